@@ -1,0 +1,53 @@
+#pragma once
+
+#include "tagdata/parameter_kind.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+namespace korvane {
+
+// Outcome of one exchange with the reader.
+enum ReaderStatus : std::uint8_t {
+    rsOk = 0,
+    rsNak = 1,
+    rsTransactionError = 2,
+    rsNoTag = 3,
+    rsWrongCrc = 4,
+    rsInvalidCode = 5,
+};
+
+// "OK", "NAK ERR.", ...
+QString statusText(ReaderStatus status);
+
+// Block check character over every byte of text.
+char computeBcc(const QByteArray& text);
+char hexDigit(int value);
+
+QByteArray buildReadFrame(std::uint32_t area, std::uint32_t bank, std::uint32_t offset, std::uint32_t length);
+// Throws ConversionError when dataText cannot be parsed for kind.
+QByteArray buildWriteFrame(std::uint32_t area, std::uint32_t bank, std::uint32_t offset, std::uint32_t length,
+                           ParameterKind kind, int valueLength, const QString& dataText);
+
+// The nine requests that never change.
+namespace frames {
+extern const QByteArray tagPresence;
+extern const QByteArray baudRateQuery;
+extern const QByteArray bracketOpen;
+extern const QByteArray bracketClose;
+extern const QByteArray baudRateSwitch;
+extern const QByteArray counterReadCL;
+extern const QByteArray counterReadNS;
+extern const QByteArray counterResetCL;
+extern const QByteArray counterResetNS;
+} // namespace frames
+
+// Classification of one answer: the status and the error box text (empty when no box).
+struct ResponseCheck {
+    ReaderStatus status = rsNak;
+    QString message;
+};
+ResponseCheck classifyResponse(const QByteArray& answer);
+
+} // namespace korvane

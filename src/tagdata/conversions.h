@@ -1,0 +1,45 @@
+#pragma once
+
+#include "tagdata/catalogue.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace korvane {
+
+// Tag bytes as hex text -> the text a grid cell shows. Throws ConversionError.
+QString decodeParameterHex(ParameterIndex index, const QString& hex);
+// A cell text -> hex text of exactly `length` bytes of the row. Throws ConversionError.
+QString encodeParameterText(ParameterIndex index, const QString& text);
+
+QString reverseBytePairs(const QString& hex, int byteCount);
+QString hexToPrintableText(const QString& hex, int byteCount);
+
+// Edition text <-> editionNumber (0 = empty, 1..63 = "A".."BK").
+QString editionText(int editionNumber);
+
+struct QuantityEdition {
+    unsigned quantity = 0;
+    QString edition;
+};
+// Two characters with the codes of PartEntry bytes 20 and 21. Throws ConversionError.
+QString packQuantityEdition(int quantity, const QString& edition);
+// From the 48 hex digits of a PartEntry. Throws ConversionError.
+QuantityEdition unpackQuantityEdition(const QString& hex);
+
+// A part-list row as its three cells.
+struct PartEntry {
+    QString code;
+    QString quantity; // decimal, empty for 0
+    QString edition;
+};
+// The entry text of a row: code filled to 20 with U+0000, packed quantity/edition, two U+0000.
+// Throws ConversionError (quantity not a decimal integer, empty edition, ...).
+QString composePartEntry(const PartEntry& entry);
+// The three cells of an entry from its 48 hex digits. Throws ConversionError.
+PartEntry decomposePartEntry(const QString& hex);
+
+// Numbers with the operator's locale: the format's decimals, no grouping.
+QString formatNumber(double value, const char* displayFormat);
+
+} // namespace korvane

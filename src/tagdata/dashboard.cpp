@@ -1,0 +1,43 @@
+#include "tagdata/dashboard.h"
+
+namespace korvane {
+
+void Grid::resize(int rows, int columns)
+{
+    cells.resize(rows);
+    for (auto& row : cells)
+        row.resize(columns);
+    rowTags.resize(rows, -1);
+    columnTags.resize(columns, -1);
+}
+
+void Grid::setRowCount(int rows)
+{
+    resize(rows, columnCount());
+}
+
+QString Grid::text(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return {};
+    return cells[row][column];
+}
+
+void Grid::setText(int row, int column, const QString& text)
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return;
+    cells[row][column] = text;
+}
+
+int Grid::rowTag(int row) const
+{
+    return row >= 0 && row < rowTags.size() ? rowTags[row] : -1;
+}
+
+int Grid::columnTag(int column) const
+{
+    return column >= 0 && column < columnTags.size() ? columnTags[column] : -1;
+}
+
+} // namespace korvane

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+#include <array>
+
+namespace korvane {
+
+// Page index of a section's tab; also the index of its grid in a Dashboard.
+enum SectionNumber : int {
+    snMainData = 0,
+    snMassProperties = 1,
+    snGeomProperties = 2,
+    snPartList = 3,
+};
+constexpr int kSectionCount = 4;
+
+// One grid of the dashboard as plain data: cell texts, row tags (section grids, attached
+// to column 0) and column tags (part list, attached to the header row). A tag of -1 is none.
+struct Grid {
+    QVector<QVector<QString>> cells; // [row][column]
+    QVector<int> rowTags;
+    QVector<int> columnTags;
+    int currentRow = 1;
+    int currentColumn = 1;
+
+    int rowCount() const { return int(cells.size()); }
+    int columnCount() const { return cells.isEmpty() ? 0 : int(cells.front().size()); }
+    void resize(int rows, int columns);
+    void setRowCount(int rows);
+    QString text(int row, int column) const;
+    void setText(int row, int column, const QString& text);
+    int rowTag(int row) const;
+    int columnTag(int column) const;
+};
+
+// The four grids of the operator's dashboard, the active tab and which tabs are shown.
+struct Dashboard {
+    std::array<Grid, kSectionCount> grids;
+    int activeSection = snMainData;
+    std::array<bool, kSectionCount> sectionVisible{true, false, false, false};
+
+    Grid& grid(int section) { return grids.at(std::size_t(section)); }
+    const Grid& grid(int section) const { return grids.at(std::size_t(section)); }
+};
+
+// The last identified tag.
+struct TagIdentity {
+    QString tagTypeStr;
+    QString tagUIdStr;
+};
+
+} // namespace korvane
