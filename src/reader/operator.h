@@ -44,6 +44,8 @@ public:
     virtual void setActiveSection(int section) = 0;
     // The operation has changed one cell of the dashboard it works on.
     virtual void cellTextChanged(int section, int row, int column, const QString& text) = 0;
+    // The XML viewer's text (the import shows the loaded file there; empty to clear it).
+    virtual void setViewerText(const QString& text) = 0;
 };
 
 } // namespace korvane

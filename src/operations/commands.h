@@ -1,0 +1,53 @@
+#pragma once
+
+#include "reader/reader_link.h"
+#include "tagdata/dashboard.h"
+
+#include <QStringList>
+
+namespace korvane {
+
+// What a reader command works on. The window hands a snapshot of its dashboard (taken when
+// the command starts) and applies the changes it is told of through Operator::cellTextChanged.
+struct CommandContext {
+    ReaderLink& link;
+    Operator& op;
+    Dashboard& dashboard;
+    TagIdentity& tag;
+    // Read back what a write command wrote and report every difference.
+    bool verifyAfterWrite = false;
+};
+
+// Port connection. listSerialPorts: the platform's serial ports in its order, then every
+// extra port (given by path) not already listed.
+QStringList listSerialPorts(const QStringList& extraPorts = {});
+// CONNECT: open, "CONNECTED", console cleared, baud-rate set-up, CHECK TAG PRESENCE and the
+// command panel enabled. Throws PortError when the port cannot be opened.
+void connectReader(ReaderLink& link, const QString& portName);
+// DISCONNECT: close, "DISCONNECTED", CHECK TAG PRESENCE, ENABLE EXPERT MODE and panel disabled.
+void disconnectReader(ReaderLink& link);
+void queryBaudRate(ReaderLink& link);
+void switchBaudRate(ReaderLink& link);
+
+// CHECK TAG PRESENCE. True when a tag was identified.
+bool identifyTag(CommandContext& ctx);
+
+// The read commands; the target grid follows dashboard.activeSection.
+void readParameterCommand(CommandContext& ctx);
+void readSectionCommand(CommandContext& ctx);
+void readAllSectionsCommand(CommandContext& ctx);
+
+// The write commands.
+void writeParameterCommand(CommandContext& ctx);
+void writeSectionCommand(CommandContext& ctx);
+void writeAllSectionsCommand(CommandContext& ctx);
+
+// The clear commands: the dashboard only, after the operator's confirmation.
+void clearParameterContent(Dashboard& dashboard, Operator& op);
+void clearSectionContent(Dashboard& dashboard, Operator& op);
+void clearFullContent(Dashboard& dashboard, Operator& op);
+
+// "1.1.0.5": the program's version as four numbers.
+QString fileVersionText();
+
+} // namespace korvane
