@@ -1,0 +1,26 @@
+// A whole dashboard file imported into a dashboard.
+#include "quiet_operator.h"
+#include "tagdata/catalogue.h"
+#include "xml/dashboard_xml.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath("fuzz.xml");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 0;
+    file.write(reinterpret_cast<const char*>(data), qint64(size));
+    file.close();
+
+    QuietOperator op;
+    korvane::Dashboard dashboard = korvane::makeDashboard();
+    korvane::importDashboardFile(path, dashboard, op);
+    korvane::checkDashboardFile(path);
+    return 0;
+}
