@@ -1,0 +1,33 @@
+#include "operations/settings.h"
+
+namespace korvane {
+
+QSettings openToolSettings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane"),
+                     QStringLiteral("korvane-rfid"));
+}
+
+ReaderPacing readerPacingSetting()
+{
+    const QString value = openToolSettings().value(settings_keys::readerPacing).toString();
+    return value == QLatin1String("fixed") ? ReaderPacing::FixedWaits : ReaderPacing::ReaderPaced;
+}
+
+void setReaderPacingSetting(ReaderPacing pacing)
+{
+    openToolSettings().setValue(settings_keys::readerPacing,
+                                pacing == ReaderPacing::FixedWaits ? QStringLiteral("fixed") : QStringLiteral("paced"));
+}
+
+QString lastPortSetting()
+{
+    return openToolSettings().value(settings_keys::lastPort).toString();
+}
+
+void setLastPortSetting(const QString& portName)
+{
+    openToolSettings().setValue(settings_keys::lastPort, portName);
+}
+
+} // namespace korvane

@@ -1,0 +1,10 @@
+#include "operations/commands.h"
+
+namespace korvane {
+
+QString fileVersionText()
+{
+    return QStringLiteral(KORVANE_VERSION_TEXT);
+}
+
+} // namespace korvane
