@@ -25,6 +25,9 @@ QString statusText(ReaderStatus status);
 char computeBcc(const QByteArray& text);
 char hexDigit(int value);
 
+// SOH "FF" STX payload ETX, its check character, CR.
+QByteArray buildFrame(const QByteArray& payload);
+
 QByteArray buildReadFrame(std::uint32_t area, std::uint32_t bank, std::uint32_t offset, std::uint32_t length);
 // Throws ConversionError when dataText cannot be parsed for kind.
 QByteArray buildWriteFrame(std::uint32_t area, std::uint32_t bank, std::uint32_t offset, std::uint32_t length,
@@ -42,6 +45,16 @@ extern const QByteArray counterReadNS;
 extern const QByteArray counterResetCL;
 extern const QByteArray counterResetNS;
 } // namespace frames
+
+// The reader's answers that classifyResponse recognises as failures.
+namespace answers {
+extern const QByteArray nak;
+extern const QByteArray blockReadTransactionError;  // "E202"
+extern const QByteArray blockReadNoTag;             // "E201"
+extern const QByteArray blockWriteNoTag;            // "E301"
+extern const QByteArray blockWriteTransactionError; // "E302"
+extern const QByteArray invalidCode;                // "0000000000"
+} // namespace answers
 
 // Classification of one answer: the status and the error box text (empty when no box).
 struct ResponseCheck {
