@@ -1,0 +1,155 @@
+#include "operations/block_transfer.h"
+
+#include "tagdata/conversion_error.h"
+#include "tagdata/decimal_number.h"
+
+#include <QLoggingCategory>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace korvane {
+
+Q_LOGGING_CATEGORY(lcTransfer, "korvane.transfer")
+
+namespace {
+
+bool isCounter(ParameterIndex index)
+{
+    return parameterDef(index).kind == pkCounter;
+}
+
+const QByteArray& counterReadFrame(ParameterIndex index)
+{
+    return index == piCL ? frames::counterReadCL : frames::counterReadNS;
+}
+
+const QByteArray& counterResetFrame(ParameterIndex index)
+{
+    return index == piCL ? frames::counterResetCL : frames::counterResetNS;
+}
+
+// Decimals of a power-of-ten scale: 0.01 -> 2, 1.0 -> 0.
+int scaleDecimals(double scale)
+{
+    return int(std::lround(-std::log10(scale)));
+}
+
+// The number of the data text in the shown unit -> the stored integer as decimal text.
+QString storedIntegerText(const ParameterDef& def, const QString& dataText)
+{
+    const auto number = parseDecimalNumber(dataText);
+    if (!number)
+        throw ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(dataText));
+    const auto stored = roundScaled(*number, scaleDecimals(def.scale));
+    if (!stored || *stored < std::numeric_limits<std::int32_t>::min()
+        || *stored > std::numeric_limits<std::int32_t>::max())
+        throw ConversionError(QStringLiteral("'%1' is out of range").arg(dataText));
+    return QString::number(*stored);
+}
+
+QString chunkData(const ParameterDef& def, const QString& dataText, int chunk, int size)
+{
+    switch (def.kind) {
+    case pkText:
+        return dataText.mid(chunk * kChunkBytes, size);
+    case pkUnsigned:
+    case pkScaled:
+        return storedIntegerText(def, dataText);
+    default:
+        return dataText;
+    }
+}
+
+ReaderStatus resetCounter(ReaderLink& link, ParameterIndex index, WriteJournal* journal)
+{
+    const QByteArray answer = link.exchange(counterResetFrame(index), kCounterResetWaitMs);
+    const ReaderStatus status = link.checkResponse(answer);
+    if (journal && status == rsOk) {
+        journal->resetCounters.append(index);
+        if (index == piNS)
+            journal->blockWritesSinceNsReset = 0;
+    }
+    return status;
+}
+
+void noteAcknowledgedWrite(WriteJournal* journal)
+{
+    if (journal)
+        ++journal->blockWritesSinceNsReset;
+}
+
+} // namespace
+
+QString readParameterBlock(ReaderLink& link, ParameterIndex index)
+{
+    const ParameterDef& def = parameterDef(index);
+    QString collected;
+    try {
+        int remaining = def.length;
+        for (int chunk = 0; remaining > 0; ++chunk) {
+            const int size = std::min(remaining, kChunkBytes);
+            const QByteArray request = isCounter(index)
+                ? counterReadFrame(index)
+                : buildReadFrame(std::uint32_t(def.area), std::uint32_t(def.bank),
+                                 std::uint32_t(chunkOffset(def.offset, chunk)), std::uint32_t(size));
+            const QByteArray answer = link.exchange(request, kExchangeWaitMs);
+            const ReaderStatus status = link.checkResponse(answer);
+            if (status != rsOk) {
+                link.op().setStatusText(spOutcome, statusText(status));
+                return {};
+            }
+            if (isCounter(index))
+                return QString::fromLatin1(answer.mid(8, 8));
+            collected += QString::fromLatin1(answer.mid(8, 2 * size));
+            remaining -= size;
+        }
+    } catch (const PortError& error) {
+        qCWarning(lcTransfer) << "reading" << def.code << "failed:" << error.text();
+        link.op().appendConsole(QStringLiteral("Error reading parameter %1").arg(QLatin1String(def.code)));
+    }
+    return collected;
+}
+
+ReaderStatus writeParameterBlock(ReaderLink& link, ParameterIndex index, const QString& dataText, int startOffset,
+                                 WriteJournal* journal, const QString& name)
+{
+    const ParameterDef& def = parameterDef(index);
+    const QString shownName = name.isEmpty() ? QString::fromLatin1(def.code) : name;
+    ReaderStatus result = rsNak;
+    bool sent = false;
+    try {
+        if (isCounter(index))
+            return resetCounter(link, index, journal);
+        int remaining = def.length;
+        for (int chunk = 0; remaining > 0; ++chunk) {
+            const int size = std::min(remaining, kChunkBytes);
+            const std::uint32_t offset = std::uint32_t(chunkOffset(startOffset, chunk));
+            const QByteArray request = buildWriteFrame(std::uint32_t(def.area), std::uint32_t(def.bank), offset,
+                                                       std::uint32_t(size), def.kind, def.length,
+                                                       chunkData(def, dataText, chunk, size));
+            if (journal)
+                journal->chunks.append({shownName, std::uint32_t(def.area), std::uint32_t(def.bank), offset,
+                                        QString::fromLatin1(request.mid(24, request.size() - 27))});
+            sent = true;
+            result = link.checkResponse(link.exchange(request, kExchangeWaitMs));
+            if (result != rsOk) {
+                link.op().setStatusText(spOutcome, statusText(result));
+                break;
+            }
+            noteAcknowledgedWrite(journal);
+            remaining -= size;
+        }
+    } catch (const ConversionError& error) {
+        qCInfo(lcTransfer) << "writing" << shownName << "failed:" << error.text();
+        link.op().appendConsole(QStringLiteral("Error writing parameter %1").arg(QLatin1String(def.code)));
+    } catch (const PortError& error) {
+        qCWarning(lcTransfer) << "writing" << shownName << "failed:" << error.text();
+        link.op().appendConsole(QStringLiteral("Error writing parameter %1").arg(QLatin1String(def.code)));
+    }
+    if (journal && sent && result != rsOk)
+        journal->incomplete.append(shownName);
+    return result;
+}
+
+} // namespace korvane

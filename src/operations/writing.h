@@ -1,0 +1,25 @@
+#pragma once
+
+#include "operations/block_transfer.h"
+#include "operations/commands.h"
+
+namespace korvane {
+
+class ProgressTracker;
+
+// The texts of a part-list write differ between Write Section and Write Parameter.
+enum class PartEntryForm { Section, SingleEntry };
+
+// Writes every row of the section's grid; counters only after the operator's confirmation.
+void writeSection(CommandContext& ctx, int section, ProgressTracker& progress, WriteJournal& journal);
+void writeParameterValue(CommandContext& ctx, ParameterIndex index, const QString& text, WriteJournal& journal);
+void writePartEntry(CommandContext& ctx, int entry, PartEntryForm form, WriteJournal& journal);
+void deletePartEntry(CommandContext& ctx, int entry, WriteJournal& journal);
+// OK/Cancel for resetting a counter; true only for OK.
+bool confirmCounterReset(Operator& op);
+
+// Writes one data-grid row (a counter is reset after confirmation) or one part-list row (an
+// entry without code and edition is deleted), as Write Parameter does.
+void writeDashboardRow(CommandContext& ctx, int section, int row, WriteJournal& journal);
+
+} // namespace korvane
