@@ -1,0 +1,88 @@
+#include "xml/dashboard_xml.h"
+
+#include "tagdata/validation.h"
+#include "xml/file_values.h"
+#include "xml/progress_stepper.h"
+#include "xml/xml_file.h"
+#include "xml/xml_logging.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace korvane {
+
+namespace {
+
+bool failImport(Operator& op, const QString& path, const QString& reason)
+{
+    qCWarning(lcXml) << "import of" << path << "failed:" << reason;
+    op.showMessage(MessageIcon::Error, QStringLiteral("Error"), QStringLiteral("Impossible to read the XML file!"));
+    op.setStatusText(spOutcome, QStringLiteral("XML READING ERROR"));
+    return false;
+}
+
+const FileValue* firstFault(const QVector<FileValue>& values)
+{
+    const auto found =
+        std::find_if(values.cbegin(), values.cend(), [](const FileValue& value) { return !value.fault.isEmpty(); });
+    return found == values.cend() ? nullptr : &*found;
+}
+
+// Writes every value into its cell and checks it until the first refusal, whose code it returns.
+QString applyValues(const QVector<FileValue>& values, Dashboard& dashboard, Operator& op, ProgressStepper& progress)
+{
+    const StatusSink toOutcomePanel = [&op](const QString& text) { op.setStatusText(spOutcome, text); };
+    QString invalidCode;
+    for (const FileValue& value : values) {
+        dashboard.grid(value.section).setText(value.row, value.column, value.text);
+        op.cellTextChanged(value.section, value.row, value.column, value.text);
+        if (invalidCode.isEmpty() && !validateParameterText(value.index, value.text, toOutcomePanel))
+            invalidCode = value.fieldCode;
+        if (value.endsProgressStep)
+            progress.step();
+    }
+    return invalidCode;
+}
+
+QString invalidDataWarning(const QString& invalidCode)
+{
+    return QStringLiteral("The selected XML file contains some empty, invalid or out of range data (%1).\r\n"
+                          "The content has been imported anyway but any writing operation executed \r\n"
+                          "with the imported values will be actually forced within the admissable range!")
+        .arg(invalidCode);
+}
+
+} // namespace
+
+bool importDashboardFile(const QString& path, Dashboard& dashboard, Operator& op)
+{
+    op.setViewerText(QString());
+    pugi::xml_document doc;
+    const QString loadError = loadXmlFile(path, doc);
+    if (!loadError.isEmpty())
+        return failImport(op, path, loadError);
+    op.setViewerText(QString::fromUtf8(documentBytes(doc)));
+
+    const QString fileName = QFileInfo(path).fileName();
+    const QString question = QStringLiteral("Do you want to import the file \"%1\" ?\r\n"
+                                            "The full dashboard content will be overwritten.")
+                                 .arg(fileName);
+    if (!op.confirm(MessageIcon::Question, QStringLiteral("XML import confirmation"), question))
+        return false;
+
+    ProgressStepper progress(op);
+    progress.start();
+    // The whole file is read and its structure checked before any cell changes.
+    const QVector<FileValue> values = readFileValues(doc.document_element());
+    if (const FileValue* fault = firstFault(values))
+        return failImport(op, path, QStringLiteral("%1: %2").arg(fault->label, fault->fault));
+
+    const QString invalidCode = applyValues(values, dashboard, op, progress);
+    progress.finish();
+    op.setStatusText(spOutcome, QStringLiteral("FILE \"%1\" IMPORTED").arg(fileName));
+    if (!invalidCode.isEmpty())
+        op.showMessage(MessageIcon::Warning, QStringLiteral("Warning"), invalidDataWarning(invalidCode));
+    return true;
+}
+
+} // namespace korvane

@@ -1,0 +1,129 @@
+#include "xml/file_values.h"
+
+#include "xml/dashboard_layout.h"
+#include "xml/xml_nodes.h"
+
+namespace korvane {
+
+namespace {
+
+const char* const kSectionCaptions[kSectionCount] = {
+    "MAIN DATA", "MASS PROPERTIES", "GEOMETRIC PROPERTIES", "PART LIST"};
+
+FileValue makeValue(int section, int row, int column, ParameterIndex index)
+{
+    FileValue value;
+    value.section = section;
+    value.row = row;
+    value.column = column;
+    value.index = index;
+    return value;
+}
+
+QString codeOf(ParameterIndex index)
+{
+    return QString::fromLatin1(parameterDef(index).code);
+}
+
+// The text of a named value element; records a missing element or unreadable content.
+QString readElement(const pugi::xml_node& parent, const char* name, const QString& elementLabel, FileValue& value)
+{
+    const pugi::xml_node element = childElement(parent, name);
+    if (!element) {
+        value.missing << elementLabel;
+        return {};
+    }
+    const std::optional<QString> text = valueText(element);
+    if (!text) {
+        value.fault = QStringLiteral("element %1 holds more than one text").arg(QLatin1String(name));
+        return {};
+    }
+    return *text;
+}
+
+// The section's element at its root position; a fault value in its place when there is none.
+pugi::xml_node sectionElement(const pugi::xml_node& root, int section, QVector<FileValue>& values)
+{
+    const int position = sectionPosition(section);
+    const pugi::xml_node node = childAt(root, position);
+    if (node.type() == pugi::node_element)
+        return node;
+    FileValue fault = makeValue(section, 0, 0, -1);
+    fault.label = QStringLiteral("%1 section (root child %2)").arg(QLatin1String(kSectionCaptions[section])).arg(position);
+    fault.fault = node ? QStringLiteral("not an element")
+                       : QStringLiteral("missing, the root has fewer than %1 child nodes").arg(position + 1);
+    values << fault;
+    return {};
+}
+
+void readMainData(const pugi::xml_node& parent, QVector<FileValue>& values)
+{
+    for (int i = 0; i < int(kMainDataElements.size()); ++i) {
+        const MainDataElement& element = kMainDataElements[std::size_t(i)];
+        const QString code = codeOf(element.index);
+        const QString name = QLatin1String(element.element);
+        FileValue value = makeValue(snMainData, i + 1, 1, element.index);
+        value.fieldCode = code;
+        value.text = readElement(parent, element.element, QStringLiteral("%1 (%2)").arg(name, code), value);
+        if (element.versionElement) {
+            const QString version = QLatin1String(element.versionElement);
+            value.label = QStringLiteral("%1/%2 (%3)").arg(name, version, code);
+            value.text += QLatin1Char(' ')
+                + readElement(parent, element.versionElement, QStringLiteral("%1 (%2)").arg(version, code), value);
+        } else {
+            value.label = QStringLiteral("%1 (%2)").arg(name, code);
+        }
+        values << value;
+    }
+    values.last().endsProgressStep = true;
+}
+
+void readPropertySection(const pugi::xml_node& parent, int section, QVector<FileValue>& values)
+{
+    const QVector<ParameterIndex> members = sectionMembers(section);
+    for (int i = 0; i < members.size(); ++i) {
+        const ParameterIndex index = members[i];
+        FileValue value = makeValue(section, i + 1, 1, index);
+        value.label = value.fieldCode = codeOf(index);
+        value.text = readElement(parent, parameterDef(index).code, value.label, value);
+        value.endsProgressStep = true;
+        values << value;
+    }
+}
+
+void readPartList(const pugi::xml_node& parent, QVector<FileValue>& values)
+{
+    for (int entry = 1; entry <= kPartListEntries; ++entry) {
+        const QByteArray entryName = entryElementName(entry);
+        const pugi::xml_node entryElement = childElement(parent, entryName.constData());
+        for (const PartFieldElement& field : kPartFieldElements) {
+            FileValue value = makeValue(snPartList, entry, field.column, field.index);
+            value.fieldCode = QString::fromLatin1(entryName);
+            value.label = QStringLiteral("%1 %2").arg(value.fieldCode, QLatin1String(field.element));
+            if (entryElement)
+                value.text = readElement(entryElement, field.element, value.label, value);
+            else
+                value.missing << value.fieldCode;
+            values << value;
+        }
+        values.last().endsProgressStep = true;
+    }
+}
+
+} // namespace
+
+QVector<FileValue> readFileValues(const pugi::xml_node& root)
+{
+    QVector<FileValue> values;
+    if (const pugi::xml_node main = sectionElement(root, snMainData, values))
+        readMainData(main, values);
+    for (const int section : {snMassProperties, snGeomProperties}) {
+        if (const pugi::xml_node node = sectionElement(root, section, values))
+            readPropertySection(node, section, values);
+    }
+    if (const pugi::xml_node partList = sectionElement(root, snPartList, values))
+        readPartList(partList, values);
+    return values;
+}
+
+} // namespace korvane

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace korvane {
+
+Q_DECLARE_LOGGING_CATEGORY(lcXml)
+
+} // namespace korvane
