@@ -33,13 +33,17 @@ struct PartEntry {
     QString quantity; // decimal, empty for 0
     QString edition;
 };
-// The entry text of a row: code filled to 20 with U+0000, packed quantity/edition, two U+0000.
-// Throws ConversionError (quantity not a decimal integer, empty edition, ...).
+// The entry text of a row: code filled to 20 with U+0000, packed quantity/edition, two U+0000;
+// 24 U+0000 when code and edition are both empty (a deleted entry). An empty quantity is 0.
+// Throws ConversionError (quantity not a decimal integer, empty edition, code over 20, ...).
 QString composePartEntry(const PartEntry& entry);
 // The three cells of an entry from its 48 hex digits. Throws ConversionError.
 PartEntry decomposePartEntry(const QString& hex);
 
 // Numbers with the operator's locale: the format's decimals, no grouping.
+// Throws ConversionError when displayFormat is not "%.Nf".
 QString formatNumber(double value, const char* displayFormat);
+// The exact text of stored x scale of a numeric row, with its displayFormat.
+QString formatStoredValue(ParameterIndex index, std::int64_t stored);
 
 } // namespace korvane
