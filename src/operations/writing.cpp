@@ -163,21 +163,29 @@ void writeSection(CommandContext& ctx, int section, ProgressTracker& progress, W
     progress.set(100);
 }
 
-void writeParameterCommand(CommandContext& ctx)
+void writeRowsCommand(CommandContext& ctx, const QVector<DashboardRow>& rows)
 {
     ProgressTracker progress(ctx.op);
     WriteJournal journal;
     int differences = 0;
     const bool completed = runBracketed(ctx, [&] {
         progress.set(0);
-        const int section = resolveTargetGrid(ctx.dashboard);
-        writeDashboardRow(ctx, section, ctx.dashboard.grid(section).currentRow, journal);
+        for (const DashboardRow& row : rows) {
+            checkpoint(ctx);
+            writeDashboardRow(ctx, row.section, row.row, journal);
+        }
         if (ctx.verifyAfterWrite)
             differences = verifyWrites(ctx, journal);
     });
     finishWrite(ctx, journal, completed, differences);
     if (completed)
         progress.set(100);
+}
+
+void writeParameterCommand(CommandContext& ctx)
+{
+    const int section = resolveTargetGrid(ctx.dashboard);
+    writeRowsCommand(ctx, {{section, ctx.dashboard.grid(section).currentRow}});
 }
 
 void writeSectionCommand(CommandContext& ctx)

@@ -22,4 +22,11 @@ bool confirmCounterReset(Operator& op);
 // entry without code and edition is deleted), as Write Parameter does.
 void writeDashboardRow(CommandContext& ctx, int section, int row, WriteJournal& journal);
 
+// Write Parameter over several rows within one pair of bracket frames (the batch tool).
+struct DashboardRow {
+    int section = snMainData;
+    int row = 1;
+};
+void writeRowsCommand(CommandContext& ctx, const QVector<DashboardRow>& rows);
+
 } // namespace korvane
