@@ -1,0 +1,54 @@
+#pragma once
+
+#include "sim/reader_simulator.h"
+
+#include <QByteArray>
+#include <QString>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace korvane {
+
+// Serves a ReaderSimulator on a pseudo-terminal: the tool opens the slave side as its serial port.
+class PtyServer {
+public:
+    using Clock = std::chrono::steady_clock;
+    using TagChanged = std::function<void(const TagMemory&)>;
+
+    // Opens a pseudo-terminal in raw mode; nothing, and *error set, when that fails.
+    static std::unique_ptr<PtyServer> open(QString* error);
+    ~PtyServer();
+    PtyServer(const PtyServer&) = delete;
+    PtyServer& operator=(const PtyServer&) = delete;
+
+    QString slavePath() const { return slavePath_; }
+
+    // Answers requests until stopFd becomes readable (a signalfd for SIGTERM/SIGINT).
+    // onTagChanged runs before the answer of a request that changed the tag is sent.
+    void serve(ReaderSimulator& simulator, int stopFd, const TagChanged& onTagChanged);
+
+private:
+    struct Scheduled {
+        Clock::time_point due;
+        QByteArray bytes;
+    };
+
+    PtyServer(int master, int slave, QString slavePath);
+    void readRequests(ReaderSimulator& simulator, const TagChanged& onTagChanged);
+    void schedule(const Reply& reply);
+    void releaseDue();
+    void flushOutput();
+    int pollTimeoutMs() const;
+
+    int master_;
+    // Held open so that the master never sees EIO while the tool has the port closed.
+    int slave_;
+    QString slavePath_;
+    std::deque<Scheduled> scheduled_;
+    Clock::time_point lastDue_;
+    QByteArray output_;
+};
+
+} // namespace korvane

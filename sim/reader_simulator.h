@@ -1,0 +1,79 @@
+#pragma once
+
+#include "sim/simulator_settings.h"
+#include "sim/tag_memory.h"
+
+#include <QByteArray>
+#include <chrono>
+#include <vector>
+
+namespace korvane {
+
+// One write to the line: sent `delay` after the previous part (the first: after the request).
+struct AnswerPart {
+    std::chrono::microseconds delay{0};
+    QByteArray bytes;
+};
+
+// What the reader does with one request: the answer in one or more parts (none: silence),
+// and whether the tag's memory or counters changed.
+struct Reply {
+    std::vector<AnswerPart> parts;
+    bool tagChanged = false;
+
+    // All parts joined.
+    QByteArray bytes() const;
+    // Sum of the parts' delays: when the last byte goes out.
+    std::chrono::microseconds totalDelay() const;
+};
+
+// The simulated RFID reader with a tag in its field. Pure: request bytes in, replies out;
+// serving them on a line is someone else's job.
+class ReaderSimulator {
+public:
+    static constexpr std::chrono::milliseconds kLateDelay{500};
+    static constexpr std::chrono::milliseconds kSplitPause{100};
+
+    explicit ReaderSimulator(TagMemory tag, SimulatorSettings settings = {});
+
+    // Bytes as they come from the line; one reply per request completed by its CR.
+    std::vector<Reply> receive(const QByteArray& bytes);
+    // One complete request, its CR included.
+    Reply handleRequest(const QByteArray& request);
+
+    const TagMemory& tag() const { return tag_; }
+    // False once the tag-leaves fault has taken the tag away, or when no tag was present.
+    bool tagInField() const;
+    int requestCount() const { return requestCount_; }
+
+private:
+    struct Outcome {
+        QByteArray answer;
+        std::chrono::microseconds work{0};
+        bool changed = false;
+    };
+
+    Outcome dispatch(const QByteArray& request);
+    Outcome presence() const;
+    Outcome baudRateQuery() const;
+    Outcome configuration(const QByteArray& fields);
+    Outcome counterRead(const QByteArray& fields) const;
+    Outcome counterReset(const QByteArray& fields);
+    Outcome blockRead(const QByteArray& fields) const;
+    Outcome blockWrite(const QByteArray& fields);
+
+    std::chrono::microseconds readTime(int length) const;
+    std::chrono::microseconds writeTime(int length) const;
+    std::chrono::microseconds detectionTime() const;
+    std::chrono::microseconds wireTime(int bytes) const;
+    Reply applyFaults(Reply reply) const;
+    bool faultDue(FaultKind kind) const;
+
+    TagMemory tag_;
+    SimulatorSettings settings_;
+    QByteArray pending_;
+    int requestCount_ = 0;
+    bool switchedTo115200_ = false;
+};
+
+} // namespace korvane

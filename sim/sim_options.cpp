@@ -1,0 +1,96 @@
+#include "sim/sim_options.h"
+
+#include <QCommandLineParser>
+
+namespace korvane {
+
+namespace {
+
+const QList<QCommandLineOption>& optionList()
+{
+    static const QList<QCommandLineOption> options = {
+        {"link", "Make a symbolic link at PATH to the serial port.", "PATH"},
+        {"tag", "Load the tag image FILE, or create it; save it after every change.", "FILE"},
+        {"demo", "Start with the demonstration tag (unless --tag loads an existing image)."},
+        {"no-tag", "Start with no tag in the reader's field."},
+        {"profile", "Tag timing: instant (default), fram or eeprom.", "NAME"},
+        {"wire", "Pace answers as a 115200-baud line (10 bits per byte)."},
+        {"start-baud", "The reader's rate at start: 115200 (default) or 19200.", "RATE"},
+        {"fault", "Inject a fault on every Nth request; KIND is silence, bad-crc, late, split, garbage or "
+                  "tag-leaves (the tag leaves after N requests). Repeatable.",
+         "KIND:N"},
+        {"help", "Show this help."},
+    };
+    return options;
+}
+
+bool applyValues(const QCommandLineParser& parser, SimOptions& options, QString* error)
+{
+    if (parser.isSet("profile")) {
+        const auto profile = parseTimingProfile(parser.value("profile"));
+        if (!profile) {
+            *error = QString("Unknown timing profile '%1' (instant, fram or eeprom)").arg(parser.value("profile"));
+            return false;
+        }
+        options.settings.profile = *profile;
+    }
+    if (parser.isSet("start-baud")) {
+        const QString rate = parser.value("start-baud");
+        if (rate != "19200" && rate != "115200") {
+            *error = QString("Unsupported start rate '%1' (19200 or 115200)").arg(rate);
+            return false;
+        }
+        options.settings.startBaud = rate.toInt();
+    }
+    for (const QString& text : parser.values("fault")) {
+        const auto rule = parseFaultRule(text);
+        if (!rule) {
+            *error = QString("Wrong fault '%1': KIND:N with N at least 1").arg(text);
+            return false;
+        }
+        options.settings.faults.push_back(*rule);
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<SimOptions> parseSimOptions(const QStringList& arguments, QString* error)
+{
+    QCommandLineParser parser;
+    parser.addOptions(optionList());
+    if (!parser.parse(arguments)) {
+        *error = parser.errorText();
+        return std::nullopt;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        *error = QString("Unexpected argument '%1'").arg(parser.positionalArguments().first());
+        return std::nullopt;
+    }
+    SimOptions options;
+    options.help = parser.isSet("help");
+    options.linkPath = parser.value("link");
+    options.tagFile = parser.value("tag");
+    options.demo = parser.isSet("demo");
+    options.noTag = parser.isSet("no-tag");
+    options.settings.wirePacing = parser.isSet("wire");
+    if (!applyValues(parser, options, error))
+        return std::nullopt;
+    return options;
+}
+
+QString simUsage()
+{
+    QString text = "Usage: korvane-reader-sim [options]\n"
+                   "Simulated RFID reader on a pseudo-terminal. Prints the port path as its first line\n"
+                   "and serves requests until it is stopped (SIGTERM or Ctrl+C).\n\nOptions:\n";
+    for (const QCommandLineOption& option : optionList()) {
+        QString name = "--" + option.names().first();
+        if (!option.valueName().isEmpty())
+            name += " " + option.valueName();
+        text += QString("  %1%2\n").arg(name.leftJustified(22), option.description());
+    }
+    return text;
+}
+
+} // namespace korvane

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace korvane {
+
+// How long the simulated reader takes to work on the tag.
+enum class TimingProfile { instant, fram, eeprom };
+
+enum class FaultKind { silence, badCrc, late, split, garbage, tagLeaves };
+
+// A fault on every Nth request (tag-leaves: the tag leaves after N requests).
+struct FaultRule {
+    FaultKind kind;
+    int every;
+    bool operator==(const FaultRule&) const = default;
+};
+
+struct SimulatorSettings {
+    TimingProfile profile = TimingProfile::instant;
+    // Adds the time every answer byte takes on a 115200-baud line.
+    bool wirePacing = false;
+    // 19200: the reader reports another rate until it receives the switch frame.
+    int startBaud = 115200;
+    std::vector<FaultRule> faults;
+};
+
+// "instant", "fram", "eeprom".
+std::optional<TimingProfile> parseTimingProfile(const QString& name);
+// "KIND:N" with KIND silence|bad-crc|late|split|garbage|tag-leaves and N >= 1.
+std::optional<FaultRule> parseFaultRule(const QString& text);
+
+} // namespace korvane
