@@ -16,7 +16,10 @@ constexpr int kParameterCount = 32;
 // Rows the operations name directly.
 enum ParameterIndexes : int {
     piN = 0, piDU = 1, piDV = 2, piID = 3, piCT = 4, piCL = 5, piNS = 6, piM = 7,
-    piDC = 11, piLink = 27, piCODE = 28, piQNT = 29, piEDT = 30, piD = 31,
+    piDiX = 8, piDiY = 9, piDiZ = 10,
+    piDC = 11, piJx = 12, piJy = 13, piJz = 14, piGx = 15, piGy = 16, piGz = 17,
+    piRJ1 = 18, piRJ2 = 19, piRJ3 = 20, piDX = 21, piDY = 22, piDZ = 23, piR1 = 24, piR2 = 25, piR3 = 26,
+    piLink = 27, piCODE = 28, piQNT = 29, piEDT = 30, piD = 31,
 };
 
 constexpr int kPartListEntries = 40;

@@ -1,6 +1,7 @@
 #include "tagdata/catalogue.h"
 #include "tagdata/conversion_error.h"
 #include "locale_guard.h"
+#include "print_qstring.h"
 
 #include <gtest/gtest.h>
 
