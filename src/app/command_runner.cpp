@@ -1,0 +1,101 @@
+#include "app/command_runner.h"
+
+#include "operations/settings.h"
+#include "tagdata/conversion_error.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLoggingCategory>
+
+namespace korvane {
+
+Q_LOGGING_CATEGORY(lcCommands, "korvane.app.commands")
+
+namespace {
+const QString kWindowTitle = QStringLiteral("KORVANE RFID");
+}
+
+CommandRunner::CommandRunner(QObject* windowContext, Operator& window, QObject* parent)
+    : QObject(parent), windowContext_(windowContext), operator_(windowContext, window, closing_),
+      link_(serial_, operator_, readerPacingSetting()), worker_(new QObject)
+{
+    qRegisterMetaType<TagIdentity>("korvane::TagIdentity");
+    thread_.setObjectName(QStringLiteral("korvane-commands"));
+    worker_->moveToThread(&thread_);
+    connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
+    thread_.start();
+}
+
+CommandRunner::~CommandRunner()
+{
+    shutdown();
+}
+
+void CommandRunner::run(Command command, const Dashboard& dashboard, const TagIdentity& tag, bool verifyAfterWrite)
+{
+    if (closing_)
+        return;
+    if (pending_++ == 0)
+        emit busyChanged(true);
+    QMetaObject::invokeMethod(
+        worker_,
+        [this, command = std::move(command), dashboard, tag, verifyAfterWrite] {
+            execute(command, dashboard, tag, verifyAfterWrite);
+        },
+        Qt::QueuedConnection);
+}
+
+void CommandRunner::execute(const Command& command, Dashboard dashboard, TagIdentity tag, bool verifyAfterWrite)
+{
+    if (!closing_) {
+        link_.clearCancel();
+        CommandContext context{link_, operator_, dashboard, tag, verifyAfterWrite};
+        // A failure no operation handles is shown in a box, as an unhandled error would be.
+        try {
+            command(context);
+        } catch (const PortError& error) {
+            qCWarning(lcCommands) << "port error:" << error.text();
+            operator_.showMessage(MessageIcon::Error, kWindowTitle, error.text());
+        } catch (const ConversionError& error) {
+            qCWarning(lcCommands) << "conversion error:" << error.text();
+            operator_.showMessage(MessageIcon::Error, kWindowTitle, error.text());
+        } catch (const std::exception& error) {
+            qCWarning(lcCommands) << "command failed:" << error.what();
+            operator_.showMessage(MessageIcon::Error, kWindowTitle, QString::fromLocal8Bit(error.what()));
+        }
+    }
+    const bool portOpen = serial_.isOpen();
+    QMetaObject::invokeMethod(this, [this, portOpen, tag] { reportFinished(portOpen, tag); }, Qt::QueuedConnection);
+}
+
+void CommandRunner::reportFinished(bool portOpen, const TagIdentity& tag)
+{
+    --pending_;
+    emit commandFinished(portOpen, tag);
+    if (pending_ == 0)
+        emit busyChanged(false);
+}
+
+void CommandRunner::cancel()
+{
+    link_.requestCancel();
+}
+
+void CommandRunner::closePortAndQuit()
+{
+    serial_.close();
+    QThread::currentThread()->quit();
+}
+
+void CommandRunner::shutdown()
+{
+    if (closing_.exchange(true))
+        return;
+    link_.requestCancel();
+    QMetaObject::invokeMethod(worker_, [this] { closePortAndQuit(); }, Qt::QueuedConnection);
+    // Calls the command thread is blocked on must still be delivered; they return at once now.
+    while (!thread_.wait(QDeadlineTimer(20)))
+        QCoreApplication::sendPostedEvents(windowContext_, QEvent::MetaCall);
+}
+
+} // namespace korvane

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/thread_operator.h"
+#include "operations/commands.h"
+#include "reader/reader_link.h"
+#include "reader/serial_port_link.h"
+
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace korvane {
+
+// The command thread: one QThread owning the serial line and the reader link. Reader commands
+// run on it one at a time in the order they are posted, each on its own copy of the dashboard
+// and tag; the window learns of their effects through the operator.
+class CommandRunner : public QObject {
+    Q_OBJECT
+public:
+    using Command = std::function<void(CommandContext&)>;
+
+    CommandRunner(QObject* windowContext, Operator& window, QObject* parent = nullptr);
+    ~CommandRunner() override;
+
+    // Posts command; dashboard and tag are copied now, when the command is handed over.
+    void run(Command command, const Dashboard& dashboard, const TagIdentity& tag, bool verifyAfterWrite);
+    bool busy() const { return pending_ > 0; }
+    // Asks the running command to stop between steps.
+    void cancel();
+    // Ends the thread cleanly: the running command is cancelled, its boxes are no longer shown,
+    // later commands are dropped and the port is closed. Returns once the thread has ended.
+    void shutdown();
+
+signals:
+    void busyChanged(bool busy);
+    void commandFinished(bool portOpen, const TagIdentity& tag);
+
+private:
+    void execute(const Command& command, Dashboard dashboard, TagIdentity tag, bool verifyAfterWrite);
+    void reportFinished(bool portOpen, const TagIdentity& tag);
+    void closePortAndQuit();
+
+    QObject* windowContext_;
+    std::atomic<bool> closing_{false};
+    SerialPortLink serial_;
+    ThreadOperator operator_;
+    ReaderLink link_;
+    QThread thread_;
+    QObject* worker_;
+    int pending_ = 0;
+};
+
+} // namespace korvane

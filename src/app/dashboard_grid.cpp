@@ -1,0 +1,195 @@
+#include "app/dashboard_grid.h"
+
+#include "tagdata/catalogue.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+namespace korvane {
+
+QWidget* CellEditorDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    auto* editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    // The cell follows the editor's text while it is typed.
+    connect(editor, &QLineEdit::textEdited, this, [this, editor] {
+        emit const_cast<CellEditorDelegate*>(this)->commitData(editor);
+    });
+    editor_ = editor;
+    return editor;
+}
+
+void CellEditorDelegate::forgetEditor()
+{
+    editor_ = nullptr;
+}
+
+bool CellEditorDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    if (object != editor_.data())
+        return QStyledItemDelegate::eventFilter(object, event);
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            emit enterPressed();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            emit escapePressed();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::FocusOut) {
+        emit focusLost(editor_->text());
+        return false;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+DashboardGrid::DashboardGrid(DashboardModel* model, std::function<bool()> expertMode, StatusSink status,
+                             QWidget* parent)
+    : QTableView(parent), model_(model), delegate_(new CellEditorDelegate(this)),
+      expertMode_(std::move(expertMode)), status_(std::move(status))
+{
+    setModel(model_);
+    setItemDelegate(delegate_);
+    setEditTriggers(NoEditTriggers);
+    setSelectionMode(ContiguousSelection);
+    setSelectionBehavior(SelectItems);
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setStretchLastSection(true);
+    setAlternatingRowColors(true);
+    setWordWrap(false);
+    setColumnWidths();
+    connect(delegate_, &CellEditorDelegate::enterPressed, this, &DashboardGrid::onEnter);
+    connect(delegate_, &CellEditorDelegate::escapePressed, this, &DashboardGrid::onEscape);
+    connect(delegate_, &CellEditorDelegate::focusLost, this, &DashboardGrid::onFocusLost);
+}
+
+void DashboardGrid::setColumnWidths()
+{
+    const bool partList = model_->section() == snPartList;
+    const QList<int> widths = partList ? QList<int>{70, 320, 110, 110} : QList<int>{80, 340, 80, 280, 260};
+    for (int column = 0; column < widths.size(); ++column)
+        setColumnWidth(column, widths[column]);
+}
+
+bool DashboardGrid::editorOpen() const
+{
+    return delegate_->editor() != nullptr;
+}
+
+void DashboardGrid::setCurrentCell(int gridRow, int column)
+{
+    setCurrentIndex(model_->cellIndex(gridRow, column));
+}
+
+void DashboardGrid::closeCellEditor()
+{
+    QLineEdit* editor = delegate_->editor();
+    if (!editor)
+        return;
+    // Forgotten first: the focus leaving the closed editor is no loss of focus to test.
+    delegate_->forgetEditor();
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void DashboardGrid::stopEditing()
+{
+    closeCellEditor();
+    editingAllowed_ = false;
+}
+
+void DashboardGrid::mousePressEvent(QMouseEvent* event)
+{
+    QTableView::mousePressEvent(event);
+    stopEditing();
+}
+
+void DashboardGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && index != currentIndex())
+        setCurrentIndex(index);
+    startEditing();
+}
+
+void DashboardGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    stopEditing();
+    QTableView::currentChanged(current, previous);
+    if (current.isValid()) {
+        model_->grid().currentRow = DashboardModel::gridRow(current);
+        model_->grid().currentColumn = current.column();
+    }
+}
+
+void DashboardGrid::startEditing()
+{
+    stopEditing();
+    const QModelIndex index = currentIndex();
+    if (!expertMode_() || !index.isValid())
+        return;
+    const int row = DashboardModel::gridRow(index);
+    if (!model_->isValueCell(row, index.column()))
+        return;
+    savedText_[{row, index.column()}] = model_->cellText(row, index.column());
+    const int parameter = model_->parameterOf(row, index.column());
+    if (model_->section() != snPartList && parameter == piDC) {
+        status_(QStringLiteral("The parameter %1 is a READ ONLY parameters").arg(QLatin1String(parameterDef(piDC).code)));
+        return;
+    }
+    editingAllowed_ = true;
+    editedCell_ = {row, index.column()};
+    edit(index);
+}
+
+void DashboardGrid::restoreSavedCellText()
+{
+    const QModelIndex index = currentIndex();
+    if (!index.isValid())
+        return;
+    const int row = DashboardModel::gridRow(index);
+    const QString saved = savedText_.value({row, index.column()});
+    model_->setCellText(row, index.column(), saved);
+    if (QLineEdit* editor = delegate_->editor())
+        editor->setText(saved);
+}
+
+void DashboardGrid::acceptOrRestore(const QString& text, int parameter)
+{
+    if (!validateParameterText(parameter, text, status_))
+        restoreSavedCellText();
+}
+
+void DashboardGrid::onEnter()
+{
+    const QModelIndex index = currentIndex();
+    const int row = DashboardModel::gridRow(index);
+    acceptOrRestore(model_->cellText(row, index.column()), model_->parameterOf(row, index.column()));
+}
+
+void DashboardGrid::onEscape()
+{
+    stopEditing();
+    restoreSavedCellText();
+}
+
+void DashboardGrid::onFocusLost(const QString& text)
+{
+    QWidget* next = QApplication::focusWidget();
+    // The focus moved into this grid: a click, which ends editing without a test.
+    if (next == this || next == viewport()) {
+        stopEditing();
+        return;
+    }
+    if (editingAllowed_)
+        acceptOrRestore(text, model_->parameterOf(editedCell_.first, editedCell_.second));
+    closeCellEditor();
+}
+
+} // namespace korvane

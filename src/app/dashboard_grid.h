@@ -1,0 +1,81 @@
+#pragma once
+
+#include "app/dashboard_model.h"
+#include "tagdata/validation.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QLineEdit>
+#include <QTableView>
+#include <functional>
+
+
+namespace korvane {
+
+// The in-place editor of a grid: a line edit whose text the cell follows while it is typed.
+// Enter, Escape and the loss of focus go to the grid instead of the usual commit and close.
+class CellEditorDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    QLineEdit* editor() const { return editor_; }
+    void forgetEditor();
+
+signals:
+    void enterPressed();
+    void escapePressed();
+    void focusLost(const QString& text);
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+private:
+    mutable QPointer<QLineEdit> editor_;
+};
+
+// One dashboard grid (jvsgMainData, ...): a table over its section of the dashboard with the
+// operator's cell editing. Editing opens only by a double click on a value cell in expert mode.
+class DashboardGrid : public QTableView {
+    Q_OBJECT
+public:
+    DashboardGrid(DashboardModel* model, std::function<bool()> expertMode, StatusSink status,
+                  QWidget* parent = nullptr);
+
+    DashboardModel* dashboardModel() const { return model_; }
+    bool editingAllowed() const { return editingAllowed_; }
+    bool editorOpen() const;
+    // Makes (gridRow, column) the current cell.
+    void setCurrentCell(int gridRow, int column);
+    // Closes the editor and disallows editing (a click in the grid).
+    void stopEditing();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void startEditing();
+    void closeCellEditor();
+    void acceptOrRestore(const QString& text, int parameter);
+    void restoreSavedCellText();
+    void onEnter();
+    void onEscape();
+    void onFocusLost(const QString& text);
+    void setColumnWidths();
+
+    DashboardModel* model_;
+    CellEditorDelegate* delegate_;
+    std::function<bool()> expertMode_;
+    StatusSink status_;
+    bool editingAllowed_ = false;
+    // The text of each cell at its latest double click in expert mode, keyed by (row, column).
+    QHash<QPair<int, int>, QString> savedText_;
+    QPair<int, int> editedCell_{-1, -1};
+};
+
+} // namespace korvane

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "tagdata/dashboard.h"
+
+#include <QAbstractTableModel>
+
+namespace korvane {
+
+// One grid of the window's dashboard as a table. The dashboard is the one source of truth:
+// row 0 of the grid is the header, so model row r shows grid row r + 1.
+class DashboardModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    DashboardModel(Dashboard& dashboard, int section, QObject* parent = nullptr);
+
+    int section() const { return section_; }
+    Grid& grid() { return dashboard_.grid(section_); }
+    const Grid& grid() const { return dashboard_.grid(section_); }
+
+    static int gridRow(const QModelIndex& index) { return index.row() + 1; }
+    QModelIndex cellIndex(int gridRow, int column) const { return index(gridRow - 1, column); }
+
+    // Value cells: column 1 of a section grid, columns 1..3 of the part list.
+    bool isValueCell(int gridRow, int column) const;
+    // The catalogue row of a cell: the row's tag in a section grid, the column's in the part list.
+    int parameterOf(int gridRow, int column) const;
+
+    QString cellText(int gridRow, int column) const { return grid().text(gridRow, column); }
+    void setCellText(int gridRow, int column, const QString& text);
+    // The dashboard changed behind the model's back (an import, a clear).
+    void refreshAll();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    Dashboard& dashboard_;
+    int section_;
+};
+
+} // namespace korvane

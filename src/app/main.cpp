@@ -1,0 +1,35 @@
+#include "app/app_options.h"
+#include "app/main_window.h"
+#include "operations/commands.h"
+
+#include <QApplication>
+#include <QTextStream>
+
+using namespace korvane;
+
+int main(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const AppOptions options = parseAppOptions(arguments);
+    if (!options.error.isEmpty()) {
+        QTextStream(stderr) << "korvane-rfid: " << options.error << "\n\n" << options.helpText;
+        return 2;
+    }
+    if (options.help) {
+        QTextStream(stdout) << options.helpText;
+        return 0;
+    }
+    if (options.setExpertPassword) {
+        QCoreApplication app(argc, argv);
+        return runSetExpertPassword();
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("KORVANE RFID"));
+    QApplication::setApplicationVersion(fileVersionText());
+    MainWindow window(options.ports);
+    window.showMaximized();
+    return QApplication::exec();
+}

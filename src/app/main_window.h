@@ -1,0 +1,109 @@
+#pragma once
+
+#include "app/command_runner.h"
+#include "reader/operator.h"
+#include "tagdata/dashboard.h"
+
+#include <QMainWindow>
+#include <array>
+
+class QLabel;
+class QProgressBar;
+class QSplitter;
+class QTabWidget;
+
+namespace korvane {
+
+class DashboardGrid;
+class DashboardModel;
+class GridButtonBar;
+class OutputPanel;
+class SidePanel;
+
+// Form1, "KORVANE RFID": the whole operator window. It wires the controls to the operations,
+// shows what they report (it is their Operator) and runs reader commands on the command thread.
+class MainWindow : public QMainWindow, public Operator {
+    Q_OBJECT
+public:
+    // extraPorts: ports given by path on the command line, listed and the first preselected.
+    explicit MainWindow(const QStringList& extraPorts = {}, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    const Dashboard& dashboard() const { return dashboard_; }
+    const TagIdentity& tag() const { return tag_; }
+    bool expertMode() const { return expertMode_; }
+    bool commandRunning() const { return runner_->busy(); }
+    DashboardGrid* grid(int section) const { return grids_.at(std::size_t(section)); }
+
+    void appendConsole(const QString& line) override;
+    void clearConsole() override;
+    void setStatusText(int panel, const QString& text) override;
+    void setProgress(int position) override;
+    void showMessage(MessageIcon icon, const QString& title, const QString& text) override;
+    bool confirm(MessageIcon icon, const QString& title, const QString& text) override;
+    void setControlEnabled(Control control, bool enabled) override;
+    void setActiveSection(int section) override;
+    void cellTextChanged(int section, int row, int column, const QString& text) override;
+    void setViewerText(const QString& text) override;
+
+signals:
+    // A reader command has ended and its effects have reached the window.
+    void commandFinished();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // What the operations and the mode decide about the controls (the window's state table).
+    struct ControlStates {
+        bool checkTagPresence = false;
+        bool readCommands = false;
+        bool expertButton = false;
+        bool writeCommands = false;
+        bool gridButtons = true;
+    };
+
+    void buildLayout();
+    QWidget* buildGridHost();
+    void buildStatusBar();
+    void connectControls();
+    void connectCommandButtons();
+    void fillPortBox(const QStringList& extraPorts);
+    void restoreWindowSettings();
+
+    void cbComPortChange();
+    void btnDisConnectClick();
+    void btnEnableExpertClick();
+    void btnXMLReadClick();
+    void btnXMLWriteClick();
+    void btnPulisciClick();
+    void runClear(void (*clear)(Dashboard&, Operator&));
+    void runCommand(CommandRunner::Command command);
+    void onCommandFinished(bool portOpen, const TagIdentity& tag);
+    void updateModeDisplay();
+    void applyControlStates();
+    void toggleOutputPanel();
+    void refreshGrids();
+    QString chooseXmlFile(bool save);
+
+    Dashboard dashboard_;
+    TagIdentity tag_;
+    bool expertMode_ = false;
+    bool portOpen_ = false;
+    QString portName_;
+    ControlStates controls_;
+
+    SidePanel* side_ = nullptr;
+    GridButtonBar* gridButtons_ = nullptr;
+    QTabWidget* gridHost_ = nullptr;
+    std::array<DashboardModel*, kSectionCount> models_{};
+    std::array<DashboardGrid*, kSectionCount> grids_{};
+    OutputPanel* output_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    std::array<QLabel*, 4> panels_{};
+    CommandRunner* runner_ = nullptr;
+};
+
+} // namespace korvane
