@@ -7,7 +7,7 @@
 
 namespace korvane {
 
-Q_LOGGING_CATEGORY(lcReaderLink, "korvane.reader.link")
+Q_LOGGING_CATEGORY(lcReaderLink, "korvane.reader.link", QtInfoMsg)
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 namespace korvane {
 
-Q_LOGGING_CATEGORY(lcSerialPort, "korvane.reader.serial")
+Q_LOGGING_CATEGORY(lcSerialPort, "korvane.reader.serial", QtInfoMsg)
 
 namespace {
 
@@ -46,14 +46,18 @@ void SerialPortLink::open(const QString& portName)
 
 void SerialPortLink::lowerControlLines()
 {
-    // A pseudo-terminal has no control lines: that refusal is harmless and must not linger.
-    for (bool done : {port_->setDataTerminalReady(false), port_->setRequestToSend(false)}) {
-        if (done)
-            continue;
-        if (port_->error() != QSerialPort::UnsupportedOperationError)
-            qCWarning(lcSerialPort) << "cannot lower DTR/RTS on" << portName_ << ":" << port_->errorString();
-        port_->clearError();
-    }
+    if (!port_->setDataTerminalReady(false))
+        acceptControlLineRefusal("DTR");
+    if (!port_->setRequestToSend(false))
+        acceptControlLineRefusal("RTS");
+}
+
+// A pseudo-terminal has no control lines: that refusal is harmless and must not linger.
+void SerialPortLink::acceptControlLineRefusal(const char* line)
+{
+    if (port_->error() != QSerialPort::UnsupportedOperationError)
+        qCWarning(lcSerialPort) << "cannot lower" << line << "on" << portName_ << ":" << port_->errorString();
+    port_->clearError();
 }
 
 void SerialPortLink::close()

@@ -34,6 +34,7 @@ public:
 private:
     QSerialPort& openPort();
     void lowerControlLines();
+    void acceptControlLineRefusal(const char* line);
     // Moves what the port has received into pending_.
     void drain();
     // Waits up to ms for more input; false when none came.
