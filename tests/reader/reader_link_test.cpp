@@ -96,6 +96,16 @@ TEST_F(ReaderLinkTrace, ExchangeOnAClosedPortThrowsPortError)
     EXPECT_THROW(link.sendBracketFrame(true), PortError);
 }
 
+TEST_F(ReaderLinkTrace, PauseEndsWhenCancelled)
+{
+    link.requestCancel();
+    link.pause(600000);
+    EXPECT_TRUE(link.cancelled());
+    link.clearCancel();
+    link.pause(0);
+    EXPECT_FALSE(link.cancelled());
+}
+
 TEST(SerialPortLink, OpeningAMissingPortNamesIt)
 {
     SerialPortLink serial;
