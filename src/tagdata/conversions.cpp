@@ -3,36 +3,13 @@
 #include "tagdata/conversion_error.h"
 #include "tagdata/decimal_number.h"
 #include "tagdata/hex_text.h"
+#include "tagdata/number_format.h"
 
-#include <cmath>
 #include <optional>
 
 namespace korvane {
 
 namespace {
-
-// Number of decimals of a "%.Nf" format; empty for "%s".
-std::optional<int> formatDecimals(const char* displayFormat)
-{
-    const QString format = QString::fromLatin1(displayFormat);
-    if (format.size() != 4 || !format.startsWith(QLatin1String("%.")) || !format.endsWith(QLatin1Char('f')))
-        return std::nullopt;
-    const int decimals = format[2].unicode() - '0';
-    if (decimals < 0 || decimals > 9)
-        return std::nullopt;
-    return decimals;
-}
-
-// k when scale is 10^-k.
-std::optional<int> scaleDecimals(double scale)
-{
-    double power = 1.0;
-    for (int k = 0; k <= 9; ++k, power *= 10.0) {
-        if (std::abs(scale * power - 1.0) < 1e-9)
-            return k;
-    }
-    return std::nullopt;
-}
 
 bool isSignedScaled(const ParameterDef& def)
 {

@@ -1,0 +1,148 @@
+#include "tagdata/validation.h"
+
+#include "tagdata/conversions.h"
+#include "tagdata/decimal_number.h"
+#include "tagdata/number_format.h"
+
+#include <cmath>
+#include <optional>
+
+namespace korvane {
+
+namespace {
+
+void report(const StatusSink& status, const QString& text)
+{
+    if (status)
+        status(text);
+}
+
+// Space, "-" ".." "9" (with "." and "/"), "A".."Z", backslash, "_", "a".."z".
+bool isAllowedTextChar(char32_t c)
+{
+    return c == 32 || (c >= 45 && c <= 57) || (c >= 65 && c <= 90) || c == 92 || c == 95 || (c >= 97 && c <= 122);
+}
+
+bool isEdition(const QString& text)
+{
+    const auto letter = [](QChar c, char last) { return c >= QLatin1Char('A') && c <= QLatin1Char(last); };
+    if (text.isEmpty() || !letter(text[0], 'Z'))
+        return false;
+    if (text.size() == 1)
+        return true;
+    return (text[0] == QLatin1Char('A') && letter(text[1], 'Z'))
+        || (text[0] == QLatin1Char('B') && letter(text[1], 'J'));
+}
+
+bool validateText(ParameterIndex index, const ParameterDef& def, const QString& text, const StatusSink& status)
+{
+    const qsizetype length = text.size();
+    if (length > def.maximum || length < def.minimum) {
+        report(status, QStringLiteral("Text length exceeds allowed limit (detected: %1, min: %2, max: %3)")
+                           .arg(length).arg(def.minimum).arg(def.maximum));
+        return false;
+    }
+    if (index == piEDT) {
+        const bool ok = isEdition(text);
+        report(status, ok ? QString() : QStringLiteral("Invalid input: edition valid range from A to BJ (inserted: %1)").arg(text));
+        return ok;
+    }
+    for (char32_t c : text.toUcs4()) {
+        if (!isAllowedTextChar(c)) {
+            report(status, QStringLiteral("Format error: invalid char %1").arg(QString::fromUcs4(&c, 1)));
+            return false;
+        }
+    }
+    // An empty text leaves the panel as it was.
+    if (!text.isEmpty())
+        report(status, QString());
+    return true;
+}
+
+bool validateInteger(const ParameterDef& def, const QString& text, const StatusSink& status)
+{
+    const std::optional<std::int32_t> value = parseDecimalInteger(text);
+    if (!value) {
+        report(status, QStringLiteral("Conversion error: input must be an unsigned integer number "
+                                      "('%1' is not a valid integer value)").arg(text));
+        return false;
+    }
+    if (*value < def.minimum || *value > def.maximum) {
+        report(status, QStringLiteral("Value out of range (inserted: %1, range: [%2,%3])")
+                           .arg(*value).arg(def.minimum).arg(def.maximum));
+        return false;
+    }
+    report(status, QString());
+    return true;
+}
+
+// Compared exactly in decimal, so that both bounds are included as shown.
+bool outsideScaledRange(const ParameterDef& def, const DecimalNumber& value)
+{
+    if (const std::optional<int> decimals = scaleDecimals(def.scale))
+        return compareScaled(value, *decimals, def.minimum) < 0 || compareScaled(value, *decimals, def.maximum) > 0;
+    const double v = toDouble(value);
+    return v < def.minimum * def.scale || v > def.maximum * def.scale;
+}
+
+bool validateScaled(ParameterIndex index, const ParameterDef& def, const QString& text, const StatusSink& status)
+{
+    const std::optional<DecimalNumber> value = parseDecimalNumber(text);
+    if (!value || std::isinf(toDouble(*value))) {
+        report(status, QStringLiteral("Conversion error: input must be an number "
+                                      "('%1' is not a valid floating point value)").arg(text));
+        return false;
+    }
+    if (outsideScaledRange(def, *value)) {
+        report(status, QStringLiteral("Value out of range (inserted: %1, range: [%2,%3])")
+                           .arg(formatNumber(toDouble(*value), def.displayFormat),
+                                formatStoredValue(index, def.minimum), formatStoredValue(index, def.maximum)));
+        return false;
+    }
+    report(status, QString());
+    return true;
+}
+
+// "DD-MM-YYYY_00-00-00 V. xx": the numbers must parse; a wrong shape is refused silently.
+bool validateDateVersion(const QString& text, const StatusSink& status)
+{
+    struct Field { int start; int length; };
+    constexpr Field fields[] = {{0, 2}, {3, 2}, {6, 4}, {11, 2}, {14, 2}, {17, 2}, {23, 2}};
+    std::int32_t numbers[std::size(fields)] = {};
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+        const QString part = text.mid(fields[i].start, fields[i].length);
+        const std::optional<std::int32_t> number = parseDecimalInteger(part);
+        if (!number) {
+            report(status, QStringLiteral("Conversion error: input must be a valid integer number "
+                                          "('%1' is not a valid integer value)").arg(part));
+            return false;
+        }
+        numbers[i] = *number;
+    }
+    const auto at = [&text](int position, char c) { return text[position - 1] == QLatin1Char(c); };
+    return text.size() == 25 && at(3, '-') && at(6, '-') && at(11, '_') && at(14, '-') && at(17, '-')
+        && at(20, ' ') && at(22, '.') && at(23, ' ') && numbers[3] == 0 && numbers[4] == 0 && numbers[5] == 0;
+}
+
+} // namespace
+
+bool validateParameterText(ParameterIndex index, const QString& text, const StatusSink& status)
+{
+    if (index < 0 || index >= kParameterCount)
+        return false;
+    const ParameterDef& def = parameterDef(index);
+    switch (def.kind) {
+    case pkText:
+        return validateText(index, def, text, status);
+    case pkUnsigned:
+    case pkCounter:
+        return validateInteger(def, text, status);
+    case pkScaled:
+        return validateScaled(index, def, text, status);
+    case pkDateVersion:
+        return validateDateVersion(text, status);
+    }
+    return false;
+}
+
+} // namespace korvane
