@@ -32,7 +32,7 @@ void setValue(const pugi::xml_node& parent, const char* name, const QString& tex
     if (!element)
         throw XmlFileError(QStringLiteral("element %1 cannot be created").arg(QLatin1String(name)));
     if (!setValueText(element, text))
-        throw XmlFileError(QStringLiteral("element %1 holds more than one text").arg(QLatin1String(name)));
+        throw XmlFileError(QStringLiteral("element %1 holds more than a single text").arg(QLatin1String(name)));
 }
 
 void fillHeader(const pugi::xml_node& root, const QString& tagUid)

@@ -35,7 +35,7 @@ QString readElement(const pugi::xml_node& parent, const char* name, const QStrin
     }
     const std::optional<QString> text = valueText(element);
     if (!text) {
-        value.fault = QStringLiteral("element %1 holds more than one text").arg(QLatin1String(name));
+        value.fault = QStringLiteral("element %1 holds more than a single text").arg(QLatin1String(name));
         return {};
     }
     return *text;

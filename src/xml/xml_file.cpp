@@ -62,6 +62,19 @@ QString readCappedFile(const QString& path, QByteArray& bytes)
     return {};
 }
 
+// Well-formed XML has one root element and no text beside it; the parser is more lenient.
+bool hasSingleRoot(const pugi::xml_document& doc)
+{
+    int elements = 0;
+    for (const pugi::xml_node& node : doc.children()) {
+        if (node.type() == pugi::node_element)
+            ++elements;
+        else if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
+            return false;
+    }
+    return elements == 1;
+}
+
 } // namespace
 
 QString loadXmlFile(const QString& path, pugi::xml_document& doc)
@@ -73,6 +86,8 @@ QString loadXmlFile(const QString& path, pugi::xml_document& doc)
     const pugi::xml_parse_result result = doc.load_buffer(bytes.constData(), size_t(bytes.size()), kParseOptions);
     if (!result)
         return QStringLiteral("%1 at byte %2").arg(QString::fromUtf8(result.description())).arg(result.offset);
+    if (!hasSingleRoot(doc))
+        return QStringLiteral("the document has more than one root element or text outside it");
     if (nestedDeeperThan(doc, kMaxXmlDepth))
         return QStringLiteral("elements nested deeper than %1 levels").arg(kMaxXmlDepth);
     return {};
@@ -89,7 +104,9 @@ QString saveXmlFileAtomically(const pugi::xml_document& doc, const QString& path
 {
     const QByteArray bytes = documentBytes(doc);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a buffered write that fails only when flushed at commit would still be
+    // renamed over the old file, truncated.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();

@@ -1,0 +1,95 @@
+#include "tagdata/catalogue.h"
+#include "xml/dashboard_xml.h"
+#include "xml/xml_test_files.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace korvane {
+namespace {
+
+using test::writeFile;
+
+class DashboardCheck : public ::testing::Test {
+protected:
+    void SetUp() override { fullXml = test::exportFullDashboard(dir.filePath("full.xml")); }
+
+    QStringList check(const QByteArray& bytes)
+    {
+        writeFile(dir.filePath("in.xml"), bytes);
+        return checkDashboardFile(dir.filePath("in.xml"));
+    }
+
+    QTemporaryDir dir;
+    QByteArray fullXml;
+};
+
+TEST_F(DashboardCheck, AValidFileHasNoFindings)
+{
+    EXPECT_EQ(check(fullXml), QStringList());
+}
+
+TEST_F(DashboardCheck, ListsEveryInvalidOrMissingFieldInFileOrder)
+{
+    QByteArray bytes = fullXml;
+    bytes.replace("<LastEditVersion>V. 05</LastEditVersion>", "");
+    bytes.replace("<Mass>655.35</Mass>", "<Mass>700.00</Mass>");
+    bytes.replace("<CreationDate>01-01-2020_00-00-00</CreationDate>", "<CreationDate>1-01-2020_00-00-00</CreationDate>");
+    bytes.replace("<Link>", "<Link>C:");
+    bytes.replace("<Jx>12.3</Jx>", "<Jx>abc</Jx>");
+    bytes.replace("<Quantity>75</Quantity>", "<Quantity>1024</Quantity>");
+    bytes.replace("<PartListName>PART-005/X</PartListName>", "");
+    bytes = test::replaceElement(bytes, "D17");
+    bytes.replace("<Edition>BJ</Edition>", "<Edition>bj</Edition>");
+
+    EXPECT_EQ(check(bytes),
+              QStringList({
+                  "LastEditVersion (DV): missing element",
+                  "Mass (M): Value out of range (inserted: 700.00, range: [0.00,655.35])",
+                  "CreationDate/CreationVersion (DC): Conversion error: input must be a valid integer number "
+                  "('1-' is not a valid integer value)",
+                  "Link (Link): Format error: invalid char :",
+                  "Jx: Conversion error: input must be an number ('abc' is not a valid floating point value)",
+                  "D3 Quantity: Value out of range (inserted: 1024, range: [0,1023])",
+                  "D5 PartListName: missing element",
+                  "D6 Edition: Invalid input: edition valid range from A to BJ (inserted: bj)",
+                  "D13 Edition: Invalid input: edition valid range from A to BJ (inserted: bj)",
+                  "D17: missing element",
+                  "D20 Edition: Invalid input: edition valid range from A to BJ (inserted: bj)",
+                  "D27 Edition: Invalid input: edition valid range from A to BJ (inserted: bj)",
+                  "D34 Edition: Invalid input: edition valid range from A to BJ (inserted: bj)",
+              }));
+}
+
+TEST_F(DashboardCheck, DateVersionOfTheWrongShapeIsNamed)
+{
+    QByteArray bytes = fullXml;
+    bytes.replace("<LastEdit>12-07-2023_00-00-00</LastEdit>", "<LastEdit>12-07-2023_10-00-00</LastEdit>");
+    EXPECT_EQ(check(bytes), QStringList({"LastEdit/LastEditVersion (DV): Format error: expected "
+                                         "DD-MM-YYYY_00-00-00 V. xx (inserted: 12-07-2023_10-00-00 V. 05)"}));
+}
+
+TEST_F(DashboardCheck, UnusedEntriesAreAcceptedButHalfFilledOnesAreNot)
+{
+    QByteArray bytes = fullXml;
+    bytes = test::replaceElement(bytes, "D2", "<D2><PartListName/><Quantity></Quantity><Edition/></D2>");
+    bytes.replace("<PartListName>PART-004/X</PartListName>", "<PartListName></PartListName>");
+    EXPECT_EQ(check(bytes),
+              QStringList({"D4 PartListName: Text length exceeds allowed limit (detected: 0, min: 1, max: 20)"}));
+}
+
+TEST_F(DashboardCheck, StructureFaultsAreListedWithTheValues)
+{
+    QByteArray bytes = fullXml;
+    bytes.replace("<Mass>655.35</Mass>", "<Mass>12.50<b/></Mass>");
+    bytes.replace("<PartList>", "<!-- shift --><PartList>");
+    EXPECT_EQ(check(bytes), QStringList({
+                                "Mass (M): element Mass holds more than a single text",
+                                "PART LIST section (root child 4): not an element",
+                            }));
+    EXPECT_EQ(check(test::replaceElement(fullXml, "PartList")),
+              QStringList({"PART LIST section (root child 4): missing, the root has fewer than 5 child nodes"}));
+}
+
+} // namespace
+} // namespace korvane

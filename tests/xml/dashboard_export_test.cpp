@@ -1,0 +1,267 @@
+#include "support/recording_operator.h"
+#include "tagdata/catalogue.h"
+#include "xml/dashboard_xml.h"
+#include "xml/xml_test_files.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+#include <sys/resource.h>
+
+namespace korvane {
+namespace {
+
+using test::fullDashboard;
+using test::readFile;
+using test::shippedTemplatePath;
+using test::writeFile;
+
+const QString kSavingError = QStringLiteral(
+    "Impossible to save the XML file!\r\n"
+    "Please check the presence of the \"XMLTemplate.xml\" into the application folder.");
+
+// Names of an element's child elements in document order.
+QStringList childNames(const pugi::xml_node& parent)
+{
+    QStringList names;
+    for (const pugi::xml_node& child : parent.children())
+        names << QString::fromUtf8(child.name());
+    return names;
+}
+
+QString childText(const pugi::xml_node& parent, const char* name)
+{
+    return QString::fromUtf8(parent.child(name).text().get());
+}
+
+class DashboardExport : public ::testing::Test {
+protected:
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    pugi::xml_node loadRoot(const QString& file)
+    {
+        const QByteArray bytes = readFile(file);
+        EXPECT_TRUE(doc.load_buffer(bytes.constData(), size_t(bytes.size()))) << file.toStdString();
+        return doc.document_element();
+    }
+
+    void expectSavingError(bool saved)
+    {
+        EXPECT_FALSE(saved);
+        ASSERT_EQ(op.messages.size(), 1);
+        EXPECT_EQ(op.messages[0].icon, MessageIcon::Error);
+        EXPECT_EQ(op.messages[0].text, kSavingError);
+        EXPECT_EQ(op.status(spOutcome), "XML SAVING ERROR");
+    }
+
+    QTemporaryDir dir;
+    RecordingOperator op;
+    pugi::xml_document doc;
+};
+
+TEST_F(DashboardExport, WritesHeaderAndEveryValueFromTheGrids)
+{
+    const Dashboard dashboard = fullDashboard();
+    ASSERT_TRUE(exportDashboardFile(path("out.xml"), shippedTemplatePath(), dashboard, "E0040100AABBCC", op));
+
+    const pugi::xml_node root = loadRoot(path("out.xml"));
+    const pugi::xml_node header = root.child("Header");
+    EXPECT_STREQ(header.attribute("tagUid").value(), "E0040100AABBCC");
+    EXPECT_STREQ(header.attribute("generationVersion").value(), "1.1.0.5");
+    const QRegularExpression datePattern(QStringLiteral("^\\d\\d-\\d\\d-\\d{4}_\\d\\d-\\d\\d-\\d\\d$"));
+    EXPECT_TRUE(datePattern.match(QString::fromUtf8(header.attribute("generationDate").value())).hasMatch());
+
+    const pugi::xml_node main = root.child("MainData");
+    EXPECT_EQ(childText(main, "Name"), "Shaft-1/B_2.5");
+    EXPECT_EQ(childText(main, "LastEdit"), "12-07-2023_00-00-00");
+    EXPECT_EQ(childText(main, "LastEditVersion"), "V. 05");
+    EXPECT_EQ(childText(main, "CreationDate"), "01-01-2020_00-00-00");
+    EXPECT_EQ(childText(main, "CreationVersion"), "V. 01");
+    EXPECT_EQ(childText(main, "Mass"), "655.35");
+    EXPECT_EQ(childText(main, "Link"), "\\\\server\\docs\\shaft");
+    EXPECT_EQ(childText(root.child("MassProperties"), "RJ3"), "0.1234");
+    EXPECT_EQ(childText(root.child("GeometricProperties"), "DX"), "100.0");
+    const pugi::xml_node d40 = root.child("PartList").child("D40");
+    EXPECT_EQ(childText(d40, "PartListName"), dashboard.grid(snPartList).text(40, 1));
+    EXPECT_EQ(childText(d40, "Quantity"), "1000");
+    EXPECT_EQ(childText(d40, "Edition"), dashboard.grid(snPartList).text(40, 3));
+
+    EXPECT_TRUE(op.messages.isEmpty());
+    EXPECT_EQ(op.progress.first(), 0);
+    EXPECT_EQ(op.progress.last(), 100);
+    EXPECT_EQ(op.status(spOutcome), "FILE \"out.xml\" EXPORTED");
+}
+
+TEST_F(DashboardExport, KeepsTheTemplatesDeclarationCommentsAndOtherContent)
+{
+    writeFile(path("template.xml"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- kept -->\n"
+              "<Root note=\"kept\"><H tagUid=\"old\" other=\"kept\"/><M><Name>old</Name><Extra>kept</Extra></M>"
+              "<Mass/><Geo/><Parts/><Trailer>kept</Trailer></Root>");
+    ASSERT_TRUE(exportDashboardFile(path("out.xml"), path("template.xml"), fullDashboard(), "", op));
+
+    const QByteArray out = readFile(path("out.xml"));
+    EXPECT_TRUE(out.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << out.left(80).constData();
+    EXPECT_TRUE(out.contains("<!-- kept -->"));
+    const pugi::xml_node root = loadRoot(path("out.xml"));
+    EXPECT_STREQ(root.attribute("note").value(), "kept");
+    EXPECT_EQ(childNames(root), QStringList({"H", "M", "Mass", "Geo", "Parts", "Trailer"}));
+    const pugi::xml_node header = root.child("H");
+    EXPECT_STREQ(header.attribute("tagUid").value(), "");
+    EXPECT_STREQ(header.attribute("other").value(), "kept");
+    EXPECT_EQ(childText(root.child("M"), "Name"), "Shaft-1/B_2.5");
+    EXPECT_EQ(childText(root.child("M"), "Extra"), "kept");
+}
+
+TEST_F(DashboardExport, CreatesEveryMissingElementInTheOrderOfTheWalk)
+{
+    writeFile(path("template.xml"), "<R><H/><M/><Mass/><Geo/><Parts/></R>");
+    ASSERT_TRUE(exportDashboardFile(path("out.xml"), path("template.xml"), fullDashboard(), "UID", op));
+
+    const pugi::xml_node root = loadRoot(path("out.xml"));
+    QStringList headerAttributes;
+    for (const pugi::xml_attribute& attribute : root.child("H").attributes())
+        headerAttributes << QString::fromUtf8(attribute.name());
+    EXPECT_EQ(headerAttributes, QStringList({"tagUid", "generationVersion", "generationDate"}));
+    EXPECT_EQ(childNames(root.child("M")),
+              QStringList({"Name", "Description", "LastEdit", "LastEditVersion", "ID", "TargetCycle", "WorkCycle",
+                           "WriteOperations", "Mass", "DiX", "DiY", "DiZ", "CreationDate", "CreationVersion", "Link"}));
+    EXPECT_EQ(childNames(root.child("Mass")), QStringList({"Jx", "Jy", "Jz", "Gx", "Gy", "Gz", "RJ1", "RJ2", "RJ3"}));
+    EXPECT_EQ(childNames(root.child("Geo")), QStringList({"DX", "DY", "DZ", "R1", "R2", "R3"}));
+    QStringList entries;
+    for (int entry = 1; entry <= kPartListEntries; ++entry)
+        entries << QStringLiteral("D%1").arg(entry);
+    EXPECT_EQ(childNames(root.child("Parts")), entries);
+    EXPECT_EQ(childNames(root.child("Parts").child("D17")), QStringList({"PartListName", "Quantity", "Edition"}));
+}
+
+TEST_F(DashboardExport, TemplateWithoutD17GetsItAfterTheLastEntry)
+{
+    QByteArray bytes = readFile(shippedTemplatePath());
+    const QByteArray d17 = "<D17><PartListName></PartListName><Quantity></Quantity><Edition></Edition></D17>";
+    ASSERT_TRUE(bytes.contains(d17));
+    writeFile(path("template.xml"), bytes.replace(d17, ""));
+    const Dashboard dashboard = fullDashboard();
+    ASSERT_TRUE(exportDashboardFile(path("out.xml"), path("template.xml"), dashboard, "", op));
+
+    const pugi::xml_node parts = loadRoot(path("out.xml")).child("PartList");
+    EXPECT_STREQ(parts.last_child().name(), "D17");
+    EXPECT_STREQ(parts.last_child().previous_sibling().name(), "D40");
+    EXPECT_EQ(childNames(parts.child("D17")), QStringList({"PartListName", "Quantity", "Edition"}));
+    EXPECT_EQ(childText(parts.child("D17"), "PartListName"), dashboard.grid(snPartList).text(17, 1));
+}
+
+TEST_F(DashboardExport, EmptyCellsGiveEmptyElements)
+{
+    Dashboard dashboard = fullDashboard();
+    dashboard.grid(snMainData).setText(1, 1, QString());
+    dashboard.grid(snPartList).setText(3, 2, QString());
+    ASSERT_TRUE(exportDashboardFile(path("out.xml"), shippedTemplatePath(), dashboard, "", op));
+
+    const pugi::xml_node root = loadRoot(path("out.xml"));
+    EXPECT_FALSE(root.child("MainData").child("Name").first_child());
+    EXPECT_FALSE(root.child("PartList").child("D3").child("Quantity").first_child());
+}
+
+TEST_F(DashboardExport, DateVersionCellWithFewerThanThreeWordsFailsAndWritesNothing)
+{
+    struct Case {
+        int row;
+        const char* text;
+    };
+    for (const Case& c : {Case{3, ""}, Case{3, "12-07-2023_00-00-00 V."}, Case{12, "01-01-2020_00-00-00"}}) {
+        op.clear();
+        Dashboard dashboard = fullDashboard();
+        dashboard.grid(snMainData).setText(c.row, 1, QString::fromLatin1(c.text));
+        expectSavingError(exportDashboardFile(path("new.xml"), shippedTemplatePath(), dashboard, "", op));
+        EXPECT_FALSE(QFile::exists(path("new.xml"))) << c.text;
+        EXPECT_FALSE(op.progress.contains(100)) << c.text;
+    }
+}
+
+TEST_F(DashboardExport, FreshDashboardCannotBeExported)
+{
+    expectSavingError(exportDashboardFile(path("new.xml"), shippedTemplatePath(), makeDashboard(), "", op));
+}
+
+TEST_F(DashboardExport, BrokenTemplatesFailWithTheSavingError)
+{
+    struct Case {
+        const char* name;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"not XML", "this is not XML"},
+        {"four root children", "<R><H/><M/><Mass/><Geo/></R>"},
+        {"comment at the header position", "<R><!-- c --><M/><Mass/><Geo/><Parts/></R>"},
+        {"text at a section position", "<R><H/>text<Mass/><Geo/><Parts/></R>"},
+        {"value element with a child element", "<R><H/><M><Mass>12.50<b/></Mass></M><Mass/><Geo/><Parts/></R>"},
+        {"value element with a comment", "<R><H/><M/><Mass><Jx><!-- c --></Jx></Mass><Geo/><Parts/></R>"},
+        {"value element with two texts", "<R><H/><M/><Mass/><Geo/><Parts><D2><Edition>a<![CDATA[b]]></Edition></D2></Parts></R>"},
+    };
+    writeFile(path("old.xml"), "old content");
+    for (const Case& c : cases) {
+        op.clear();
+        writeFile(path("template.xml"), c.content);
+        expectSavingError(exportDashboardFile(path("old.xml"), path("template.xml"), fullDashboard(), "", op));
+        EXPECT_EQ(readFile(path("old.xml")), "old content") << c.name;
+    }
+    op.clear();
+    expectSavingError(exportDashboardFile(path("old.xml"), path("missing.xml"), fullDashboard(), "", op));
+}
+
+TEST_F(DashboardExport, TemplateMayBeItsOwnTarget)
+{
+    writeFile(path("XMLTemplate.xml"), readFile(shippedTemplatePath()));
+    ASSERT_TRUE(exportDashboardFile(path("XMLTemplate.xml"), path("XMLTemplate.xml"), fullDashboard(), "", op));
+    EXPECT_EQ(childText(loadRoot(path("XMLTemplate.xml")).child("MainData"), "ID"), "42");
+}
+
+// Limits the size of any file this process writes, so that the save itself fails.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(DashboardExport, FailedSaveKeepsTheOldFile)
+{
+    const QByteArray old = test::exportFullDashboard(path("kept.xml"));
+    ASSERT_GT(old.size(), 2048);
+    Dashboard changed = fullDashboard();
+    changed.grid(snMainData).setText(1, 1, QStringLiteral("Changed"));
+    {
+        const FileSizeLimit limit(1024);
+        expectSavingError(exportDashboardFile(path("kept.xml"), shippedTemplatePath(), changed, "", op));
+    }
+    EXPECT_EQ(readFile(path("kept.xml")), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"kept.xml"}));
+}
+
+TEST_F(DashboardExport, UnwritableTargetFailsWithTheSavingError)
+{
+    expectSavingError(exportDashboardFile(path("no-such-folder/out.xml"), shippedTemplatePath(), fullDashboard(), "", op));
+}
+
+} // namespace
+} // namespace korvane
