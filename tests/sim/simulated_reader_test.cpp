@@ -1,3 +1,4 @@
+#include "reader/frame.h"
 #include "sim/demo_tag.h"
 #include "support/simulated_reader.h"
 
@@ -10,7 +11,6 @@
 namespace korvane {
 namespace {
 
-const QByteArray kPresence = QByteArray::fromHex("01464602313803090D");
 const QByteArray kNoTag = QByteArray::fromHex("01464602453230310376" "0D");
 
 // Writes one request and collects the answer up to its CR (or whatever came before the safety net).
@@ -45,30 +45,51 @@ TEST_F(SimulatedReaderTest, AnswersTagPresenceOverThePseudoTerminal)
     ASSERT_TRUE(reader.start({"--demo"})) << reader.errorText().toStdString();
     ASSERT_TRUE(openPort()) << port.errorString().toStdString();
     const QByteArray tag = demoTag().tagType() + demoTag().uid();
-    EXPECT_EQ(exchange(port, kPresence), QByteArray("\x01" "FF\x02" "1800") + tag + QByteArray("\x03\x02\r", 3));
+    EXPECT_EQ(exchange(port, frames::tagPresence), QByteArray("\x01" "FF\x02" "1800") + tag + QByteArray("\x03\x02\r", 3));
 }
 
 TEST_F(SimulatedReaderTest, AnswersWithoutTagAndKeepsServingAfterThePortIsReopened)
 {
     ASSERT_TRUE(reader.start({"--no-tag"}));
     ASSERT_TRUE(openPort());
-    EXPECT_EQ(exchange(port, kPresence), kNoTag);
+    EXPECT_EQ(exchange(port, frames::tagPresence), kNoTag);
     port.close();
     ASSERT_TRUE(openPort());
-    EXPECT_EQ(exchange(port, kPresence), kNoTag);
+    EXPECT_EQ(exchange(port, frames::tagPresence), kNoTag);
 }
 
 TEST_F(SimulatedReaderTest, SavesEveryWriteToTheTagImage)
 {
     ASSERT_TRUE(reader.startWithTag(TagMemory()));
     ASSERT_TRUE(openPort());
-    // E3 000001 30 04 0000 0002 2C01: 300 into ID.
-    const QByteArray write("\x01" "FF\x02" "E3000001300400000002" "2C01" "\x03\x02\r");
-    ASSERT_EQ(exchange(port, write), QByteArray("\x01" "FF\x02" "E300" "\x03\x76\r"));
+    ASSERT_EQ(exchange(port, buildWriteFrame(1, 4, 0, 2, pkUnsigned, 2, "300")), QByteArray("\x01" "FF\x02" "E300" "\x03\x76\r"));
     const auto saved = reader.savedTag();
     ASSERT_TRUE(saved) << reader.errorText().toStdString();
     EXPECT_EQ(saved->bank(4).left(2), QByteArray::fromHex("2C01"));
     EXPECT_EQ(saved->counter(TagMemory::counterNS), 1u);
+}
+
+TEST_F(SimulatedReaderTest, TagImageOutlivesARestart)
+{
+    ASSERT_TRUE(reader.start({"--tag", reader.tagPath(), "--demo"}));
+    ASSERT_TRUE(openPort());
+    ASSERT_EQ(exchange(port, frames::counterResetNS), QByteArray("\x01" "FF\x02" "E000" "\x03\x75\r"));
+    port.close();
+    reader.stop();
+    ASSERT_TRUE(reader.start({"--tag", reader.tagPath()}));
+    ASSERT_TRUE(openPort());
+    // NS was reset before the restart; CL still holds the demo tag's count.
+    EXPECT_EQ(exchange(port, frames::counterReadNS).mid(8, 8), "00000000");
+    EXPECT_EQ(exchange(port, frames::counterReadCL).mid(8, 8), "00025910");
+}
+
+TEST_F(SimulatedReaderTest, ServesOptionsOnTheLine)
+{
+    ASSERT_TRUE(reader.start({"--start-baud", "19200", "--fault", "split:1", "--profile", "fram", "--wire"}));
+    ASSERT_TRUE(openPort());
+    EXPECT_EQ(exchange(port, frames::baudRateQuery).mid(8, 1), "4");
+    exchange(port, frames::baudRateSwitch);
+    EXPECT_EQ(exchange(port, frames::baudRateQuery), QByteArray("\x01" "FF\x02" "2A007" "\x03\x44\r"));
 }
 
 TEST_F(SimulatedReaderTest, LinkPointsToThePortAndGoesAwayOnStop)
