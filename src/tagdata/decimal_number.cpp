@@ -82,7 +82,7 @@ std::int64_t digitsValue(QStringView digits)
 // value x 10^decimals split into its integer part (toward zero) and the dropped digits.
 struct ScaledParts {
     std::optional<std::int64_t> whole; // empty when it has more than kMaxDigits digits
-    QString dropped;                   // the digits after the point, leading zeros included
+    QString dropped;                   // the digits after the point (first digit exact)
 };
 
 ScaledParts splitScaled(const DecimalNumber& value, int decimals)
@@ -97,8 +97,11 @@ ScaledParts splitScaled(const DecimalNumber& value, int decimals)
     const qsizetype kept = count + shift;
     if (kept > kMaxDigits)
         return {std::nullopt, {}};
-    if (kept <= 0)
-        return {0, QString(-kept, QLatin1Char('0')) + value.digits};
+    // Below a tenth: what matters is only that it is above zero and below a half.
+    if (kept < 0)
+        return {0, QStringLiteral("01")};
+    if (kept == 0)
+        return {0, value.digits};
     return {digitsValue(QStringView(value.digits).left(kept)), value.digits.mid(kept)};
 }
 

@@ -128,6 +128,7 @@ TEST_P(BothLocales, EncodeWritesTagBytes)
         {piID, "13.5", "0E00"},
         {piRJ1, "0.00005", "0000"},
         {piRJ1, "0.000050001", "0100"},
+        {piRJ1, "0.000009", "0000"},
         {piM, "1e2", "1027"},
         {piM, "+.5", "3200"},
     };

@@ -97,6 +97,8 @@ TEST(Validation, ScaledNumbersWithAPoint)
         {piM, "655.354", false, "Value out of range (inserted: 655.35, range: [0.00,655.35])"},
         {piM, "655.3500000000000001", false, "Value out of range (inserted: 655.35, range: [0.00,655.35])"},
         {piM, "-0.001", false, "Value out of range (inserted: -0.00, range: [0.00,655.35])"},
+        {piM, "-0.0000001", false, "Value out of range (inserted: -0.00, range: [0.00,655.35])"},
+        {piM, "0.0000001", true, ""},
         {piM, "abc", false, "Conversion error: input must be an number ('abc' is not a valid floating point value)"},
         {piM, "", false, "Conversion error: input must be an number ('' is not a valid floating point value)"},
         {piM, "1,5", false, "Conversion error: input must be an number ('1,5' is not a valid floating point value)"},
