@@ -44,6 +44,11 @@ struct ExchangeCase {
     QByteArray expected;
 };
 
+void PrintTo(const ExchangeCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
 class ReaderSimulatorTable : public ::testing::TestWithParam<ExchangeCase> {};
 
 TEST_P(ReaderSimulatorTable, AnswersTheRequest)
@@ -198,6 +203,11 @@ struct TimingCase {
     QByteArray request;
     std::chrono::microseconds expected;
 };
+
+void PrintTo(const TimingCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class ReaderSimulatorTiming : public ::testing::TestWithParam<TimingCase> {};
 

@@ -1,0 +1,57 @@
+#include "sim/sim_options.h"
+
+#include <gtest/gtest.h>
+
+namespace korvane {
+namespace {
+
+std::optional<SimOptions> parse(QStringList arguments, QString* error)
+{
+    arguments.prepend("korvane-reader-sim");
+    return parseSimOptions(arguments, error);
+}
+
+TEST(SimOptions, ReadsEveryOption)
+{
+    QString error;
+    const auto options = parse({"--link", "/tmp/port", "--tag", "t.json", "--demo", "--no-tag", "--profile", "eeprom",
+                                "--wire", "--start-baud", "19200", "--fault", "late:3", "--fault", "garbage:2"},
+                               &error);
+    ASSERT_TRUE(options) << error.toStdString();
+    EXPECT_EQ(options->linkPath, "/tmp/port");
+    EXPECT_EQ(options->tagFile, "t.json");
+    EXPECT_TRUE(options->demo);
+    EXPECT_TRUE(options->noTag);
+    EXPECT_EQ(options->settings.profile, TimingProfile::eeprom);
+    EXPECT_TRUE(options->settings.wirePacing);
+    EXPECT_EQ(options->settings.startBaud, 19200);
+    const std::vector<FaultRule> faults{{FaultKind::late, 3}, {FaultKind::garbage, 2}};
+    EXPECT_EQ(options->settings.faults, faults);
+}
+
+TEST(SimOptions, RefusesWrongCommandLinesWithAMessage)
+{
+    const QStringList wrong[] = {
+        {"--bogus"}, {"--profile", "slow"}, {"--start-baud", "9600"}, {"--fault", "late"},
+        {"--fault", "boom:1"}, {"extra"}, {"--tag"},
+    };
+    for (const QStringList& arguments : wrong) {
+        QString error;
+        EXPECT_FALSE(parse(arguments, &error)) << arguments.join(' ').toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+TEST(SimOptions, DefaultsToAnInstantReaderAt115200)
+{
+    QString error;
+    const auto options = parse({}, &error);
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->settings.profile, TimingProfile::instant);
+    EXPECT_EQ(options->settings.startBaud, 115200);
+    EXPECT_FALSE(options->settings.wirePacing || options->demo || options->noTag || options->help);
+    EXPECT_TRUE(options->settings.faults.empty());
+}
+
+} // namespace
+} // namespace korvane
