@@ -88,14 +88,14 @@ int serve(const SimOptions& options, TagMemory tag, int stopFd)
         return kExitFailure;
     QTextStream(stdout) << server->slavePath() << Qt::endl;
     ReaderSimulator simulator(std::move(tag), options.settings);
-    server->serve(simulator, stopFd, [&options](const TagMemory& changed) {
+    const bool stopped = server->serve(simulator, stopFd, [&options](const TagMemory& changed) {
         QString saveError;
         if (!options.tagFile.isEmpty() && !changed.save(options.tagFile, &saveError))
             qCWarning(lcSimMain).noquote() << saveError;
     });
     if (!options.linkPath.isEmpty())
         removeLink(options.linkPath, server->slavePath());
-    return 0;
+    return stopped ? 0 : kExitFailure;
 }
 
 } // namespace

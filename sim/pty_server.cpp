@@ -65,17 +65,22 @@ PtyServer::~PtyServer()
     ::close(master_);
 }
 
-void PtyServer::serve(ReaderSimulator& simulator, int stopFd, const TagChanged& onTagChanged)
+bool PtyServer::serve(ReaderSimulator& simulator, int stopFd, const TagChanged& onTagChanged)
 {
     for (;;) {
         const short masterEvents = output_.isEmpty() ? POLLIN : POLLIN | POLLOUT;
         pollfd fds[2] = {{master_, masterEvents, 0}, {stopFd, POLLIN, 0}};
         if (poll(fds, 2, pollTimeoutMs()) < 0 && errno != EINTR) {
-            qCCritical(lcPty) << systemError("poll failed");
-            return;
+            qCCritical(lcPty).noquote() << systemError("poll failed");
+            return false;
         }
         if (fds[1].revents & POLLIN)
-            return;
+            return true;
+        // Held open by us, the line cannot hang up; an error here would only repeat forever.
+        if (fds[0].revents & (POLLERR | POLLNVAL)) {
+            qCCritical(lcPty) << "The pseudo-terminal failed";
+            return false;
+        }
         if (fds[0].revents & POLLIN)
             readRequests(simulator, onTagChanged);
         releaseDue();

@@ -25,9 +25,10 @@ public:
 
     QString slavePath() const { return slavePath_; }
 
-    // Answers requests until stopFd becomes readable (a signalfd for SIGTERM/SIGINT).
-    // onTagChanged runs before the answer of a request that changed the tag is sent.
-    void serve(ReaderSimulator& simulator, int stopFd, const TagChanged& onTagChanged);
+    // Answers requests until stopFd becomes readable (a signalfd for SIGTERM/SIGINT): true;
+    // false when the pseudo-terminal fails. onTagChanged runs before the answer of a request
+    // that changed the tag is sent.
+    bool serve(ReaderSimulator& simulator, int stopFd, const TagChanged& onTagChanged);
 
 private:
     struct Scheduled {

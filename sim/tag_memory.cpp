@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kImageVersion = 1;
 constexpr int kBytesPerLine = 32;
+// A real image is about 10 kB; anything far larger is not one and is not read into memory.
+constexpr qint64 kLargestImage = 1 << 20;
 const char* const kImageFormat = "korvane-tag-image";
 
 QByteArray fixedLength(const QByteArray& text, int length)
@@ -127,6 +129,10 @@ std::optional<TagMemory> TagMemory::load(const QString& path, QString* error)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QString("Cannot read the tag image %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    if (file.size() > kLargestImage) {
+        *error = QString("The tag image %1 is not usable: it is larger than %2 bytes").arg(path).arg(kLargestImage);
         return std::nullopt;
     }
     QJsonParseError parseError;

@@ -82,6 +82,12 @@ TEST(TagMemory, RefusesSpoiledImagesWithAReason)
     QString error;
     EXPECT_FALSE(TagMemory::load(folder.filePath("absent.json"), &error));
     EXPECT_TRUE(error.contains("absent.json"));
+    QFile huge(folder.filePath("huge.json"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    huge.write(QByteArray(2 << 20, ' '));
+    huge.close();
+    EXPECT_FALSE(TagMemory::load(huge.fileName(), &error));
+    EXPECT_TRUE(error.contains("larger than"));
 }
 
 TEST(TagMemory, RangesOutsideTheMemoryAreRefused)
