@@ -1,0 +1,137 @@
+#include "operations/reader_fixture.h"
+
+namespace korvane {
+namespace {
+
+using ReaderFaults = ReaderFixture;
+
+TagMemory absentTag()
+{
+    TagMemory memory;
+    memory.setPresent(false);
+    return memory;
+}
+
+struct NoTagCase {
+    ParameterIndex index;
+    QString cell;
+    bool errorLine;
+};
+
+TEST_F(ReaderFaults, NoTagLeavesParameterCellsAsTheirKindReadsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(startReader(absentTag()));
+    const QList<NoTagCase> cases = {
+        {piN, QString(), false},
+        {piDV, QStringLiteral("--_00-00-00 V. "), false},
+        {piM, QString(), true},
+        {piCL, QString(), true},
+    };
+    for (const NoTagCase& c : cases) {
+        op.clear();
+        selectRow(snMainData, rowOf(c.index));
+        dashboard.grid(snMainData).setText(rowOf(c.index), 1, QStringLiteral("old"));
+        readParameterCommand(ctx());
+        const QString code = QLatin1String(parameterDef(c.index).code);
+        EXPECT_EQ(dashboard.grid(snMainData).text(rowOf(c.index), 1), c.cell) << code.toStdString();
+        EXPECT_EQ(op.console.contains(QStringLiteral("Error reading parameter ") + code), c.errorLine) << code.toStdString();
+        EXPECT_EQ(op.messages.size(), 1);
+        EXPECT_EQ(op.status(spOutcome), QStringLiteral("DONE"));
+        EXPECT_EQ(op.progress, (QList<int>{0, 100}));
+    }
+}
+
+TEST_F(ReaderFaults, NoTagRetriesAPartListEntryFiveTimesThenEmptiesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(startReader(absentTag()));
+    selectRow(snPartList, 7);
+    for (int column = 1; column <= 3; ++column)
+        dashboard.grid(snPartList).setText(7, column, QStringLiteral("old"));
+
+    readParameterCommand(ctx());
+
+    QStringList expected;
+    for (int attempt = 1; attempt <= 5; ++attempt)
+        expected.append(QStringLiteral("RETRY ATTEMPT %1 (max 5)").arg(attempt));
+    expected.append(QStringLiteral("Error reading parameter D7"));
+    QStringList logged;
+    for (const QString& line : op.console)
+        if (line.startsWith(QLatin1String("RETRY")) || line.startsWith(QLatin1String("Error")))
+            logged.append(line);
+    EXPECT_EQ(logged, expected);
+    EXPECT_EQ(op.messages.size(), 6);
+    for (int column = 1; column <= 3; ++column)
+        EXPECT_TRUE(dashboard.grid(snPartList).text(7, column).isEmpty());
+    EXPECT_EQ(op.status(spOutcome), QStringLiteral("DONE"));
+}
+
+TEST_F(ReaderFaults, ReaderErrorInTheMiddleOfASectionLetsTheSectionGoOn)
+{
+    TagMemory memory;
+    // Jx .. RJ3 hold the stored integers 1 .. 9.
+    for (int k = 0; k < 9; ++k)
+        memory.write(1, 1, std::uint32_t(164 + 2 * k), QByteArray::fromHex(QByteArray::number(k + 1, 16).rightJustified(2, '0') + "00"));
+    // Request 4 after connecting is the third row's read (bracket open is request 2).
+    ASSERT_NO_FATAL_FAILURE(startReader(memory, {"--fault", "bad-crc:4"}));
+    dashboard.activeSection = snMassProperties;
+
+    readSectionCommand(ctx());
+
+    const Grid& grid = dashboard.grid(snMassProperties);
+    int failed = 0;
+    int filledAfterFailure = 0;
+    for (int row = 1; row < grid.rowCount(); ++row) {
+        const ParameterIndex index = grid.rowTag(row);
+        const QString code = QLatin1String(parameterDef(index).code);
+        if (grid.text(row, 1).isEmpty()) {
+            ++failed;
+            EXPECT_TRUE(op.console.contains(QStringLiteral("Error reading parameter ") + code)) << code.toStdString();
+        } else if (failed > 0) {
+            ++filledAfterFailure;
+        }
+    }
+    EXPECT_GE(failed, 1);
+    EXPECT_GE(filledAfterFailure, 1);
+    EXPECT_EQ(grid.text(1, 1), QStringLiteral("0.1"));
+    EXPECT_TRUE(op.messages.size() >= 1 && op.messages[0].text == QStringLiteral("Communication error: wrong CRC!"));
+    EXPECT_EQ(op.status(spOutcome), QStringLiteral("DONE"));
+    EXPECT_EQ(op.progress.back(), 100);
+}
+
+class CancellingOperator : public RecordingOperator {
+public:
+    ReaderLink* link = nullptr;
+    void cellTextChanged(int section, int row, int column, const QString& text) override
+    {
+        RecordingOperator::cellTextChanged(section, row, column, text);
+        if (row == 3 && link)
+            link->requestCancel();
+    }
+};
+
+TEST(ReaderCancel, CancelStopsBetweenRowsAndClosesTheBracket)
+{
+    SimulatedReader sim;
+    ASSERT_TRUE(sim.startWithTag(TagMemory(), {"--profile", "instant"}));
+    SerialPortLink port;
+    CancellingOperator op;
+    ReaderLink link(port, op);
+    Dashboard dashboard = makeDashboard();
+    TagIdentity tag;
+    CommandContext ctx{link, op, dashboard, tag};
+    connectReader(link, sim.portPath());
+    op.link = &link;
+    dashboard.activeSection = snPartList;
+
+    readSectionCommand(ctx);
+
+    EXPECT_EQ(op.status(spOutcome), QStringLiteral("CANCELLED"));
+    EXPECT_FALSE(op.consoleText().contains(QStringLiteral("Parameter D4:")));
+    // The close bracket follows the last entry read.
+    const qsizetype lastEntry = op.consoleText().indexOf(QStringLiteral("Parameter D3:"));
+    ASSERT_GE(lastEntry, 0);
+    EXPECT_GT(op.consoleText().indexOf(QStringLiteral("2FFF781000000100"), lastEntry), lastEntry);
+}
+
+} // namespace
+} // namespace korvane
