@@ -1,0 +1,47 @@
+#pragma once
+
+#include "cli/exit_codes.h"
+#include "reader/operator.h"
+
+#include <QFile>
+#include <QString>
+#include <memory>
+
+namespace korvane::cli {
+
+// The batch tool's operator: console lines go to the trace file (when one was given), boxes
+// become stderr lines, counter resets are confirmed only when the caller allowed them.
+class CliOperator : public Operator {
+public:
+    // Throws CliFailure when the trace file cannot be opened.
+    explicit CliOperator(const QString& tracePath);
+
+    void setCounterResetAllowed(bool allowed) { counterResetAllowed_ = allowed; }
+    // Error boxes and "Error ..." console lines since the last clearErrors().
+    int errorCount() const { return errors_; }
+    void clearErrors() { errors_ = 0; }
+    // The last text of status panel 3.
+    QString outcome() const { return outcome_; }
+
+    void appendConsole(const QString& line) override;
+    void clearConsole() override {}
+    void setStatusText(int panel, const QString& text) override;
+    void setProgress(int) override {}
+    void showMessage(MessageIcon icon, const QString& title, const QString& text) override;
+    bool confirm(MessageIcon icon, const QString& title, const QString& text) override;
+    void setControlEnabled(Control, bool) override {}
+    void setActiveSection(int) override {}
+    void cellTextChanged(int, int, int, const QString&) override {}
+    void setViewerText(const QString&) override {}
+
+private:
+    std::unique_ptr<QFile> trace_;
+    bool counterResetAllowed_ = false;
+    int errors_ = 0;
+    QString outcome_;
+};
+
+// One line on stderr: the tool's name, then the text with its CR LF turned into blanks.
+void printError(const QString& text);
+
+} // namespace korvane::cli

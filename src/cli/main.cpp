@@ -1,0 +1,88 @@
+#include "cli/cli_commands.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+using namespace korvane::cli;
+
+namespace {
+
+const char* const kUsage =
+    "Usage: korvane-rfid-cli [--port PATH] [--trace FILE] [--fixed-waits] [--help] COMMAND ...\n"
+    "\n"
+    "Commands:\n"
+    "  ports                         list the serial ports\n"
+    "  identify                      print the tag's TYPE and UID\n"
+    "  read [--section main|mass|geometry|parts]... [--json] [--expert [--password-stdin]]\n"
+    "                                read sections (default MAIN DATA; all four with --expert)\n"
+    "  write --set CODE=TEXT ... [--set Dn=CODE,QUANTITY,EDITION] [--verify] [--reset-counters]\n"
+    "        --expert [--password-stdin]\n"
+    "                                write values to the tag\n"
+    "  set-expert-password [--password-stdin]\n"
+    "                                store a new expert password\n"
+    "\n"
+    "Exit codes: 0 success, 1 reader or tag error, 2 usage error, 3 invalid input,\n"
+    "4 wrong or missing password.\n";
+
+GlobalOptions parseGlobalOptions(ArgumentList& args, bool& help)
+{
+    GlobalOptions options;
+    while (!args.atEnd() && args.peek().startsWith(QLatin1String("--"))) {
+        const QString option = args.take();
+        if (option == QLatin1String("--port"))
+            options.port = args.takeValue(option);
+        else if (option == QLatin1String("--trace"))
+            options.tracePath = args.takeValue(option);
+        else if (option == QLatin1String("--fixed-waits"))
+            options.fixedWaits = true;
+        else if (option == QLatin1String("--help"))
+            help = true;
+        else
+            throw CliFailure{exitUsage, QStringLiteral("unknown option %1").arg(option)};
+    }
+    return options;
+}
+
+int runCommand(ArgumentList& args)
+{
+    bool help = false;
+    const GlobalOptions global = parseGlobalOptions(args, help);
+    if (help) {
+        std::fputs(kUsage, stdout);
+        return exitOk;
+    }
+    if (args.atEnd())
+        throw CliFailure{exitUsage, QStringLiteral("no command given (try --help)")};
+    const QString command = args.take();
+    if (command == QLatin1String("ports"))
+        return runPorts(global, args);
+    if (command == QLatin1String("identify"))
+        return runIdentify(global, args);
+    if (command == QLatin1String("read"))
+        return runRead(global, args);
+    if (command == QLatin1String("write"))
+        return runWrite(global, args);
+    if (command == QLatin1String("set-expert-password"))
+        return runSetExpertPassword(args);
+    throw CliFailure{exitUsage, QStringLiteral("unknown command %1 (try --help)").arg(command)};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Korvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("korvane-rfid"));
+    QStringList words = QCoreApplication::arguments();
+    words.removeFirst();
+    ArgumentList args(words);
+    try {
+        return runCommand(args);
+    } catch (const CliFailure& failure) {
+        printError(failure.message);
+        if (failure.code == exitUsage)
+            std::fputs("Try korvane-rfid-cli --help\n", stderr);
+        return failure.code;
+    }
+}

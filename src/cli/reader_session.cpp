@@ -1,0 +1,58 @@
+#include "cli/reader_session.h"
+
+#include "operations/settings.h"
+#include "tagdata/catalogue.h"
+
+#include <QFileInfo>
+
+namespace korvane::cli {
+
+namespace {
+
+// A port given as a path relative to the working folder; names like ttyUSB0 stay as they are.
+QString portPathOf(const QString& port)
+{
+    const QFileInfo file(port);
+    return file.exists() ? file.absoluteFilePath() : port;
+}
+
+ReaderPacing pacingFor(const GlobalOptions& options)
+{
+    return options.fixedWaits ? ReaderPacing::FixedWaits : readerPacingSetting();
+}
+
+} // namespace
+
+ReaderSession::ReaderSession(const GlobalOptions& options)
+    : options_{portPathOf(options.port), options.tracePath, options.fixedWaits}
+    , op_(options.tracePath)
+    , link_(serial_, op_, pacingFor(options))
+    , dashboard_(makeDashboard())
+    , context_{link_, op_, dashboard_, tag_}
+{
+    if (options_.port.isEmpty())
+        throw CliFailure{exitUsage, QStringLiteral("this command needs --port PATH before it")};
+}
+
+ReaderSession::~ReaderSession()
+{
+    serial_.close();
+}
+
+void ReaderSession::connect()
+{
+    try {
+        connectReader(link_, options_.port);
+    } catch (const PortError& error) {
+        throw CliFailure{exitReaderError,
+                         QStringLiteral("cannot use the reader on %1: %2").arg(options_.port, error.text())};
+    }
+}
+
+void ReaderSession::identify()
+{
+    if (!identifyTag(context_))
+        throw CliFailure{exitReaderError, QStringLiteral("no tag identified on the reader at %1").arg(options_.port)};
+}
+
+} // namespace korvane::cli

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "cli/cli_operator.h"
+#include "operations/commands.h"
+#include "reader/serial_port_link.h"
+
+namespace korvane::cli {
+
+struct GlobalOptions {
+    QString port;
+    QString tracePath;
+    bool fixedWaits = false;
+};
+
+// A connected reader with an identified tag: what every reader command of the tool starts from.
+class ReaderSession {
+public:
+    explicit ReaderSession(const GlobalOptions& options);
+    ~ReaderSession();
+
+    CliOperator& op() { return op_; }
+    Dashboard& dashboard() { return dashboard_; }
+    const TagIdentity& tag() const { return tag_; }
+    CommandContext& context() { return context_; }
+
+    // Opens the port and runs the baud-rate query and switch. Throws CliFailure.
+    void connect();
+    // Identifies the tag. Throws CliFailure (exit 1) when none answers.
+    void identify();
+
+private:
+    GlobalOptions options_;
+    CliOperator op_;
+    SerialPortLink serial_;
+    ReaderLink link_;
+    Dashboard dashboard_;
+    TagIdentity tag_;
+    CommandContext context_;
+};
+
+} // namespace korvane::cli

@@ -1,0 +1,157 @@
+#include "cli/cli_commands.h"
+#include "cli/expert_access.h"
+
+#include "operations/writing.h"
+#include "tagdata/catalogue.h"
+#include "tagdata/validation.h"
+
+namespace korvane::cli {
+
+namespace {
+
+struct WriteOptions {
+    QStringList sets;
+    bool verify = false;
+    bool resetCounters = false;
+    ExpertOptions expert;
+};
+
+WriteOptions parseWriteOptions(ArgumentList& args)
+{
+    WriteOptions options;
+    while (!args.atEnd()) {
+        if (options.expert.take(args))
+            continue;
+        const QString word = args.take();
+        if (word == QLatin1String("--set"))
+            options.sets.append(args.takeValue(word));
+        else if (word == QLatin1String("--verify"))
+            options.verify = true;
+        else if (word == QLatin1String("--reset-counters"))
+            options.resetCounters = true;
+        else
+            throw CliFailure{exitUsage, QStringLiteral("unknown option or argument: %1").arg(word)};
+    }
+    if (options.sets.isEmpty())
+        throw CliFailure{exitUsage, QStringLiteral("write needs at least one --set CODE=TEXT")};
+    return options;
+}
+
+// The check's own message, or a plain one where it has none (a date-version of the wrong shape).
+QString invalidField(const QString& field, ParameterIndex index, const QString& text)
+{
+    QString message;
+    const bool valid = validateParameterText(index, text, [&](const QString& status) {
+        if (!status.isEmpty())
+            message = status;
+    });
+    if (valid)
+        return {};
+    return QStringLiteral("%1: %2").arg(field, message.isEmpty() ? QStringLiteral("invalid value '%1'").arg(text) : message);
+}
+
+// Where a --set puts its text: the dashboard row and the invalid fields, if any.
+struct Assignment {
+    DashboardRow row;
+    QStringList cells; // one text for a parameter; code, quantity, edition for an entry
+    QStringList problems;
+};
+
+Assignment parameterAssignment(const QString& code, const QString& text)
+{
+    for (int section = snMainData; section <= snGeomProperties; ++section) {
+        const QVector<ParameterIndex> members = sectionMembers(section);
+        for (int position = 0; position < members.size(); ++position) {
+            if (QLatin1String(parameterDef(members[position]).code) != code)
+                continue;
+            const QString problem = invalidField(code, members[position], text);
+            return {{section, position + 1}, {text}, problem.isEmpty() ? QStringList() : QStringList{problem}};
+        }
+    }
+    return {{}, {}, {QStringLiteral("%1: no such parameter").arg(code)}};
+}
+
+// "Dn=CODE,QUANTITY,EDITION"; code and edition both empty delete the entry.
+Assignment entryAssignment(const QString& name, const QString& text)
+{
+    bool ok = false;
+    const int entry = name.mid(1).toInt(&ok);
+    const QStringList cells = text.split(QLatin1Char(','));
+    if (!ok || entry < 1 || entry > kPartListEntries || cells.size() != 3)
+        return {{}, {}, {QStringLiteral("%1: expected Dn=CODE,QUANTITY,EDITION with n from 1 to 40").arg(name)}};
+    Assignment assignment{{snPartList, entry}, cells, {}};
+    if (cells[0].isEmpty() && cells[2].isEmpty())
+        return assignment;
+    const QString fields[] = {invalidField(name + QLatin1String(" code"), piCODE, cells[0]),
+                              cells[1].isEmpty() ? QString()
+                                                 : invalidField(name + QLatin1String(" quantity"), piQNT, cells[1]),
+                              invalidField(name + QLatin1String(" edition"), piEDT, cells[2])};
+    for (const QString& field : fields)
+        if (!field.isEmpty())
+            assignment.problems.append(field);
+    return assignment;
+}
+
+Assignment assignmentOf(const QString& set)
+{
+    const qsizetype equals = set.indexOf(QLatin1Char('='));
+    if (equals <= 0)
+        return {{}, {}, {QStringLiteral("%1: expected CODE=TEXT").arg(set)}};
+    const QString name = set.left(equals);
+    const QString text = set.mid(equals + 1);
+    const bool isEntry = name.size() > 1 && name[0] == QLatin1Char('D') && name[1].isDigit();
+    return isEntry ? entryAssignment(name, text) : parameterAssignment(name, text);
+}
+
+// Every --set checked first: one invalid field refuses the whole run.
+QVector<Assignment> checkedAssignments(const QStringList& sets)
+{
+    QVector<Assignment> assignments;
+    QStringList problems;
+    for (const QString& set : sets) {
+        assignments.append(assignmentOf(set));
+        problems += assignments.back().problems;
+    }
+    if (!problems.isEmpty())
+        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written, invalid input:\n") + problems.join(QLatin1Char('\n'))};
+    return assignments;
+}
+
+QVector<DashboardRow> applyToDashboard(Dashboard& dashboard, const QVector<Assignment>& assignments)
+{
+    QVector<DashboardRow> rows;
+    for (const Assignment& assignment : assignments) {
+        Grid& grid = dashboard.grid(assignment.row.section);
+        for (int cell = 0; cell < assignment.cells.size(); ++cell)
+            grid.setText(assignment.row.row, cell + 1, assignment.cells[cell]);
+        const bool known = std::any_of(rows.begin(), rows.end(), [&](const DashboardRow& row) {
+            return row.section == assignment.row.section && row.row == assignment.row.row;
+        });
+        if (!known)
+            rows.append(assignment.row);
+    }
+    return rows;
+}
+
+} // namespace
+
+int runWrite(const GlobalOptions& global, ArgumentList& args)
+{
+    const WriteOptions options = parseWriteOptions(args);
+    const QVector<Assignment> assignments = checkedAssignments(options.sets);
+    ReaderSession session(global);
+    unlockExpertMode(options.expert);
+    session.connect();
+    session.identify();
+    session.op().clearErrors();
+    session.op().setCounterResetAllowed(options.resetCounters);
+    session.context().verifyAfterWrite = options.verify;
+    const QVector<DashboardRow> rows = applyToDashboard(session.dashboard(), assignments);
+    writeRowsCommand(session.context(), rows);
+    printOut(session.op().outcome());
+    const bool failed = session.op().errorCount() > 0 || session.op().outcome().startsWith(QLatin1String("VERIFY FAILED"))
+        || session.op().outcome() == QLatin1String("PORT ERROR");
+    return failed ? exitReaderError : exitOk;
+}
+
+} // namespace korvane::cli
