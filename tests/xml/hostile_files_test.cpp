@@ -62,6 +62,7 @@ TEST_F(HostileFiles, UnreadableFilesFailCleanlyAndChangeNothing)
         writeFile(path("bad.xml"), c.content);
         Dashboard dashboard = test::fullDashboard();
         RecordingOperator op;
+        op.setViewerText(QStringLiteral("<earlier file/>"));
         EXPECT_FALSE(importDashboardFile(path("bad.xml"), dashboard, op)) << c.name;
         EXPECT_EQ(test::valueCells(dashboard), test::valueCells(test::fullDashboard())) << c.name;
         EXPECT_TRUE(op.viewerText.isEmpty()) << c.name;
