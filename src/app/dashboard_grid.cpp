@@ -1,7 +1,5 @@
 #include "app/dashboard_grid.h"
 
-#include "tagdata/catalogue.h"
-
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -132,20 +130,24 @@ void DashboardGrid::startEditing()
 {
     stopEditing();
     const QModelIndex index = currentIndex();
-    if (!expertMode_() || !index.isValid())
+    if (!index.isValid())
         return;
     const int row = DashboardModel::gridRow(index);
-    if (!model_->isValueCell(row, index.column()))
+    const auto outcome = editing_.doubleClick(model_->grid(), model_->section(), row, index.column(), expertMode_(), status_);
+    if (outcome != DoubleClickOutcome::openEditor)
         return;
-    savedText_[{row, index.column()}] = model_->cellText(row, index.column());
-    const int parameter = model_->parameterOf(row, index.column());
-    if (model_->section() != snPartList && parameter == piDC) {
-        status_(QStringLiteral("The parameter %1 is a READ ONLY parameters").arg(QLatin1String(parameterDef(piDC).code)));
-        return;
-    }
     editingAllowed_ = true;
     editedCell_ = {row, index.column()};
     edit(index);
+}
+
+void DashboardGrid::showCellText(int gridRow, int column)
+{
+    const QString text = model_->cellText(gridRow, column);
+    model_->setCellText(gridRow, column, text);
+    QLineEdit* editor = delegate_->editor();
+    if (editor && editor->text() != text)
+        editor->setText(text);
 }
 
 void DashboardGrid::restoreSavedCellText()
@@ -154,23 +156,21 @@ void DashboardGrid::restoreSavedCellText()
     if (!index.isValid())
         return;
     const int row = DashboardModel::gridRow(index);
-    const QString saved = savedText_.value({row, index.column()});
-    model_->setCellText(row, index.column(), saved);
-    if (QLineEdit* editor = delegate_->editor())
-        editor->setText(saved);
+    editing_.restoreSavedCellText(model_->grid(), model_->section(), row, index.column());
+    showCellText(row, index.column());
 }
 
-void DashboardGrid::acceptOrRestore(const QString& text, int parameter)
+void DashboardGrid::checkCell(int gridRow, int column, const QString& text)
 {
-    if (!validateParameterText(parameter, text, status_))
-        restoreSavedCellText();
+    editing_.checkCellText(model_->grid(), model_->section(), gridRow, column, text, status_);
+    showCellText(gridRow, column);
 }
 
 void DashboardGrid::onEnter()
 {
     const QModelIndex index = currentIndex();
     const int row = DashboardModel::gridRow(index);
-    acceptOrRestore(model_->cellText(row, index.column()), model_->parameterOf(row, index.column()));
+    checkCell(row, index.column(), model_->cellText(row, index.column()));
 }
 
 void DashboardGrid::onEscape()
@@ -188,7 +188,7 @@ void DashboardGrid::onFocusLost(const QString& text)
         return;
     }
     if (editingAllowed_)
-        acceptOrRestore(text, model_->parameterOf(editedCell_.first, editedCell_.second));
+        checkCell(editedCell_.first, editedCell_.second, text);
     closeCellEditor();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/dashboard_model.h"
+#include "tagdata/cell_editing.h"
 #include "tagdata/validation.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QLineEdit>
@@ -48,6 +48,8 @@ public:
     DashboardModel* dashboardModel() const { return model_; }
     bool editingAllowed() const { return editingAllowed_; }
     bool editorOpen() const;
+    // The open cell editor, or null.
+    QLineEdit* cellEditor() const { return delegate_->editor(); }
     // Makes (gridRow, column) the current cell.
     void setCurrentCell(int gridRow, int column);
     // Closes the editor and disallows editing (a click in the grid).
@@ -61,8 +63,11 @@ protected:
 private:
     void startEditing();
     void closeCellEditor();
-    void acceptOrRestore(const QString& text, int parameter);
+    // Checks text for the cell; a refused text gives way to the cell's saved text.
+    void checkCell(int gridRow, int column, const QString& text);
     void restoreSavedCellText();
+    // Shows the dashboard's text of the cell in the grid and in an open editor.
+    void showCellText(int gridRow, int column);
     void onEnter();
     void onEscape();
     void onFocusLost(const QString& text);
@@ -73,8 +78,7 @@ private:
     std::function<bool()> expertMode_;
     StatusSink status_;
     bool editingAllowed_ = false;
-    // The text of each cell at its latest double click in expert mode, keyed by (row, column).
-    QHash<QPair<int, int>, QString> savedText_;
+    CellEditing editing_;
     QPair<int, int> editedCell_{-1, -1};
 };
 

@@ -1,5 +1,7 @@
 #include "app/dashboard_model.h"
 
+#include "tagdata/cell_editing.h"
+
 #include <QBrush>
 #include <QPalette>
 
@@ -8,18 +10,6 @@ namespace korvane {
 DashboardModel::DashboardModel(Dashboard& dashboard, int section, QObject* parent)
     : QAbstractTableModel(parent), dashboard_(dashboard), section_(section)
 {
-}
-
-bool DashboardModel::isValueCell(int gridRow, int column) const
-{
-    if (gridRow < 1 || gridRow >= grid().rowCount())
-        return false;
-    return section_ == snPartList ? column >= 1 && column <= 3 : column == 1;
-}
-
-int DashboardModel::parameterOf(int gridRow, int column) const
-{
-    return section_ == snPartList ? grid().columnTag(column) : grid().rowTag(gridRow);
 }
 
 void DashboardModel::setCellText(int gridRow, int column, const QString& text)
@@ -62,7 +52,7 @@ QVariant DashboardModel::data(const QModelIndex& index, int role) const
 
 bool DashboardModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || !isValueCell(gridRow(index), index.column()))
+    if (role != Qt::EditRole || !isValueCell(section_, gridRow(index), index.column()))
         return false;
     setCellText(gridRow(index), index.column(), value.toString());
     return true;
@@ -78,7 +68,7 @@ QVariant DashboardModel::headerData(int section, Qt::Orientation orientation, in
 Qt::ItemFlags DashboardModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (isValueCell(gridRow(index), index.column()))
+    if (isValueCell(section_, gridRow(index), index.column()))
         result |= Qt::ItemIsEditable;
     return result;
 }

@@ -20,11 +20,6 @@ public:
     static int gridRow(const QModelIndex& index) { return index.row() + 1; }
     QModelIndex cellIndex(int gridRow, int column) const { return index(gridRow - 1, column); }
 
-    // Value cells: column 1 of a section grid, columns 1..3 of the part list.
-    bool isValueCell(int gridRow, int column) const;
-    // The catalogue row of a cell: the row's tag in a section grid, the column's in the part list.
-    int parameterOf(int gridRow, int column) const;
-
     QString cellText(int gridRow, int column) const { return grid().text(gridRow, column); }
     void setCellText(int gridRow, int column, const QString& text);
     // The dashboard changed behind the model's back (an import, a clear).

@@ -84,6 +84,8 @@ MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
     runner_->shutdown();
+    // The grids show dashboard_, which goes before the base class's destructor hides them.
+    delete takeCentralWidget();
 }
 
 void MainWindow::buildLayout()
@@ -166,7 +168,8 @@ void MainWindow::buildStatusBar()
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         if (widths[panel] > 0)
             label->setFixedWidth(widths[panel]);
-        label->setMinimumWidth(50);
+        else
+            label->setMinimumWidth(50);
         panels_[panel] = label;
         bar->addWidget(label, widths[panel] > 0 ? 0 : 1);
     }

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "app/dashboard_grid.h"
+#include "app/main_window.h"
+#include "app/password_dialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace korvane::gui {
+
+template <typename T = QWidget> T* child(QWidget* window, const char* name)
+{
+    T* widget = window->findChild<T*>(QLatin1String(name));
+    if (!widget)
+        qFatal("no widget named %s", name);
+    return widget;
+}
+
+inline QString panelText(QWidget* window, int panel)
+{
+    return window->findChild<QLabel*>(QStringLiteral("JvStatusBar1Panel%1").arg(panel))->text();
+}
+
+// Arms a timer that hands the next modal window of type T to answer once it is shown. Armed
+// before the action that opens it, since a modal box blocks until something answers it.
+template <typename T> void whenModal(std::function<void(T*)> answer)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
+        auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!modal || !modal->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        answer(modal);
+    });
+    timer->start();
+}
+
+// One box seen by the test: its title, text and icon.
+struct SeenBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+// Answers the next message box with button and remembers what it showed.
+inline void answerBox(QMessageBox::StandardButton button, SeenBox* seen = nullptr)
+{
+    whenModal<QMessageBox>([button, seen](QMessageBox* box) {
+        if (seen) {
+            *seen = {box->windowTitle(), box->text(), box->icon(),
+                     box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton};
+        }
+        box->button(button)->click();
+    });
+}
+
+inline QRect cellRect(DashboardGrid* grid, int gridRow, int column)
+{
+    return grid->visualRect(grid->dashboardModel()->cellIndex(gridRow, column));
+}
+
+// Answers the next password dialog with typed, then OK or Cancel.
+inline void answerPassword(const QString& typed, bool pressOk = true)
+{
+    whenModal<PasswordDialog>([typed, pressOk](PasswordDialog* dialog) {
+        QTest::keyClicks(child<QLineEdit>(dialog, "Password"), typed);
+        child<QPushButton>(dialog, pressOk ? "OKBtn" : "CancelBtn")->click();
+    });
+}
+
+inline void doubleClickCell(DashboardGrid* grid, int gridRow, int column)
+{
+    const QPoint centre = cellRect(grid, gridRow, column).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, centre);
+}
+
+} // namespace korvane::gui
