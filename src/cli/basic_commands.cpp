@@ -1,6 +1,8 @@
 #include "cli/cli_commands.h"
 
 #include "operations/expert_password.h"
+#include "tagdata/dashboard.h"
+#include "xml/dashboard_xml.h"
 
 #include <cstdio>
 
@@ -20,6 +22,16 @@ std::optional<QString> askNewPassword()
 }
 
 } // namespace
+
+int sectionOfName(const QString& name)
+{
+    static const QStringList names{QStringLiteral("main"), QStringLiteral("mass"), QStringLiteral("geometry"),
+                                   QStringLiteral("parts")};
+    const int section = int(names.indexOf(name));
+    if (section < 0)
+        throw CliFailure{exitUsage, QStringLiteral("unknown section %1 (main, mass, geometry or parts)").arg(name)};
+    return section;
+}
 
 void printOut(const QString& text)
 {
@@ -65,6 +77,19 @@ int runSetExpertPassword(ArgumentList& args)
         throw CliFailure{exitReaderError, QStringLiteral("the expert password could not be stored in the settings")};
     printOut(QStringLiteral("The expert password is stored."));
     return exitOk;
+}
+
+int runCheck(ArgumentList& args)
+{
+    if (args.atEnd())
+        throw CliFailure{exitUsage, QStringLiteral("check needs a FILE.xml")};
+    const QString path = args.take();
+    if (!args.atEnd())
+        args.rejectNext();
+    const QStringList problems = checkDashboardFile(path);
+    for (const QString& problem : problems)
+        printOut(problem);
+    return problems.isEmpty() ? exitOk : exitInvalidInput;
 }
 
 } // namespace korvane::cli

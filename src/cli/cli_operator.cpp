@@ -80,7 +80,7 @@ bool CliOperator::confirm(MessageIcon, const QString& title, const QString&)
             printLine("warning", QStringLiteral("counter not reset: give --reset-counters to reset it"));
         return counterResetAllowed_;
     }
-    return false;
+    return title == QLatin1String("XML import confirmation") && importConfirmed_;
 }
 
 } // namespace korvane::cli

@@ -17,6 +17,8 @@ public:
     explicit CliOperator(const QString& tracePath);
 
     void setCounterResetAllowed(bool allowed) { counterResetAllowed_ = allowed; }
+    // The batch tool asked for the import itself: its confirmation is answered with OK.
+    void setImportConfirmed(bool confirmed) { importConfirmed_ = confirmed; }
     // Error boxes and "Error ..." console lines since the last clearErrors().
     int errorCount() const { return errors_; }
     void clearErrors() { errors_ = 0; }
@@ -37,6 +39,7 @@ public:
 private:
     std::unique_ptr<QFile> trace_;
     bool counterResetAllowed_ = false;
+    bool importConfirmed_ = false;
     int errors_ = 0;
     QString outcome_;
 };

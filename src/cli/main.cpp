@@ -13,11 +13,15 @@ const char* const kUsage =
     "Commands:\n"
     "  ports                         list the serial ports\n"
     "  identify                      print the tag's TYPE and UID\n"
-    "  read [--section main|mass|geometry|parts]... [--json] [--expert [--password-stdin]]\n"
+    "  read [--section main|mass|geometry|parts]... [--json] [--output FILE.xml]\n"
+    "       [--expert [--password-stdin]]\n"
     "                                read sections (default MAIN DATA; all four with --expert)\n"
     "  write --set CODE=TEXT ... [--set Dn=CODE,QUANTITY,EDITION] [--verify] [--reset-counters]\n"
     "        --expert [--password-stdin]\n"
+    "  write --input FILE.xml [--force] [--section NAME]... [--verify] [--reset-counters]\n"
+    "        --expert [--password-stdin]\n"
     "                                write values to the tag\n"
+    "  check FILE.xml                list every invalid or missing field of a dashboard file\n"
     "  set-expert-password [--password-stdin]\n"
     "                                store a new expert password\n"
     "\n"
@@ -62,6 +66,8 @@ int runCommand(ArgumentList& args)
         return runRead(global, args);
     if (command == QLatin1String("write"))
         return runWrite(global, args);
+    if (command == QLatin1String("check"))
+        return runCheck(args);
     if (command == QLatin1String("set-expert-password"))
         return runSetExpertPassword(args);
     throw CliFailure{exitUsage, QStringLiteral("unknown command %1 (try --help)").arg(command)};

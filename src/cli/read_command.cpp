@@ -2,6 +2,7 @@
 #include "cli/expert_access.h"
 
 #include "tagdata/catalogue.h"
+#include "xml/dashboard_xml.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,18 +16,9 @@ namespace {
 struct ReadOptions {
     std::array<bool, kSectionCount> sections{false, false, false, false};
     bool json = false;
+    QString outputPath;
     ExpertOptions expert;
 };
-
-int sectionOfName(const QString& name)
-{
-    static const QStringList names{QStringLiteral("main"), QStringLiteral("mass"), QStringLiteral("geometry"),
-                                   QStringLiteral("parts")};
-    const int section = int(names.indexOf(name));
-    if (section < 0)
-        throw CliFailure{exitUsage, QStringLiteral("unknown section %1 (main, mass, geometry or parts)").arg(name)};
-    return section;
-}
 
 ReadOptions parseReadOptions(ArgumentList& args)
 {
@@ -38,6 +30,8 @@ ReadOptions parseReadOptions(ArgumentList& args)
         const QString word = args.take();
         if (word == QLatin1String("--json")) {
             options.json = true;
+        } else if (word == QLatin1String("--output")) {
+            options.outputPath = args.takeValue(word);
         } else if (word == QLatin1String("--section")) {
             options.sections.at(std::size_t(sectionOfName(args.takeValue(word)))) = true;
             named = true;
@@ -109,12 +103,15 @@ int runRead(const GlobalOptions& global, ArgumentList& args)
     Dashboard& dashboard = session.dashboard();
     dashboard.sectionVisible = options.sections;
     readAllSectionsCommand(session.context());
+    const bool readOk = session.op().errorCount() == 0 && session.op().outcome() == QLatin1String("DONE");
     if (options.json)
         printOut(QString::fromUtf8(jsonOf(dashboard, session.tag(), options).toJson(QJsonDocument::Compact)));
     else
         printLines(dashboard, options);
-    return session.op().errorCount() == 0 && session.op().outcome() == QLatin1String("DONE") ? exitOk
-                                                                                             : exitReaderError;
+    if (!options.outputPath.isEmpty()
+        && !exportDashboardFile(options.outputPath, defaultTemplatePath(), dashboard, session.tag().tagUIdStr, session.op()))
+        return exitReaderError;
+    return readOk ? exitOk : exitReaderError;
 }
 
 } // namespace korvane::cli

@@ -4,6 +4,10 @@
 #include "operations/writing.h"
 #include "tagdata/catalogue.h"
 #include "tagdata/validation.h"
+#include "xml/dashboard_xml.h"
+
+#include <algorithm>
+#include <array>
 
 namespace korvane::cli {
 
@@ -11,6 +15,9 @@ namespace {
 
 struct WriteOptions {
     QStringList sets;
+    QString inputPath;
+    bool force = false;
+    std::array<bool, kSectionCount> sections{false, false, false, false};
     bool verify = false;
     bool resetCounters = false;
     ExpertOptions expert;
@@ -25,6 +32,12 @@ WriteOptions parseWriteOptions(ArgumentList& args)
         const QString word = args.take();
         if (word == QLatin1String("--set"))
             options.sets.append(args.takeValue(word));
+        else if (word == QLatin1String("--input"))
+            options.inputPath = args.takeValue(word);
+        else if (word == QLatin1String("--force"))
+            options.force = true;
+        else if (word == QLatin1String("--section"))
+            options.sections.at(std::size_t(sectionOfName(args.takeValue(word)))) = true;
         else if (word == QLatin1String("--verify"))
             options.verify = true;
         else if (word == QLatin1String("--reset-counters"))
@@ -32,8 +45,10 @@ WriteOptions parseWriteOptions(ArgumentList& args)
         else
             throw CliFailure{exitUsage, QStringLiteral("unknown option or argument: %1").arg(word)};
     }
-    if (options.sets.isEmpty())
-        throw CliFailure{exitUsage, QStringLiteral("write needs at least one --set CODE=TEXT")};
+    if (options.sets.isEmpty() == options.inputPath.isEmpty())
+        throw CliFailure{exitUsage, QStringLiteral("write needs either --set CODE=TEXT ... or --input FILE.xml")};
+    if (options.inputPath.isEmpty() && (options.force || std::find(options.sections.begin(), options.sections.end(), true) != options.sections.end()))
+        throw CliFailure{exitUsage, QStringLiteral("--force and --section go with --input FILE.xml")};
     return options;
 }
 
@@ -133,6 +148,33 @@ QVector<DashboardRow> applyToDashboard(Dashboard& dashboard, const QVector<Assig
     return rows;
 }
 
+// The file checked whole first: refused with every invalid field unless forced.
+void importInput(ReaderSession& session, const WriteOptions& options)
+{
+    const QStringList problems = checkDashboardFile(options.inputPath);
+    if (!problems.isEmpty() && !options.force)
+        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written, invalid file (--force writes it anyway):\n")
+                                               + problems.join(QLatin1Char('\n'))};
+    session.op().setImportConfirmed(true);
+    if (!importDashboardFile(options.inputPath, session.dashboard(), session.op()))
+        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1 could not be imported").arg(options.inputPath)};
+}
+
+// Write ALL Sections, or Write Section for each named one.
+void writeImportedSections(ReaderSession& session, const WriteOptions& options)
+{
+    if (std::find(options.sections.begin(), options.sections.end(), true) == options.sections.end()) {
+        writeAllSectionsCommand(session.context());
+        return;
+    }
+    for (int section = 0; section < kSectionCount; ++section) {
+        if (!options.sections.at(std::size_t(section)))
+            continue;
+        session.dashboard().activeSection = section;
+        writeSectionCommand(session.context());
+    }
+}
+
 } // namespace
 
 int runWrite(const GlobalOptions& global, ArgumentList& args)
@@ -141,13 +183,17 @@ int runWrite(const GlobalOptions& global, ArgumentList& args)
     const QVector<Assignment> assignments = checkedAssignments(options.sets);
     ReaderSession session(global);
     unlockExpertMode(options.expert);
+    if (!options.inputPath.isEmpty())
+        importInput(session, options);
     session.connect();
     session.identify();
     session.op().clearErrors();
     session.op().setCounterResetAllowed(options.resetCounters);
     session.context().verifyAfterWrite = options.verify;
-    const QVector<DashboardRow> rows = applyToDashboard(session.dashboard(), assignments);
-    writeRowsCommand(session.context(), rows);
+    if (options.inputPath.isEmpty())
+        writeRowsCommand(session.context(), applyToDashboard(session.dashboard(), assignments));
+    else
+        writeImportedSections(session, options);
     printOut(session.op().outcome());
     const bool failed = session.op().errorCount() > 0 || session.op().outcome().startsWith(QLatin1String("VERIFY FAILED"))
         || session.op().outcome() == QLatin1String("PORT ERROR");
