@@ -47,7 +47,10 @@ void CommandRunner::run(Command command, const Dashboard& dashboard, const TagId
 
 void CommandRunner::execute(const Command& command, Dashboard dashboard, TagIdentity tag, bool verifyAfterWrite)
 {
-    if (!closing_) {
+    // A Cancel pressed before the command got the thread drops the command.
+    if (cancelRequested_.exchange(false)) {
+        operator_.setStatusText(spOutcome, QStringLiteral("CANCELLED"));
+    } else if (!closing_) {
         link_.clearCancel();
         CommandContext context{link_, operator_, dashboard, tag, verifyAfterWrite};
         // A failure no operation handles is shown in a box, as an unhandled error would be.
@@ -64,6 +67,7 @@ void CommandRunner::execute(const Command& command, Dashboard dashboard, TagIden
             operator_.showMessage(MessageIcon::Error, kWindowTitle, QString::fromLocal8Bit(error.what()));
         }
     }
+    cancelRequested_ = false;
     const bool portOpen = serial_.isOpen();
     QMetaObject::invokeMethod(this, [this, portOpen, tag] { reportFinished(portOpen, tag); }, Qt::QueuedConnection);
 }
@@ -78,6 +82,9 @@ void CommandRunner::reportFinished(bool portOpen, const TagIdentity& tag)
 
 void CommandRunner::cancel()
 {
+    if (!busy())
+        return;
+    cancelRequested_ = true;
     link_.requestCancel();
 }
 
@@ -87,11 +94,18 @@ void CommandRunner::closePortAndQuit()
     QThread::currentThread()->quit();
 }
 
+void CommandRunner::beginShutdown()
+{
+    closing_ = true;
+    link_.requestCancel();
+}
+
 void CommandRunner::shutdown()
 {
-    if (closing_.exchange(true))
+    if (thread_.isFinished() || quitPosted_)
         return;
-    link_.requestCancel();
+    beginShutdown();
+    quitPosted_ = true;
     QMetaObject::invokeMethod(worker_, [this] { closePortAndQuit(); }, Qt::QueuedConnection);
     // Calls the command thread is blocked on must still be delivered; they return at once now.
     while (!thread_.wait(QDeadlineTimer(20)))

@@ -28,6 +28,8 @@ public:
     bool busy() const { return pending_ > 0; }
     // Asks the running command to stop between steps.
     void cancel();
+    // Begins the end: the running command is cancelled and its boxes are no longer shown.
+    void beginShutdown();
     // Ends the thread cleanly: the running command is cancelled, its boxes are no longer shown,
     // later commands are dropped and the port is closed. Returns once the thread has ended.
     void shutdown();
@@ -43,12 +45,14 @@ private:
 
     QObject* windowContext_;
     std::atomic<bool> closing_{false};
+    std::atomic<bool> cancelRequested_{false};
     SerialPortLink serial_;
     ThreadOperator operator_;
     ReaderLink link_;
     QThread thread_;
     QObject* worker_;
     int pending_ = 0;
+    bool quitPosted_ = false;
 };
 
 } // namespace korvane

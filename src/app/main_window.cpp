@@ -23,6 +23,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -383,6 +384,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    runner_->beginShutdown();
+    // A command waiting for a box's answer holds its thread: answer Cancel, then close again.
+    if (openBox_) {
+        openBox_->done(QMessageBox::Cancel);
+        event->ignore();
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
     runner_->shutdown();
     openToolSettings().setValue(kGeometryKey, saveGeometry());
     QMainWindow::closeEvent(event);
@@ -414,14 +423,22 @@ void MainWindow::setProgress(int position)
 void MainWindow::showMessage(MessageIcon icon, const QString& title, const QString& text)
 {
     QMessageBox box(boxIcon(icon), title.isEmpty() ? kTitle : title, text, QMessageBox::Ok, this);
-    box.exec();
+    execBox(box);
+}
+
+int MainWindow::execBox(QMessageBox& box)
+{
+    openBox_ = &box;
+    const int answer = box.exec();
+    openBox_ = nullptr;
+    return answer;
 }
 
 bool MainWindow::confirm(MessageIcon icon, const QString& title, const QString& text)
 {
     QMessageBox box(boxIcon(icon), title.isEmpty() ? kTitle : title, text, QMessageBox::Ok | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::Cancel);
-    return box.exec() == QMessageBox::Ok;
+    return execBox(box) == QMessageBox::Ok;
 }
 
 void MainWindow::setControlEnabled(Control control, bool enabled)

@@ -5,6 +5,8 @@
 #include "tagdata/dashboard.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
 #include <array>
 
 class QLabel;
@@ -86,6 +88,7 @@ private:
     void toggleOutputPanel();
     void refreshGrids();
     QString chooseXmlFile(bool save);
+    int execBox(QMessageBox& box);
 
     Dashboard dashboard_;
     TagIdentity tag_;
@@ -104,6 +107,8 @@ private:
     QProgressBar* progress_ = nullptr;
     std::array<QLabel*, 4> panels_{};
     CommandRunner* runner_ = nullptr;
+    // The message box open now, if any: a command thread may be waiting for its answer.
+    QPointer<QMessageBox> openBox_;
 };
 
 } // namespace korvane
