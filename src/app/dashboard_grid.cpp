@@ -70,10 +70,15 @@ DashboardGrid::DashboardGrid(DashboardModel* model, std::function<bool()> expert
 
 void DashboardGrid::setColumnWidths()
 {
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 10);
+    resizeColumnsToContents();
+    // Value columns start wide enough for typical texts; the fixed columns fit their contents.
     const bool partList = model_->section() == snPartList;
-    const QList<int> widths = partList ? QList<int>{70, 320, 110, 110} : QList<int>{80, 340, 80, 280, 260};
-    for (int column = 0; column < widths.size(); ++column)
-        setColumnWidth(column, widths[column]);
+    setColumnWidth(1, partList ? 280 : 320);
+    if (partList)
+        setColumnWidth(2, std::max(columnWidth(2), 100));
+    for (int column = 0; column < model_->columnCount(); ++column)
+        setColumnWidth(column, columnWidth(column) + 12);
 }
 
 bool DashboardGrid::editorOpen() const

@@ -42,7 +42,8 @@ QVariant DashboardModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
+    // The tooltip shows a long text that its column cuts.
+    if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole)
         return cellText(gridRow(index), index.column());
     // Column 0 is the fixed code column.
     if (role == Qt::BackgroundRole && index.column() == 0)

@@ -3,6 +3,7 @@
 #include "operations/commands.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTextStream>
 
 using namespace korvane;
@@ -30,6 +31,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("KORVANE RFID"));
     QApplication::setApplicationVersion(fileVersionText());
     MainWindow window(options.ports);
+    // Without a window manager "maximised" means nothing: start at the screen's size.
+    window.resize(window.screen()->availableSize());
     window.showMaximized();
     return QApplication::exec();
 }

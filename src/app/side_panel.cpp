@@ -87,7 +87,6 @@ QPushButton* GridButtonBar::addSpeedButton(const QString& name, const QString& c
 {
     auto* button = new QPushButton(caption, this);
     button->setObjectName(name);
-    button->setFlat(true);
     button->setMinimumSize(124, 42);
     layout()->addWidget(button);
     return button;
