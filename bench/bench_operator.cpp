@@ -1,0 +1,29 @@
+#include "bench/bench_operator.h"
+
+#include <utility>
+
+namespace korvane::bench {
+
+void BenchOperator::showMessage(MessageIcon icon, const QString& title, const QString& text)
+{
+    if (icon == MessageIcon::Error)
+        errors_.append(QStringLiteral("%1: %2").arg(title, text));
+}
+
+void BenchOperator::setStatusText(int panel, const QString& text)
+{
+    if (panel == spOutcome)
+        outcome_ = text;
+}
+
+QStringList BenchOperator::takeErrors()
+{
+    return std::exchange(errors_, {});
+}
+
+QString BenchOperator::takeOutcome()
+{
+    return std::exchange(outcome_, {});
+}
+
+} // namespace korvane::bench

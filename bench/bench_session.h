@@ -1,0 +1,61 @@
+#pragma once
+
+#include "bench/bench_operator.h"
+#include "bench/command_floor.h"
+#include "bench/recording_link.h"
+#include "bench/sim_process.h"
+#include "operations/commands.h"
+#include "reader/serial_port_link.h"
+
+#include <stdexcept>
+
+namespace korvane::bench {
+
+enum class BenchCommand { Identification, ReadAllSections, WriteAllSections, ReadPartList };
+inline constexpr BenchCommand kBenchCommands[] = {BenchCommand::Identification, BenchCommand::ReadAllSections,
+                                                  BenchCommand::WriteAllSections, BenchCommand::ReadPartList};
+QString commandName(BenchCommand command);
+
+// One timed run of a command.
+struct Sample {
+    double wallMs = 0;
+    double cpuMs = 0;
+    CommandFloor floor;
+};
+
+// The bench could not run a command as the operator would: the reader did not start, the
+// port failed, or the command reported an error.
+class BenchFailure : public std::runtime_error {
+public:
+    explicit BenchFailure(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// The simulated reader with the demo tag and one timing profile, with wire pacing, and the
+// tool's side of the line: the real serial port, the reader link and a silent operator.
+class BenchSession {
+public:
+    // Starts the reader, opens the port and reads the demo dashboard that Write ALL writes back.
+    // Throws BenchFailure.
+    BenchSession(TimingProfile profile, const QString& profileName);
+
+    // Runs the command as the window runs it. Throws BenchFailure when it did not succeed.
+    Sample measure(BenchCommand command, ReaderPacing pacing);
+
+private:
+    bool run(BenchCommand command, CommandContext& ctx);
+    Dashboard dashboardFor(BenchCommand command) const;
+    void checkSucceeded(BenchCommand command, bool completed);
+
+    TimingProfile profile_;
+    SimProcess sim_;
+    SerialPortLink port_;
+    RecordingLink recorder_{port_};
+    BenchOperator op_;
+    ReaderLink link_{recorder_, op_};
+    // The tag as the reader holds it now, kept in step by replaying every command's requests.
+    TagMemory tag_;
+    TagIdentity identity_;
+    Dashboard demoDashboard_;
+};
+
+} // namespace korvane::bench

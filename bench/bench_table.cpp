@@ -1,0 +1,106 @@
+#include "bench/bench_table.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace korvane::bench {
+
+namespace {
+
+constexpr double kMaxWallPerFloor = 1.15;
+constexpr double kMaxCpuPerWall = 0.05;
+
+struct RatioGoal {
+    const char* profile;
+    double minimum;
+};
+// Fixed waits against reader pacing for Read ALL Sections.
+constexpr RatioGoal kFixedPerPacedGoals[] = {{"instant", 10.0}, {"fram", 4.0}};
+
+double medianOf(const std::vector<Sample>& samples, const std::function<double(const Sample&)>& field)
+{
+    std::vector<double> values;
+    for (const Sample& sample : samples)
+        values.push_back(field(sample));
+    return median(values);
+}
+
+QString verdict(bool met)
+{
+    return met ? QStringLiteral("met") : QStringLiteral("MISSED");
+}
+
+bool printRowGoals(QTextStream& out, const TableRow& row)
+{
+    const QString name = QStringLiteral("%1 (%2)").arg(row.command, row.profile);
+    const bool floorMet = row.wallPerFloor() <= kMaxWallPerFloor;
+    const bool cpuMet = row.cpuPerWall() <= kMaxCpuPerWall;
+    out << QStringLiteral("- wall/floor <= %1 for %2: %3 (%4)\n")
+               .arg(kMaxWallPerFloor, 0, 'f', 2).arg(name, verdict(floorMet)).arg(row.wallPerFloor(), 0, 'f', 3);
+    out << QStringLiteral("- CPU/wall <= %1% for %2: %3 (%4%)\n")
+               .arg(kMaxCpuPerWall * 100, 0, 'f', 0).arg(name, verdict(cpuMet)).arg(row.cpuPerWall() * 100, 0, 'f', 1);
+    return floorMet && cpuMet;
+}
+
+bool printRatioGoal(QTextStream& out, const TableRow& row)
+{
+    for (const RatioGoal& goal : kFixedPerPacedGoals) {
+        if (row.command != commandName(BenchCommand::ReadAllSections) || row.profile != QLatin1String(goal.profile))
+            continue;
+        const bool met = row.fixedPerPaced() >= goal.minimum;
+        out << QStringLiteral("- fixed/paced >= %1 for %2 (%3): %4 (%5)\n")
+                   .arg(goal.minimum, 0, 'f', 0).arg(row.command, row.profile, verdict(met))
+                   .arg(row.fixedPerPaced(), 0, 'f', 2);
+        return met;
+    }
+    return true;
+}
+
+} // namespace
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+TableRow summarize(const CommandRuns& runs)
+{
+    TableRow row{runs.command, runs.profile};
+    row.wallMs = medianOf(runs.paced, [](const Sample& s) { return s.wallMs; });
+    row.floorMs = medianOf(runs.paced, [](const Sample& s) { return s.floor.totalMs(); });
+    row.fixedMs = medianOf(runs.fixed, [](const Sample& s) { return s.wallMs; });
+    row.cpuMs = medianOf(runs.paced, [](const Sample& s) { return s.cpuMs; });
+    return row;
+}
+
+void printTable(QTextStream& out, const std::vector<TableRow>& rows)
+{
+    out << "| command | profile | wall (ms) | floor (ms) | wall/floor | fixed-wait wall (ms) | fixed/paced | CPU/wall |\n"
+        << "|---|---|---:|---:|---:|---:|---:|---:|\n";
+    for (const TableRow& row : rows) {
+        out << QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8% |\n")
+                   .arg(row.command, row.profile)
+                   .arg(row.wallMs, 0, 'f', 1)
+                   .arg(row.floorMs, 0, 'f', 1)
+                   .arg(row.wallPerFloor(), 0, 'f', 3)
+                   .arg(row.fixedMs, 0, 'f', 1)
+                   .arg(row.fixedPerPaced(), 0, 'f', 2)
+                   .arg(row.cpuPerWall() * 100, 0, 'f', 1);
+    }
+}
+
+bool printGoals(QTextStream& out, const std::vector<TableRow>& rows)
+{
+    bool allMet = true;
+    for (const TableRow& row : rows) {
+        allMet = printRowGoals(out, row) && allMet;
+        allMet = printRatioGoal(out, row) && allMet;
+    }
+    return allMet;
+}
+
+} // namespace korvane::bench

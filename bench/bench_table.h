@@ -1,0 +1,41 @@
+#pragma once
+
+#include "bench/bench_session.h"
+
+#include <QString>
+#include <QTextStream>
+#include <vector>
+
+namespace korvane::bench {
+
+// The runs of one command with one profile, paced and with fixed waits.
+struct CommandRuns {
+    QString command;
+    QString profile;
+    std::vector<Sample> paced;
+    std::vector<Sample> fixed;
+};
+
+// Medians of the runs and the ratios the goals are about.
+struct TableRow {
+    QString command;
+    QString profile;
+    double wallMs = 0;
+    double floorMs = 0;
+    double fixedMs = 0;
+    double cpuMs = 0;
+
+    double wallPerFloor() const { return wallMs / floorMs; }
+    double fixedPerPaced() const { return fixedMs / wallMs; }
+    double cpuPerWall() const { return cpuMs / wallMs; }
+};
+
+TableRow summarize(const CommandRuns& runs);
+// A Markdown table: command, profile, wall, floor, wall/floor, fixed-wait wall, fixed/paced, CPU/wall.
+void printTable(QTextStream& out, const std::vector<TableRow>& rows);
+// One line per goal with its verdict; false when a goal is missed.
+bool printGoals(QTextStream& out, const std::vector<TableRow>& rows);
+
+double median(std::vector<double> values);
+
+} // namespace korvane::bench
