@@ -1,5 +1,6 @@
 #include "app/app_options.h"
 #include "app/main_window.h"
+#include "app/startup_probe.h"
 #include "operations/commands.h"
 
 #include <QApplication>
@@ -34,5 +35,6 @@ int main(int argc, char* argv[])
     // Without a window manager "maximised" means nothing: start at the screen's size.
     window.resize(window.screen()->availableSize());
     window.showMaximized();
+    armStartupProbe();
     return QApplication::exec();
 }

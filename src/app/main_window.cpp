@@ -189,6 +189,7 @@ void MainWindow::fillPortBox(const QStringList& extraPorts)
         return;
     side_->portBox->setCurrentIndex(index);
     portName_ = preferred;
+    side_->portBox->setToolTip(portName_);
 }
 
 void MainWindow::restoreWindowSettings()
@@ -252,6 +253,8 @@ void MainWindow::onCommandFinished(bool portOpen, const TagIdentity& tag)
 void MainWindow::cbComPortChange()
 {
     portName_ = side_->portBox->currentText();
+    // A long device path does not fit the box: the tooltip shows it whole.
+    side_->portBox->setToolTip(portName_);
     applyControlStates();
     if (portOpen_ && !portName_.isEmpty())
         runCommand([name = portName_](CommandContext& context) { reopenPort(context.link, name); });
