@@ -23,7 +23,8 @@ AppOptions parseAppOptions(const QStringList& arguments)
     parser.addOptions({help, port, setPassword});
 
     AppOptions options;
-    options.helpText = parser.helpText();
+    // Parsed before any application object exists, so the parser cannot know the program's name.
+    options.helpText = parser.helpText().replace(QLatin1String("<executable_name>"), QLatin1String("korvane-rfid"));
     if (!parser.parse(arguments)) {
         options.error = parser.errorText();
         return options;
