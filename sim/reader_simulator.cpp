@@ -130,7 +130,9 @@ Reply ReaderSimulator::handleRequest(const QByteArray& request)
     const Outcome outcome = dispatch(request);
     Reply reply;
     reply.tagChanged = outcome.changed;
-    reply.parts.push_back({outcome.work + wireTime(static_cast<int>(outcome.answer.size())), outcome.answer});
+    // On a real line the request's own bytes arrive before the reader can start on it.
+    const int lineBytes = static_cast<int>(request.size() + outcome.answer.size());
+    reply.parts.push_back({outcome.work + wireTime(lineBytes), outcome.answer});
     return applyFaults(std::move(reply));
 }
 

@@ -20,7 +20,7 @@ struct FaultRule {
 
 struct SimulatorSettings {
     TimingProfile profile = TimingProfile::instant;
-    // Adds the time every answer byte takes on a 115200-baud line.
+    // Adds the time every request and answer byte takes on a 115200-baud line.
     bool wirePacing = false;
     // 19200: the reader reports another rate until it receives the switch frame.
     int startBaud = 115200;

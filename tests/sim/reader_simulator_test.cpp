@@ -238,9 +238,10 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"eepromWrite64", TimingProfile::eeprom, false, kWrite64, 340ms},
         TimingCase{"framPresence", TimingProfile::fram, false, frames::tagPresence, 20ms},
         TimingCase{"framBaudQuery", TimingProfile::fram, false, frames::baudRateQuery, 0us},
-        // 27 (139) bytes of 10 bits at 115200 baud: 2343.75 us (12065.97 us), rounded up.
-        TimingCase{"wirePresence", TimingProfile::instant, true, frames::tagPresence, 2344us},
-        TimingCase{"framWireRead64", TimingProfile::fram, true, buildReadFrame(1, 1, 0, 64), 75ms + 12066us}),
+        // Request and answer, 9 + 27 (27 + 139) bytes of 10 bits at 115200 baud: 3125 us
+        // (14409.72 us), rounded up.
+        TimingCase{"wirePresence", TimingProfile::instant, true, frames::tagPresence, 3125us},
+        TimingCase{"framWireRead64", TimingProfile::fram, true, buildReadFrame(1, 1, 0, 64), 75ms + 14410us}),
     [](const auto& info) { return std::string(info.param.name); });
 
 ReaderSimulator faultySimulator(FaultKind kind, int every)
