@@ -1,12 +1,10 @@
 #include "operations/block_transfer.h"
 
 #include "tagdata/conversion_error.h"
-#include "tagdata/decimal_number.h"
+#include "tagdata/conversions.h"
 
 #include <QLoggingCategory>
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace korvane {
 
@@ -29,33 +27,16 @@ const QByteArray& counterResetFrame(ParameterIndex index)
     return index == piCL ? frames::counterResetCL : frames::counterResetNS;
 }
 
-// Decimals of a power-of-ten scale: 0.01 -> 2, 1.0 -> 0.
-int scaleDecimals(double scale)
-{
-    return int(std::lround(-std::log10(scale)));
-}
-
-// The number of the data text in the shown unit -> the stored integer as decimal text.
-QString storedIntegerText(const ParameterDef& def, const QString& dataText)
-{
-    const auto number = parseDecimalNumber(dataText);
-    if (!number)
-        throw ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(dataText));
-    const auto stored = roundScaled(*number, scaleDecimals(def.scale));
-    if (!stored || *stored < std::numeric_limits<std::int32_t>::min()
-        || *stored > std::numeric_limits<std::int32_t>::max())
-        throw ConversionError(QStringLiteral("'%1' is out of range").arg(dataText));
-    return QString::number(*stored);
-}
-
-QString chunkData(const ParameterDef& def, const QString& dataText, int chunk, int size)
+// The data of one chunk: its characters of a text, the stored integer of a number (as
+// decimal text), date-version digits unchanged.
+QString chunkData(ParameterIndex index, const ParameterDef& def, const QString& dataText, int chunk, int size)
 {
     switch (def.kind) {
     case pkText:
         return dataText.mid(chunk * kChunkBytes, size);
     case pkUnsigned:
     case pkScaled:
-        return storedIntegerText(def, dataText);
+        return QString::number(storedIntegerOf(index, dataText));
     default:
         return dataText;
     }
@@ -127,7 +108,7 @@ ReaderStatus writeParameterBlock(ReaderLink& link, ParameterIndex index, const Q
             const std::uint32_t offset = std::uint32_t(chunkOffset(startOffset, chunk));
             const QByteArray request = buildWriteFrame(std::uint32_t(def.area), std::uint32_t(def.bank), offset,
                                                        std::uint32_t(size), def.kind, def.length,
-                                                       chunkData(def, dataText, chunk, size));
+                                                       chunkData(index, def, dataText, chunk, size));
             if (journal)
                 journal->chunks.append({shownName, std::uint32_t(def.area), std::uint32_t(def.bank), offset,
                                         QString::fromLatin1(request.mid(24, request.size() - 27))});

@@ -59,20 +59,12 @@ bool fitsField(const ParameterDef& def, std::int64_t value)
     return value >= 0 && value < (std::int64_t(1) << (8 * def.length));
 }
 
-QString encodeNumber(const ParameterDef& def, const QString& text)
+QString encodeNumber(const ParameterDef& def, ParameterIndex index, const QString& text)
 {
-    const std::optional<DecimalNumber> number = parseDecimalNumber(text);
-    if (!number)
-        throw ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-    const std::optional<int> decimals = scaleDecimals(def.scale);
-    if (!decimals)
-        throw ConversionError(QStringLiteral("The scale of %1 is not a power of ten").arg(def.code));
-    const std::optional<std::int64_t> stored = roundScaled(*number, *decimals);
-    if (!stored || *stored < INT32_MIN || *stored > INT32_MAX || !fitsField(def, *stored))
-        throw ConversionError(QStringLiteral("'%1' does not fit parameter %2").arg(text, def.code));
+    const std::int64_t stored = storedIntegerOf(index, text);
     QString hex;
     for (int i = 0; i < def.length; ++i)
-        hex += byteToHex(unsigned(std::uint64_t(*stored) >> (8 * i)));
+        hex += byteToHex(unsigned(std::uint64_t(stored) >> (8 * i)));
     return hex;
 }
 
@@ -86,6 +78,21 @@ QString encodeDateVersion(const QString& text)
 }
 
 } // namespace
+
+std::int64_t storedIntegerOf(ParameterIndex index, const QString& text)
+{
+    const ParameterDef& def = parameterDef(index);
+    const std::optional<DecimalNumber> number = parseDecimalNumber(text);
+    if (!number)
+        throw ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    const std::optional<int> decimals = scaleDecimals(def.scale);
+    if (!decimals)
+        throw ConversionError(QStringLiteral("The scale of %1 is not a power of ten").arg(def.code));
+    const std::optional<std::int64_t> stored = roundScaled(*number, *decimals);
+    if (!stored || *stored < INT32_MIN || *stored > INT32_MAX || !fitsField(def, *stored))
+        throw ConversionError(QStringLiteral("'%1' does not fit parameter %2").arg(text, def.code));
+    return *stored;
+}
 
 QString decodeParameterHex(ParameterIndex index, const QString& hex)
 {
@@ -111,7 +118,7 @@ QString encodeParameterText(ParameterIndex index, const QString& text)
         return encodeText(def, text);
     case pkUnsigned:
     case pkScaled:
-        return encodeNumber(def, text);
+        return encodeNumber(def, index, text);
     case pkDateVersion:
         return encodeDateVersion(text);
     case pkCounter:

@@ -43,6 +43,10 @@ PartEntry decomposePartEntry(const QString& hex);
 // Numbers with the operator's locale: the format's decimals, no grouping.
 // Throws ConversionError when displayFormat is not "%.Nf".
 QString formatNumber(double value, const char* displayFormat);
+// The stored integer of a number cell: the text in the operator's locale divided by the row's
+// scale, nearest with halves to even. Throws ConversionError when it does not parse or does
+// not fit the row's bytes (a value that would wrap is refused, never stored truncated).
+std::int64_t storedIntegerOf(ParameterIndex index, const QString& text);
 // The exact text of stored x scale of a numeric row, with its displayFormat.
 QString formatStoredValue(ParameterIndex index, std::int64_t stored);
 

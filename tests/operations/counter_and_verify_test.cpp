@@ -110,5 +110,18 @@ TEST_F(WriteFailure, NamesWhatMayBeIncomplete)
     EXPECT_EQ(op.status(spOutcome), QStringLiteral("DONE: a reading is recommended to check data consistency"));
 }
 
+TEST_F(WriteFailure, NumberBeyondTheRowsBytesIsRefusedNotWrapped)
+{
+    TagMemory memory;
+    ASSERT_NO_FATAL_FAILURE(startReader(memory));
+    selectRow(snMainData, rowOf(piM));
+    dashboard.grid(snMainData).setText(rowOf(piM), 1, QStringLiteral("700"));
+
+    writeParameterCommand(ctx());
+
+    EXPECT_TRUE(op.console.contains(QStringLiteral("Error writing parameter M"))) << op.consoleText().toStdString();
+    EXPECT_EQ(bankHex(savedTag(), 1, 156, 2), QStringLiteral("0000"));
+}
+
 } // namespace
 } // namespace korvane
