@@ -12,7 +12,6 @@ namespace korvane {
 Q_LOGGING_CATEGORY(lcCommands, "korvane.app.commands")
 
 namespace {
-const QString kWindowTitle = QStringLiteral("KORVANE RFID");
 }
 
 CommandRunner::CommandRunner(QObject* windowContext, Operator& window, QObject* parent)
@@ -58,13 +57,13 @@ void CommandRunner::execute(const Command& command, Dashboard dashboard, TagIden
             command(context);
         } catch (const PortError& error) {
             qCWarning(lcCommands) << "port error:" << error.text();
-            operator_.showMessage(MessageIcon::Error, kWindowTitle, error.text());
+            operator_.showMessage(MessageIcon::Error, kProgramTitle, error.text());
         } catch (const ConversionError& error) {
             qCWarning(lcCommands) << "conversion error:" << error.text();
-            operator_.showMessage(MessageIcon::Error, kWindowTitle, error.text());
+            operator_.showMessage(MessageIcon::Error, kProgramTitle, error.text());
         } catch (const std::exception& error) {
             qCWarning(lcCommands) << "command failed:" << error.what();
-            operator_.showMessage(MessageIcon::Error, kWindowTitle, QString::fromLocal8Bit(error.what()));
+            operator_.showMessage(MessageIcon::Error, kProgramTitle, QString::fromLocal8Bit(error.what()));
         }
     }
     cancelRequested_ = false;

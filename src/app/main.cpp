@@ -29,7 +29,7 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("KORVANE RFID"));
+    QApplication::setApplicationName(korvane::kProgramTitle);
     QApplication::setApplicationVersion(fileVersionText());
     MainWindow window(options.ports);
     // Without a window manager "maximised" means nothing: start at the screen's size.

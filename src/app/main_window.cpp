@@ -31,7 +31,6 @@ namespace korvane {
 
 namespace {
 
-const QString kTitle = QStringLiteral("KORVANE RFID");
 const char* const kGeometryKey = "windowGeometry";
 
 const std::array<const char*, kSectionCount> kPageNames{"tsMainData", "tsMassProperties", "tsGeomProperties",
@@ -71,7 +70,7 @@ MainWindow::MainWindow(const QStringList& extraPorts, QWidget* parent)
     : QMainWindow(parent), dashboard_(makeDashboard())
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(kTitle);
+    setWindowTitle(kProgramTitle);
     buildLayout();
     runner_ = new CommandRunner(this, *this, this);
     connectControls();
@@ -272,7 +271,7 @@ void MainWindow::btnDisConnectClick()
 void MainWindow::btnEnableExpertClick()
 {
     if (!isExpertPasswordConfigured()) {
-        showMessage(MessageIcon::Information, kTitle,
+        showMessage(MessageIcon::Information, kProgramTitle,
                     QStringLiteral("No expert mode password is configured.\r\n"
                                    "Set one from a terminal with:\r\n  korvane-rfid --set-expert-password\r\n"
                                    "It asks for the password twice and stores only its hash."));
@@ -425,7 +424,7 @@ void MainWindow::setProgress(int position)
 
 void MainWindow::showMessage(MessageIcon icon, const QString& title, const QString& text)
 {
-    QMessageBox box(boxIcon(icon), title.isEmpty() ? kTitle : title, text, QMessageBox::Ok, this);
+    QMessageBox box(boxIcon(icon), title.isEmpty() ? kProgramTitle : title, text, QMessageBox::Ok, this);
     execBox(box);
 }
 
@@ -439,7 +438,7 @@ int MainWindow::execBox(QMessageBox& box)
 
 bool MainWindow::confirm(MessageIcon icon, const QString& title, const QString& text)
 {
-    QMessageBox box(boxIcon(icon), title.isEmpty() ? kTitle : title, text, QMessageBox::Ok | QMessageBox::Cancel, this);
+    QMessageBox box(boxIcon(icon), title.isEmpty() ? kProgramTitle : title, text, QMessageBox::Ok | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::Cancel);
     return execBox(box) == QMessageBox::Ok;
 }

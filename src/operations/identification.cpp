@@ -11,7 +11,7 @@ void showTagNotFound(CommandContext& ctx)
     op.appendConsole(QStringLiteral("\r\n--TAG DATA--"));
     op.appendConsole(QStringLiteral("TYPE: none"));
     op.appendConsole(QStringLiteral("UID: none"));
-    op.showMessage(MessageIcon::Error, kBoxTitle,
+    op.showMessage(MessageIcon::Error, kProgramTitle,
                    QStringLiteral("READING TAG ERROR\r\nPlease check the presence of the TAG"));
     op.setStatusText(spTag, QStringLiteral("TAG UID: ?"));
     op.setStatusText(spOutcome, statusText(rsNoTag));
@@ -24,7 +24,7 @@ void showTagFound(CommandContext& ctx)
     op.appendConsole(QStringLiteral("\r\n--TAG DATA--"));
     op.appendConsole(QStringLiteral("TYPE: ") + ctx.tag.tagTypeStr);
     op.appendConsole(QStringLiteral("UID: ") + ctx.tag.tagUIdStr);
-    op.showMessage(MessageIcon::Information, kBoxTitle,
+    op.showMessage(MessageIcon::Information, kProgramTitle,
                    QStringLiteral("TAG CORRECTLY IDENTIFIED\r\nUID %1").arg(ctx.tag.tagUIdStr));
     op.setStatusText(spTag, QStringLiteral("TAG UID: ") + ctx.tag.tagUIdStr);
     op.setControlEnabled(Control::ReadCommands, true);

@@ -33,7 +33,7 @@ void checkpoint(CommandContext& ctx)
 void reportPortError(Operator& op, const PortError& error)
 {
     qCWarning(lcOperations) << "port error:" << error.text();
-    op.showMessage(MessageIcon::Error, kBoxTitle,
+    op.showMessage(MessageIcon::Error, kProgramTitle,
                    QStringLiteral("The command was stopped: the reader's port failed.\r\n%1").arg(error.text()));
     op.setStatusText(spOutcome, QStringLiteral("PORT ERROR"));
 }

@@ -7,9 +7,6 @@
 
 namespace korvane {
 
-// Caption of every box the operations show.
-inline const QString kBoxTitle = QStringLiteral("KORVANE RFID");
-
 // The operator has asked a running command to stop.
 struct CommandCancelled {};
 

@@ -6,6 +6,9 @@ namespace korvane {
 
 enum class MessageIcon { Information, Warning, Error, Question };
 
+// The program's name: the window caption and the title of its message boxes.
+inline const QString kProgramTitle = QStringLiteral("KORVANE RFID");
+
 // Status bar panels.
 enum StatusPanel : int {
     spConnection = 0,

@@ -14,7 +14,6 @@ namespace {
 // The pause sleeps in slices this long so that a cancel request ends it soon.
 constexpr int kPauseSliceMs = 20;
 
-const QString kMessageTitle = QStringLiteral("KORVANE RFID");
 
 } // namespace
 
@@ -51,7 +50,7 @@ ReaderStatus ReaderLink::checkResponse(const QByteArray& answer)
 {
     const ResponseCheck check = classifyResponse(answer);
     if (!check.message.isEmpty())
-        op_.showMessage(MessageIcon::Error, kMessageTitle, check.message);
+        op_.showMessage(MessageIcon::Error, kProgramTitle, check.message);
     return check.status;
 }
 

@@ -127,7 +127,7 @@ bool exportDashboardFile(const QString& path, const QString& templatePath, const
         exportOrThrow(path, templatePath, dashboard, tagUid, progress);
     } catch (const XmlFileError& error) {
         qCWarning(lcXml) << "export to" << path << "failed:" << error.reason();
-        op.showMessage(MessageIcon::Error, QStringLiteral("Error"),
+        op.showMessage(MessageIcon::Error, kProgramTitle,
                        QStringLiteral("Impossible to save the XML file!\r\n"
                                       "Please check the presence of the \"XMLTemplate.xml\" into the application folder."));
         op.setStatusText(spOutcome, QStringLiteral("XML SAVING ERROR"));

@@ -16,7 +16,7 @@ namespace {
 bool failImport(Operator& op, const QString& path, const QString& reason)
 {
     qCWarning(lcXml) << "import of" << path << "failed:" << reason;
-    op.showMessage(MessageIcon::Error, QStringLiteral("Error"), QStringLiteral("Impossible to read the XML file!"));
+    op.showMessage(MessageIcon::Error, kProgramTitle, QStringLiteral("Impossible to read the XML file!"));
     op.setStatusText(spOutcome, QStringLiteral("XML READING ERROR"));
     return false;
 }
@@ -81,7 +81,7 @@ bool importDashboardFile(const QString& path, Dashboard& dashboard, Operator& op
     progress.finish();
     op.setStatusText(spOutcome, QStringLiteral("FILE \"%1\" IMPORTED").arg(fileName));
     if (!invalidCode.isEmpty())
-        op.showMessage(MessageIcon::Warning, QStringLiteral("Warning"), invalidDataWarning(invalidCode));
+        op.showMessage(MessageIcon::Warning, kProgramTitle, invalidDataWarning(invalidCode));
     return true;
 }
 
