@@ -4,9 +4,17 @@
 #include "xml/dashboard_xml.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
+
+// Failed imports log a warning each; thousands a second would only measure the terminal.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("korvane.*=false"));
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

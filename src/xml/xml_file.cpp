@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace korvane {
 
@@ -54,7 +55,8 @@ QString readCappedFile(const QString& path, QByteArray& bytes)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return file.errorString();
-    bytes = file.read(kMaxXmlFileBytes + 1);
+    // Sized by the file, not by the cap: no 4 MiB buffer for every small file.
+    bytes = file.read(std::min<qint64>(info.size(), kMaxXmlFileBytes) + 1);
     if (file.error() != QFileDevice::NoError)
         return file.errorString();
     if (bytes.size() > kMaxXmlFileBytes)
