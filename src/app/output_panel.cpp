@@ -57,12 +57,24 @@ QPlainTextEdit* OutputPanel::makeTextBox(const QString& name, QWidget* parent)
     return box;
 }
 
-void OutputPanel::appendConsole(const QString& line)
+// CR LF breaks the line; every other control character of a traced frame (SOH, STX, ETX, a
+// lone CR, ...) shows as its control picture instead of disturbing the layout.
+QString OutputPanel::visibleConsoleText(const QString& line)
 {
     QString text = line;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    pending_.append(text);
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20 && c != QLatin1Char('\n'))
+            c = QChar(0x2400 + c.unicode());
+        else if (c.unicode() == 0x7F)
+            c = QChar(0x2421);
+    }
+    return text;
+}
+
+void OutputPanel::appendConsole(const QString& line)
+{
+    pending_.append(visibleConsoleText(line));
     if (!flushTimer_.isActive())
         flushTimer_.start();
 }

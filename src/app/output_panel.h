@@ -23,6 +23,7 @@ public:
     void setViewerText(const QString& text);
     // Appends the lines still waiting for their batch.
     void flushConsole();
+    static QString visibleConsoleText(const QString& line);
 
 private:
     static QWidget* makePage(const QString& name, QWidget* content);

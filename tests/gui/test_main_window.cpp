@@ -213,12 +213,14 @@ void TestMainWindow::outputPanelToggle()
 void TestMainWindow::clearOutputs()
 {
     window_->appendConsole(QStringLiteral("first line\r\nsecond line"));
+    window_->appendConsole(QStringLiteral("data string: \x01" "FF\x02" "18\x03\t\r"));
     window_->setViewerText(QStringLiteral("<KorvaneDashboard/>"));
     window_->setProgress(50);
     window_->setStatusText(spOutcome, QStringLiteral("DONE"));
     window_->cellTextChanged(snMainData, 1, 1, QStringLiteral("Shaft"));
     auto* console = child<QPlainTextEdit>(window_.get(), "mConsole");
-    QTRY_COMPARE(console->toPlainText(), QStringLiteral("first line\nsecond line"));
+    QTRY_COMPARE(console->toPlainText(),
+                 QStringLiteral("first line\nsecond line\ndata string: \u2401FF\u240218\u2403\u2409\u240D"));
 
     child<QPushButton>(window_.get(), "btnPulisci")->click();
     QCOMPARE(console->toPlainText(), QString());
