@@ -36,12 +36,16 @@ QByteArray ReaderLink::exchangeUntraced(const QByteArray& frame, int waitMs)
     serial_.discardInput();
     serial_.write(frame);
     QByteArray answer;
-    if (pacing_ == ReaderPacing::ReaderPaced) {
+    // After an answer that did not come in time, that answer may still arrive ahead of this
+    // one: take all the wait brings, so that the two together fail the check instead of the
+    // late answer passing for this one.
+    if (pacing_ == ReaderPacing::ReaderPaced && !answerOutstanding_) {
         answer = serial_.read(kMaxAnswerLength, waitMs, true);
     } else {
         QThread::msleep(static_cast<unsigned long>(std::max(waitMs, 0)));
         answer = serial_.read(kMaxAnswerLength, 0, false);
     }
+    answerOutstanding_ = !answer.endsWith('\r');
     qCDebug(lcReaderLink) << "sent" << frame.size() << "bytes, received" << answer.size();
     return answer;
 }

@@ -52,6 +52,8 @@ private:
     Operator& op_;
     ReaderPacing pacing_;
     std::atomic<bool> cancelled_{false};
+    // The last exchange ended without a complete answer: the reader may still send it.
+    bool answerOutstanding_ = false;
 };
 
 // "0x" followed by two upper-case hexadecimal digits per character; empty for an empty text.
