@@ -42,10 +42,13 @@ QString chunkData(ParameterIndex index, const ParameterDef& def, const QString& 
     }
 }
 
-ReaderStatus resetCounter(ReaderLink& link, ParameterIndex index, WriteJournal* journal)
+// A reset without an acknowledged answer may not have happened: the journal names it.
+ReaderStatus resetCounter(ReaderLink& link, ParameterIndex index, WriteJournal* journal, const QString& name)
 {
     const QByteArray answer = link.exchange(counterResetFrame(index), kCounterResetWaitMs);
     const ReaderStatus status = link.checkResponse(answer);
+    if (journal && status != rsOk)
+        journal->incomplete.append(name);
     if (journal && status == rsOk) {
         journal->resetCounters.append(index);
         if (index == piNS)
@@ -101,7 +104,7 @@ ReaderStatus writeParameterBlock(ReaderLink& link, ParameterIndex index, const Q
     bool sent = false;
     try {
         if (isCounter(index))
-            return resetCounter(link, index, journal);
+            return resetCounter(link, index, journal, shownName);
         int remaining = def.length;
         for (int chunk = 0; remaining > 0; ++chunk) {
             const int size = std::min(remaining, kChunkBytes);

@@ -339,6 +339,22 @@ TEST_P(FaultMatrix, OperatorIsToldAndNothingIsSilentlyWrong)
     }
 }
 
+using CounterReset = ReaderFixture;
+
+// A counter reset the reader did not acknowledge may not have happened: the write names it.
+TEST_F(CounterReset, UnacknowledgedIsNamedIncomplete)
+{
+    // Request 3, after the baud-rate query and the open bracket, is the reset of CL.
+    for (const QString& fault : {QStringLiteral("silence:3"), QStringLiteral("tag-leaves:2")}) {
+        ASSERT_NO_FATAL_FAILURE(startReader(demoTag(), {"--fault", fault}));
+        selectRow(snMainData, rowOf(piCL));
+        writeParameterCommand(ctx());
+        EXPECT_TRUE(op.console.contains(QStringLiteral("WRITE INCOMPLETE: CL may be incomplete on the tag")))
+            << fault.toStdString();
+        EXPECT_EQ(op.status(spOutcome), kWriteDone) << fault.toStdString();
+    }
+}
+
 std::vector<MatrixCase> allCases()
 {
     std::vector<MatrixCase> cases;
