@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QTextStream>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcBench, "korvane.bench", QtInfoMsg)
