@@ -111,12 +111,19 @@ bool TagMemory::save(const QString& path, QString* error) const
         {"counters", QJsonObject{{"CL", double(counters_[counterCL])}, {"NS", double(counters_[counterNS])}}},
         {"banks", banks},
     };
+    const QByteArray bytes = QJsonDocument(image).toJson(QJsonDocument::Indented);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a buffered write that fails only when flushed at commit would still be
+    // renamed over the old image, truncated.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         *error = QString("Cannot write the tag image %1: %2").arg(path, file.errorString());
         return false;
     }
-    file.write(QJsonDocument(image).toJson(QJsonDocument::Indented));
+    if (file.write(bytes) != bytes.size()) {
+        *error = QString("Cannot write the tag image %1: %2").arg(path, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
     if (!file.commit()) {
         *error = QString("Cannot write the tag image %1: %2").arg(path, file.errorString());
         return false;
