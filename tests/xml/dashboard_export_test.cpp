@@ -1,3 +1,4 @@
+#include "support/file_size_limit.h"
 #include "support/recording_operator.h"
 #include "tagdata/catalogue.h"
 #include "xml/dashboard_xml.h"
@@ -6,10 +7,8 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <csignal>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
-#include <sys/resource.h>
 
 namespace korvane {
 namespace {
@@ -219,30 +218,6 @@ TEST_F(DashboardExport, TemplateMayBeItsOwnTarget)
     ASSERT_TRUE(exportDashboardFile(path("XMLTemplate.xml"), path("XMLTemplate.xml"), fullDashboard(), "", op));
     EXPECT_EQ(childText(loadRoot(path("XMLTemplate.xml")).child("MainData"), "ID"), "42");
 }
-
-// Limits the size of any file this process writes, so that the save itself fails.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
 
 TEST_F(DashboardExport, FailedSaveKeepsTheOldFile)
 {
