@@ -3,10 +3,11 @@
 #include "bench/bench_operator.h"
 #include "bench/command_floor.h"
 #include "bench/recording_link.h"
-#include "bench/sim_process.h"
 #include "operations/commands.h"
 #include "reader/serial_port_link.h"
+#include "sim/simulator_process.h"
 
+#include <QCoreApplication>
 #include <stdexcept>
 
 namespace korvane::bench {
@@ -47,7 +48,7 @@ private:
     void checkSucceeded(BenchCommand command, bool completed);
 
     TimingProfile profile_;
-    SimProcess sim_;
+    SimulatorProcess sim_{QCoreApplication::applicationDirPath() + QStringLiteral("/korvane-reader-sim")};
     SerialPortLink port_;
     RecordingLink recorder_{port_};
     BenchOperator op_;

@@ -14,7 +14,7 @@ const QList<QCommandLineOption>& optionList()
         {"demo", "Start with the demonstration tag (unless --tag loads an existing image)."},
         {"no-tag", "Start with no tag in the reader's field."},
         {"profile", "Tag timing: instant (default), fram or eeprom.", "NAME"},
-        {"wire", "Pace answers as a 115200-baud line (10 bits per byte)."},
+        {"wire", "Pace requests and answers as a 115200-baud line (10 bits per byte)."},
         {"start-baud", "The reader's rate at start: 115200 (default) or 19200.", "RATE"},
         {"fault", "Inject a fault on every Nth request; KIND is silence, bad-crc, late, split, garbage or "
                   "tag-leaves (the tag leaves after N requests). Repeatable.",

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "sim/simulator_process.h"
 #include "sim/tag_memory.h"
 
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -14,8 +14,7 @@ namespace korvane {
 // the real serial code, look at the tag image it saves, stop it.
 class SimulatedReader {
 public:
-    SimulatedReader() = default;
-    ~SimulatedReader();
+    SimulatedReader();
     SimulatedReader(const SimulatedReader&) = delete;
     SimulatedReader& operator=(const SimulatedReader&) = delete;
 
@@ -26,11 +25,11 @@ public:
     // saves every change there.
     bool startWithTag(const TagMemory& tag, const QStringList& extraArgs = {});
     // Terminates the simulator and waits for it; also done by the destructor.
-    void stop();
+    void stop() { process_.stop(); }
 
-    bool isRunning() const;
+    bool isRunning() const { return process_.isRunning(); }
     // The pseudo-terminal's slave path, empty before start().
-    QString portPath() const { return portPath_; }
+    QString portPath() const { return process_.portPath(); }
     // The image file in the fixture's own temporary folder (pass it with --tag yourself if you like).
     QString tagPath() const;
     // The image as last saved by the simulator; nothing, and errorText() set, when it is unreadable.
@@ -40,8 +39,7 @@ public:
 
 private:
     QTemporaryDir folder_;
-    QProcess process_;
-    QString portPath_;
+    SimulatorProcess process_;
     QString errorText_;
 };
 
