@@ -11,9 +11,6 @@ namespace korvane {
 
 Q_LOGGING_CATEGORY(lcCommands, "korvane.app.commands")
 
-namespace {
-}
-
 CommandRunner::CommandRunner(QObject* windowContext, Operator& window, QObject* parent)
     : QObject(parent), windowContext_(windowContext), operator_(windowContext, window, closing_),
       link_(serial_, operator_, readerPacingSetting()), worker_(new QObject)
