@@ -14,7 +14,6 @@ namespace {
 // The pause sleeps in slices this long so that a cancel request ends it soon.
 constexpr int kPauseSliceMs = 20;
 
-
 } // namespace
 
 ReaderLink::ReaderLink(SerialLink& serial, Operator& op, ReaderPacing pacing)
