@@ -121,11 +121,10 @@ PartEntryValues readPartEntry(CommandContext& ctx, int entry)
     for (int retry = 0;; ++retry) {
         try {
             const PartEntryValues values = decodeEntry(readPartEntryHex(ctx, entry));
+            // One multi-argument arg(): a '%' in a code read from the tag is not a placeholder.
             ctx.op.appendConsole(QStringLiteral("Parameter D%1: Code=%2, Qnt=%3, Edition=%4")
-                                     .arg(entry)
-                                     .arg(values.code)
-                                     .arg(values.quantity)
-                                     .arg(values.edition));
+                                     .arg(QString::number(entry), values.code, QString::number(values.quantity),
+                                          values.edition));
             return values;
         } catch (const ConversionError& error) {
             qCInfo(lcReading) << "decoding D" << entry << "failed:" << error.text();

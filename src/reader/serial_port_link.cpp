@@ -88,7 +88,7 @@ void SerialPortLink::setBaudRate(int baud)
     if (!port.setBaudRate(baud)) {
         const QString reason = port.errorString();
         port.clearError();
-        throw PortError(QStringLiteral("Cannot set the serial port %1 to %2 baud: %3").arg(portName_).arg(baud).arg(reason));
+        throw PortError(QStringLiteral("Cannot set the serial port %1 to %2 baud: %3").arg(portName_, QString::number(baud), reason));
     }
 }
 

@@ -51,7 +51,7 @@ QString readCappedFile(const QString& path, QByteArray& bytes)
     if (!info.isFile())
         return QStringLiteral("%1 is not a regular file").arg(path);
     if (info.size() > kMaxXmlFileBytes)
-        return QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(kMaxXmlFileBytes);
+        return QStringLiteral("%1 is larger than %2 bytes").arg(path, QString::number(kMaxXmlFileBytes));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return file.errorString();
@@ -60,7 +60,7 @@ QString readCappedFile(const QString& path, QByteArray& bytes)
     if (file.error() != QFileDevice::NoError)
         return file.errorString();
     if (bytes.size() > kMaxXmlFileBytes)
-        return QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(kMaxXmlFileBytes);
+        return QStringLiteral("%1 is larger than %2 bytes").arg(path, QString::number(kMaxXmlFileBytes));
     return {};
 }
 

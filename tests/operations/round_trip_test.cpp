@@ -138,5 +138,20 @@ TEST_F(RoundTrip, BytesLandWhereTheTagLayoutPutsThem)
     EXPECT_EQ(saved.counter(TagMemory::counterCL), 0U);
 }
 
+TEST_F(RoundTrip, PercentSignsReadFromTheTagStayText)
+{
+    TagMemory memory;
+    // Entry D1: code "A%3B%1", quantity 5, edition "B" (packed 0x0805 as 80 50).
+    ASSERT_TRUE(memory.write(1, 3, 0, QByteArray("A%3B%1").leftJustified(20, '\0') + QByteArray::fromHex("80500000")));
+    ASSERT_NO_FATAL_FAILURE(startReader(memory));
+    selectRow(snPartList, 1);
+
+    readParameterCommand(ctx());
+
+    EXPECT_TRUE(op.console.contains(QStringLiteral("Parameter D1: Code=A%3B%1, Qnt=5, Edition=B")))
+        << op.consoleText().toStdString();
+    EXPECT_EQ(dashboard.grid(snPartList).text(1, 1), QStringLiteral("A%3B%1"));
+}
+
 } // namespace
 } // namespace korvane
