@@ -139,7 +139,7 @@ std::optional<TagMemory> TagMemory::load(const QString& path, QString* error)
         return std::nullopt;
     }
     if (file.size() > kLargestImage) {
-        *error = QString("The tag image %1 is not usable: it is larger than %2 bytes").arg(path).arg(kLargestImage);
+        *error = QString("The tag image %1 is not usable: it is larger than %2 bytes").arg(path, QString::number(kLargestImage));
         return std::nullopt;
     }
     QJsonParseError parseError;
