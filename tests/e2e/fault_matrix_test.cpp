@@ -41,7 +41,7 @@ const FaultSpec kFaults[] = {
     {Fault::PortGone, "PortGone", {}, {}, true},
 };
 
-const FaultSpec& spec(Fault fault)
+const FaultSpec& faultInfo(Fault fault)
 {
     return *std::find_if(std::begin(kFaults), std::end(kFaults), [&](const FaultSpec& s) { return s.fault == fault; });
 }
@@ -136,12 +136,12 @@ const char* commandName(Command command)
 
 void PrintTo(const MatrixCase& c, std::ostream* out)
 {
-    *out << commandName(c.command) << " with " << spec(c.fault).name;
+    *out << commandName(c.command) << " with " << faultInfo(c.fault).name;
 }
 
 class FaultMatrix : public ReaderFixture, public ::testing::WithParamInterface<MatrixCase> {
 protected:
-    const FaultSpec& fault() const { return spec(GetParam().fault); }
+    const FaultSpec& fault() const { return faultInfo(GetParam().fault); }
     Command command() const { return GetParam().command; }
 
     void SetUp() override { showAllSections(dashboard); }
@@ -366,7 +366,7 @@ std::vector<MatrixCase> allCases()
 
 std::string caseName(const ::testing::TestParamInfo<MatrixCase>& info)
 {
-    return std::string(commandName(info.param.command)) + spec(info.param.fault).name;
+    return std::string(commandName(info.param.command)) + faultInfo(info.param.fault).name;
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultsByCommand, FaultMatrix, ::testing::ValuesIn(allCases()), caseName);
