@@ -7,12 +7,7 @@ namespace korvane::bench {
 void RecordingLink::write(const QByteArray& bytes)
 {
     written_.append(bytes);
-    line_.write(bytes);
-}
-
-QByteArray RecordingLink::read(int maxBytes, int deadlineMs, bool stopAtCr)
-{
-    return line_.read(maxBytes, deadlineMs, stopAtCr);
+    inner_.write(bytes);
 }
 
 QByteArrayList RecordingLink::takeWritten()

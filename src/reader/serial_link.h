@@ -38,4 +38,25 @@ public:
     virtual QByteArray read(int maxBytes, int deadlineMs, bool stopAtCr) = 0;
 };
 
+// Passes every call to another serial line; decorators override only what they change.
+class SerialLinkDecorator : public SerialLink {
+public:
+    explicit SerialLinkDecorator(SerialLink& inner) : inner_(inner) {}
+
+    void open(const QString& portName) override { inner_.open(portName); }
+    void close() override { inner_.close(); }
+    bool isOpen() const override { return inner_.isOpen(); }
+    QString portName() const override { return inner_.portName(); }
+    void setBaudRate(int baud) override { inner_.setBaudRate(baud); }
+    void write(const QByteArray& bytes) override { inner_.write(bytes); }
+    void discardInput() override { inner_.discardInput(); }
+    QByteArray read(int maxBytes, int deadlineMs, bool stopAtCr) override
+    {
+        return inner_.read(maxBytes, deadlineMs, stopAtCr);
+    }
+
+protected:
+    SerialLink& inner_;
+};
+
 } // namespace korvane

@@ -55,28 +55,18 @@ int hitRequest(Command command)
 
 // The operator's line: forwards to the real port, and the reader goes away (its process
 // ends, the pseudo-terminal closes) just before the Nth request is written.
-class DyingLine : public SerialLink {
+class DyingLine : public SerialLinkDecorator {
 public:
-    DyingLine(SerialLink& real, SimulatedReader& sim, int dieAtWrite) : real_(real), sim_(sim), dieAt_(dieAtWrite) {}
-    void open(const QString& portName) override { real_.open(portName); }
-    void close() override { real_.close(); }
-    bool isOpen() const override { return real_.isOpen(); }
-    QString portName() const override { return real_.portName(); }
-    void setBaudRate(int baud) override { real_.setBaudRate(baud); }
+    DyingLine(SerialLink& real, SimulatedReader& sim, int dieAtWrite)
+        : SerialLinkDecorator(real), sim_(sim), dieAt_(dieAtWrite) {}
     void write(const QByteArray& bytes) override
     {
         if (++writes_ == dieAt_)
             sim_.stop();
-        real_.write(bytes);
-    }
-    void discardInput() override { real_.discardInput(); }
-    QByteArray read(int maxBytes, int deadlineMs, bool stopAtCr) override
-    {
-        return real_.read(maxBytes, deadlineMs, stopAtCr);
+        inner_.write(bytes);
     }
 
 private:
-    SerialLink& real_;
     SimulatedReader& sim_;
     int dieAt_;
     int writes_ = 0;

@@ -34,19 +34,9 @@ INSTANTIATE_TEST_SUITE_P(OkAndCancel, CounterReset, ::testing::Bool());
 
 // The tag keeps another byte than the one sent: the low digit of the first data byte of every
 // block write reaches the simulated tag changed.
-class ByteChangingLink : public SerialLink {
+class ByteChangingLink : public SerialLinkDecorator {
 public:
-    explicit ByteChangingLink(SerialLink& inner) : inner_(inner) {}
-    void open(const QString& portName) override { inner_.open(portName); }
-    void close() override { inner_.close(); }
-    bool isOpen() const override { return inner_.isOpen(); }
-    QString portName() const override { return inner_.portName(); }
-    void setBaudRate(int baud) override { inner_.setBaudRate(baud); }
-    void discardInput() override { inner_.discardInput(); }
-    QByteArray read(int maxBytes, int deadlineMs, bool stopAtCr) override
-    {
-        return inner_.read(maxBytes, deadlineMs, stopAtCr);
-    }
+    using SerialLinkDecorator::SerialLinkDecorator;
     void write(const QByteArray& bytes) override
     {
         if (!changing || bytes.mid(4, 2) != "E3")
@@ -57,9 +47,6 @@ public:
         inner_.write(changed);
     }
     bool changing = false;
-
-private:
-    SerialLink& inner_;
 };
 
 class VerifyAfterWrite : public ReaderFixture, public ::testing::WithParamInterface<bool> {};
