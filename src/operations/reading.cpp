@@ -58,6 +58,13 @@ PartEntryValues decodeEntry(const QString& hex)
     return {hexToPrintableText(hex, 20), packed.quantity, packed.edition};
 }
 
+// The console line and status text of a parameter or entry that could not be read.
+void reportReadFailure(Operator& op, const QString& name)
+{
+    op.appendConsole(QStringLiteral("Error reading parameter %1").arg(name));
+    op.setStatusText(spOutcome, QStringLiteral("Error reading %1").arg(name));
+}
+
 } // namespace
 
 int resolveTargetGrid(const Dashboard& dashboard)
@@ -87,8 +94,7 @@ QString readParameterValue(CommandContext& ctx, ParameterIndex index)
         return text;
     } catch (const ConversionError& error) {
         qCInfo(lcReading) << "decoding" << code << "failed:" << error.text();
-        ctx.op.appendConsole(QStringLiteral("Error reading parameter %1").arg(code));
-        ctx.op.setStatusText(spOutcome, QStringLiteral("Error reading %1").arg(code));
+        reportReadFailure(ctx.op, code);
         return {};
     }
 }
@@ -110,8 +116,7 @@ QString readPartEntryHex(CommandContext& ctx, int entry)
         return QString::fromLatin1(answer.mid(8, 2 * kPartEntryLength));
     } catch (const PortError& error) {
         qCWarning(lcReading) << "reading D" << entry << "failed:" << error.text();
-        ctx.op.appendConsole(QStringLiteral("Error reading parameter D%1").arg(entry));
-        ctx.op.setStatusText(spOutcome, QStringLiteral("Error reading D%1").arg(entry));
+        reportReadFailure(ctx.op, QStringLiteral("D%1").arg(entry));
         return {};
     }
 }
@@ -130,8 +135,7 @@ PartEntryValues readPartEntry(CommandContext& ctx, int entry)
             qCInfo(lcReading) << "decoding D" << entry << "failed:" << error.text();
         }
         if (retry == kPartEntryRetries) {
-            ctx.op.appendConsole(QStringLiteral("Error reading parameter D%1").arg(entry));
-            ctx.op.setStatusText(spOutcome, QStringLiteral("Error reading D%1").arg(entry));
+            reportReadFailure(ctx.op, QStringLiteral("D%1").arg(entry));
             return {};
         }
         checkpoint(ctx);
