@@ -10,20 +10,9 @@ void BenchOperator::showMessage(MessageIcon icon, const QString& title, const QS
         errors_.append(QStringLiteral("%1: %2").arg(title, text));
 }
 
-void BenchOperator::setStatusText(int panel, const QString& text)
-{
-    if (panel == spOutcome)
-        outcome_ = text;
-}
-
 QStringList BenchOperator::takeErrors()
 {
     return std::exchange(errors_, {});
-}
-
-QString BenchOperator::takeOutcome()
-{
-    return std::exchange(outcome_, {});
 }
 
 } // namespace korvane::bench

@@ -1,25 +1,22 @@
 #pragma once
 
-#include "fuzz/quiet_operator.h"
+#include "reader/quiet_operator.h"
 
 #include <QStringList>
 
 namespace korvane::bench {
 
-// Shows nothing and answers OK, as the quiet operator does, but keeps the error boxes and the
-// outcome panel so that a command that failed is never measured as if it had worked.
+// Shows nothing and answers OK, as the quiet operator does, but keeps the error boxes so that
+// a failed command's report can say what went wrong.
 class BenchOperator : public QuietOperator {
 public:
     void showMessage(MessageIcon icon, const QString& title, const QString& text) override;
-    void setStatusText(int panel, const QString& text) override;
 
-    // Error boxes shown since the last call, and the outcome panel's text; both start afresh.
+    // Error boxes shown since the last call; starts afresh.
     QStringList takeErrors();
-    QString takeOutcome();
 
 private:
     QStringList errors_;
-    QString outcome_;
 };
 
 } // namespace korvane::bench

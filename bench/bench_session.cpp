@@ -59,8 +59,7 @@ BenchSession::BenchSession(TimingProfile profile, const QString& profileName)
     }
     demoDashboard_ = expertDashboard();
     CommandContext ctx{link_, op_, demoDashboard_, identity_};
-    readAllSectionsCommand(ctx);
-    checkSucceeded(BenchCommand::ReadAllSections, true);
+    checkSucceeded(BenchCommand::ReadAllSections, readAllSectionsCommand(ctx));
     commandFloor(recorder_.takeWritten(), profile_, &tag_);
 }
 
@@ -72,30 +71,27 @@ Sample BenchSession::measure(BenchCommand command, ReaderPacing pacing)
     Sample sample;
     const double cpuStart = processCpuMs();
     const auto wallStart = std::chrono::steady_clock::now();
-    const bool completed = run(command, ctx);
+    const CommandResult result = run(command, ctx);
     sample.wallMs = elapsedMs(wallStart);
     sample.cpuMs = processCpuMs() - cpuStart;
-    checkSucceeded(command, completed);
+    checkSucceeded(command, result);
     sample.floor = commandFloor(recorder_.takeWritten(), profile_, &tag_);
     return sample;
 }
 
-bool BenchSession::run(BenchCommand command, CommandContext& ctx)
+CommandResult BenchSession::run(BenchCommand command, CommandContext& ctx)
 {
     switch (command) {
     case BenchCommand::Identification:
         return identifyTag(ctx);
     case BenchCommand::ReadAllSections:
-        readAllSectionsCommand(ctx);
-        return true;
+        return readAllSectionsCommand(ctx);
     case BenchCommand::WriteAllSections:
-        writeAllSectionsCommand(ctx);
-        return true;
+        return writeAllSectionsCommand(ctx);
     case BenchCommand::ReadPartList:
-        readSectionCommand(ctx);
-        return true;
+        return readSectionCommand(ctx);
     }
-    return false;
+    return {CommandOutcome::Cancelled, {}, false, {}};
 }
 
 Dashboard BenchSession::dashboardFor(BenchCommand command) const
@@ -108,16 +104,14 @@ Dashboard BenchSession::dashboardFor(BenchCommand command) const
     return dashboard;
 }
 
-// Identification leaves the outcome panel alone; the other commands end with "DONE...".
-void BenchSession::checkSucceeded(BenchCommand command, bool completed)
+// A command that failed anywhere is never measured as if it had worked.
+void BenchSession::checkSucceeded(BenchCommand command, const CommandResult& result)
 {
     const QStringList errors = op_.takeErrors();
-    const QString outcome = op_.takeOutcome();
-    const bool done = command == BenchCommand::Identification || outcome.startsWith(QStringLiteral("DONE"));
-    if (completed && done && errors.isEmpty())
+    if (result.succeeded() && errors.isEmpty())
         return;
-    throw BenchFailure(QStringLiteral("%1 did not succeed (outcome \"%2\"): %3")
-                           .arg(commandName(command), outcome, errors.join(QStringLiteral("; "))));
+    throw BenchFailure(QStringLiteral("%1 did not succeed: %2")
+                           .arg(commandName(command), (failureSummary(result) + errors).join(QStringLiteral("; "))));
 }
 
 } // namespace korvane::bench

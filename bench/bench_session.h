@@ -43,9 +43,9 @@ public:
     Sample measure(BenchCommand command, ReaderPacing pacing);
 
 private:
-    bool run(BenchCommand command, CommandContext& ctx);
+    static CommandResult run(BenchCommand command, CommandContext& ctx);
     Dashboard dashboardFor(BenchCommand command) const;
-    void checkSucceeded(BenchCommand command, bool completed);
+    void checkSucceeded(BenchCommand command, const CommandResult& result);
 
     TimingProfile profile_;
     SimulatorProcess sim_{QCoreApplication::applicationDirPath() + QStringLiteral("/korvane-reader-sim")};

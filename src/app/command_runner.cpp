@@ -16,6 +16,7 @@ CommandRunner::CommandRunner(QObject* windowContext, Operator& window, QObject* 
       link_(serial_, operator_, readerPacingSetting()), worker_(new QObject)
 {
     qRegisterMetaType<TagIdentity>("korvane::TagIdentity");
+    qRegisterMetaType<CommandResult>("korvane::CommandResult");
     thread_.setObjectName(QStringLiteral("korvane-commands"));
     worker_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
@@ -43,17 +44,20 @@ void CommandRunner::run(Command command, const Dashboard& dashboard, const TagId
 
 void CommandRunner::execute(const Command& command, Dashboard dashboard, TagIdentity tag, bool verifyAfterWrite)
 {
+    CommandResult result;
     // A Cancel pressed before the command got the thread drops the command.
     if (cancelRequested_.exchange(false)) {
+        result.outcome = CommandOutcome::Cancelled;
         operator_.setStatusText(spOutcome, QStringLiteral("CANCELLED"));
     } else if (!closing_) {
         link_.clearCancel();
         CommandContext context{link_, operator_, dashboard, tag, verifyAfterWrite};
         // A failure no operation handles is shown in a box, as an unhandled error would be.
         try {
-            command(context);
+            result = command(context);
         } catch (const PortError& error) {
             qCWarning(lcCommands) << "port error:" << error.text();
+            result.outcome = CommandOutcome::PortFailed;
             operator_.showMessage(MessageIcon::Error, kProgramTitle, error.text());
         } catch (const ConversionError& error) {
             qCWarning(lcCommands) << "conversion error:" << error.text();
@@ -65,13 +69,14 @@ void CommandRunner::execute(const Command& command, Dashboard dashboard, TagIden
     }
     cancelRequested_ = false;
     const bool portOpen = serial_.isOpen();
-    QMetaObject::invokeMethod(this, [this, portOpen, tag] { reportFinished(portOpen, tag); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, portOpen, tag, result] { reportFinished(portOpen, tag, result); }, Qt::QueuedConnection);
 }
 
-void CommandRunner::reportFinished(bool portOpen, const TagIdentity& tag)
+void CommandRunner::reportFinished(bool portOpen, const TagIdentity& tag, const CommandResult& result)
 {
     --pending_;
-    emit commandFinished(portOpen, tag);
+    emit commandFinished(portOpen, tag, result);
     if (pending_ == 0)
         emit busyChanged(false);
 }

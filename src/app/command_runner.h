@@ -18,7 +18,7 @@ namespace korvane {
 class CommandRunner : public QObject {
     Q_OBJECT
 public:
-    using Command = std::function<void(CommandContext&)>;
+    using Command = std::function<CommandResult(CommandContext&)>;
 
     CommandRunner(QObject* windowContext, Operator& window, QObject* parent = nullptr);
     ~CommandRunner() override;
@@ -36,11 +36,11 @@ public:
 
 signals:
     void busyChanged(bool busy);
-    void commandFinished(bool portOpen, const TagIdentity& tag);
+    void commandFinished(bool portOpen, const TagIdentity& tag, const CommandResult& result);
 
 private:
     void execute(const Command& command, Dashboard dashboard, TagIdentity tag, bool verifyAfterWrite);
-    void reportFinished(bool portOpen, const TagIdentity& tag);
+    void reportFinished(bool portOpen, const TagIdentity& tag, const CommandResult& result);
     void closePortAndQuit();
 
     QObject* windowContext_;

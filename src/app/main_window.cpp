@@ -219,7 +219,7 @@ void MainWindow::connectControls()
 
 void MainWindow::connectCommandButtons()
 {
-    const std::array<std::pair<QPushButton*, void (*)(CommandContext&)>, 6> commands{{
+    const std::array<std::pair<QPushButton*, CommandResult (*)(CommandContext&)>, 6> commands{{
         {gridButtons_->readParameter, readParameterCommand},
         {gridButtons_->readSection, readSectionCommand},
         {gridButtons_->readAllSections, readAllSectionsCommand},
@@ -237,7 +237,7 @@ void MainWindow::runCommand(CommandRunner::Command command)
     runner_->run(std::move(command), dashboard_, tag_, gridButtons_->verifyAfterWrite->isChecked());
 }
 
-void MainWindow::onCommandFinished(bool portOpen, const TagIdentity& tag)
+void MainWindow::onCommandFinished(bool portOpen, const TagIdentity& tag, const CommandResult&)
 {
     tag_ = tag;
     portOpen_ = portOpen;
@@ -256,16 +256,25 @@ void MainWindow::cbComPortChange()
     side_->portBox->setToolTip(portName_);
     applyControlStates();
     if (portOpen_ && !portName_.isEmpty())
-        runCommand([name = portName_](CommandContext& context) { reopenPort(context.link, name); });
+        runCommand([name = portName_](CommandContext& context) {
+            reopenPort(context.link, name);
+            return context.result;
+        });
 }
 
 void MainWindow::btnDisConnectClick()
 {
     if (portOpen_) {
-        runCommand([](CommandContext& context) { disconnectReader(context.link); });
+        runCommand([](CommandContext& context) {
+            disconnectReader(context.link);
+            return context.result;
+        });
         return;
     }
-    runCommand([name = portName_](CommandContext& context) { connectReader(context.link, name); });
+    runCommand([name = portName_](CommandContext& context) {
+        connectReader(context.link, name);
+        return context.result;
+    });
 }
 
 void MainWindow::btnEnableExpertClick()
@@ -436,7 +445,7 @@ int MainWindow::execBox(QMessageBox& box)
     return answer;
 }
 
-bool MainWindow::confirm(MessageIcon icon, const QString& title, const QString& text)
+bool MainWindow::confirm(Question, MessageIcon icon, const QString& title, const QString& text)
 {
     QMessageBox box(boxIcon(icon), title.isEmpty() ? kProgramTitle : title, text, QMessageBox::Ok | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::Cancel);
@@ -464,6 +473,12 @@ void MainWindow::cellTextChanged(int section, int row, int column, const QString
 {
     if (section >= 0 && section < kSectionCount)
         models_[section]->setCellText(row, column, text);
+}
+
+void MainWindow::valueOriginChanged(int section, int row, ValueOrigin origin)
+{
+    if (section >= 0 && section < kSectionCount)
+        dashboard_.grid(section).setOrigin(row, origin);
 }
 
 void MainWindow::setViewerText(const QString& text)

@@ -48,10 +48,10 @@ void ThreadOperator::showMessage(MessageIcon icon, const QString& title, const Q
     block([&] { window_.showMessage(icon, title, text); });
 }
 
-bool ThreadOperator::confirm(MessageIcon icon, const QString& title, const QString& text)
+bool ThreadOperator::confirm(Question question, MessageIcon icon, const QString& title, const QString& text)
 {
     bool answer = false;
-    block([&] { answer = window_.confirm(icon, title, text); });
+    block([&] { answer = window_.confirm(question, icon, title, text); });
     return answer;
 }
 
@@ -68,6 +68,11 @@ void ThreadOperator::setActiveSection(int section)
 void ThreadOperator::cellTextChanged(int section, int row, int column, const QString& text)
 {
     post([w = &window_, section, row, column, text] { w->cellTextChanged(section, row, column, text); });
+}
+
+void ThreadOperator::valueOriginChanged(int section, int row, ValueOrigin origin)
+{
+    post([w = &window_, section, row, origin] { w->valueOriginChanged(section, row, origin); });
 }
 
 void ThreadOperator::setViewerText(const QString& text)

@@ -20,10 +20,11 @@ public:
     void setStatusText(int panel, const QString& text) override;
     void setProgress(int position) override;
     void showMessage(MessageIcon icon, const QString& title, const QString& text) override;
-    bool confirm(MessageIcon icon, const QString& title, const QString& text) override;
+    bool confirm(Question question, MessageIcon icon, const QString& title, const QString& text) override;
     void setControlEnabled(Control control, bool enabled) override;
     void setActiveSection(int section) override;
     void cellTextChanged(int section, int row, int column, const QString& text) override;
+    void valueOriginChanged(int section, int row, ValueOrigin origin) override;
     void setViewerText(const QString& text) override;
 
 private:

@@ -73,14 +73,14 @@ void CliOperator::showMessage(MessageIcon icon, const QString&, const QString& t
     printLine(iconWord(icon), text);
 }
 
-bool CliOperator::confirm(MessageIcon, const QString& title, const QString&)
+bool CliOperator::confirm(Question question, MessageIcon, const QString&, const QString&)
 {
-    if (title == QLatin1String("COUNTER reset confirmation")) {
+    if (question == Question::CounterReset) {
         if (!counterResetAllowed_)
             printLine("warning", QStringLiteral("counter not reset: give --reset-counters to reset it"));
         return counterResetAllowed_;
     }
-    return title == QLatin1String("XML import confirmation") && importConfirmed_;
+    return question == Question::ImportOverwrite && importConfirmed_;
 }
 
 } // namespace korvane::cli

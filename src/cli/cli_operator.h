@@ -30,10 +30,11 @@ public:
     void setStatusText(int panel, const QString& text) override;
     void setProgress(int) override {}
     void showMessage(MessageIcon icon, const QString& title, const QString& text) override;
-    bool confirm(MessageIcon icon, const QString& title, const QString& text) override;
+    bool confirm(Question question, MessageIcon icon, const QString& title, const QString& text) override;
     void setControlEnabled(Control, bool) override {}
     void setActiveSection(int) override {}
     void cellTextChanged(int, int, int, const QString&) override {}
+    void valueOriginChanged(int, int, ValueOrigin) override {}
     void setViewerText(const QString&) override {}
 
 private:

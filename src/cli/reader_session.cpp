@@ -51,7 +51,7 @@ void ReaderSession::connect()
 
 void ReaderSession::identify()
 {
-    if (!identifyTag(context_))
+    if (!identifyTag(context_).succeeded())
         throw CliFailure{exitReaderError, QStringLiteral("no tag identified on the reader at %1").arg(options_.port)};
 }
 

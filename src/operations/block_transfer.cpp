@@ -42,69 +42,81 @@ QString chunkData(ParameterIndex index, const ParameterDef& def, const QString& 
     }
 }
 
-// A reset without an acknowledged answer may not have happened: the journal names it.
-ReaderStatus resetCounter(ReaderLink& link, ParameterIndex index, WriteJournal* journal, const QString& name)
+// After a failed frame: a first frame the reader refused with an answer of its own stored
+// nothing; silence or a spoiled answer leaves the frame's fate unknown.
+ValueOutcome failedWrite(const Answer& answer, bool earlierChunkWritten)
 {
-    const QByteArray answer = link.exchange(counterResetFrame(index), kCounterResetWaitMs);
-    const ReaderStatus status = link.checkResponse(answer);
-    if (journal && status != rsOk)
-        journal->incomplete.append(name);
-    if (journal && status == rsOk) {
-        journal->resetCounters.append(index);
-        if (index == piNS)
-            journal->blockWritesSinceNsReset = 0;
-    }
-    return status;
+    return !earlierChunkWritten && answer.inStep ? ValueOutcome::NotWritten : ValueOutcome::MayBeIncomplete;
 }
 
-void noteAcknowledgedWrite(WriteJournal* journal)
+ValueOutcome resetCounter(ReaderLink& link, ParameterIndex index, WriteJournal& journal)
 {
-    if (journal)
-        ++journal->blockWritesSinceNsReset;
+    const Answer answer = link.transact(counterResetFrame(index), {AnswerShape::Acknowledgement},
+                                        link.writeWaitMs(kCounterResetWaitMs));
+    if (!answer.ok())
+        return failedWrite(answer, false);
+    journal.resetCounters.append(index);
+    if (index == piNS)
+        journal.blockWritesSinceNsReset = 0;
+    return ValueOutcome::Written;
+}
+
+QByteArray chunkReadFrame(const ParameterDef& def, int offset, int size)
+{
+    return buildReadFrame(std::uint32_t(def.area), std::uint32_t(def.bank), std::uint32_t(offset),
+                          std::uint32_t(size));
 }
 
 } // namespace
 
-QString readParameterBlock(ReaderLink& link, ParameterIndex index)
+std::optional<QString> readParameterBlock(ReaderLink& link, ParameterIndex index)
 {
     const ParameterDef& def = parameterDef(index);
-    QString collected;
-    try {
-        int remaining = def.length;
-        for (int chunk = 0; remaining > 0; ++chunk) {
-            const int size = std::min(remaining, kChunkBytes);
-            const QByteArray request = isCounter(index)
-                ? counterReadFrame(index)
-                : buildReadFrame(std::uint32_t(def.area), std::uint32_t(def.bank),
-                                 std::uint32_t(chunkOffset(def.offset, chunk)), std::uint32_t(size));
-            const QByteArray answer = link.exchange(request, kExchangeWaitMs);
-            const ReaderStatus status = link.checkResponse(answer);
-            if (status != rsOk) {
-                link.op().setStatusText(spOutcome, statusText(status));
-                return {};
-            }
-            if (isCounter(index))
-                return QString::fromLatin1(answer.mid(8, 8));
-            collected += QString::fromLatin1(answer.mid(8, 2 * size));
-            remaining -= size;
+    if (isCounter(index)) {
+        const Answer answer = link.transact(counterReadFrame(index), {AnswerShape::Counter}, kExchangeWaitMs);
+        if (!answer.ok()) {
+            link.op().setStatusText(spOutcome, statusText(answer.status));
+            return std::nullopt;
         }
-    } catch (const PortError& error) {
-        qCWarning(lcTransfer) << "reading" << def.code << "failed:" << error.text();
-        link.op().appendConsole(QStringLiteral("Error reading parameter %1").arg(QLatin1String(def.code)));
+        return parseCounterHex(answer.frame);
+    }
+    QString collected;
+    int remaining = def.length;
+    for (int chunk = 0; remaining > 0; ++chunk) {
+        const int size = std::min(remaining, kChunkBytes);
+        const Answer answer = link.transact(chunkReadFrame(def, chunkOffset(def.offset, chunk), size),
+                                            AnswerExpectation::blockData(size), kExchangeWaitMs);
+        if (!answer.ok()) {
+            link.op().setStatusText(spOutcome, statusText(answer.status));
+            return std::nullopt;
+        }
+        collected += parseBlockHex(answer.frame);
+        remaining -= size;
     }
     return collected;
 }
 
-ReaderStatus writeParameterBlock(ReaderLink& link, ParameterIndex index, const QString& dataText, int startOffset,
-                                 WriteJournal* journal, const QString& name)
+std::optional<QString> readPartEntryBlock(ReaderLink& link, int entry)
 {
+    const ParameterDef& def = parameterDef(piD);
+    const Answer answer = link.transact(chunkReadFrame(def, def.offset + (entry - 1) * kPartEntryLength,
+                                                       kPartEntryLength),
+                                        AnswerExpectation::blockData(kPartEntryLength), kExchangeWaitMs);
+    if (!answer.ok()) {
+        link.op().setStatusText(spOutcome, statusText(answer.status));
+        return std::nullopt;
+    }
+    return parseBlockHex(answer.frame);
+}
+
+ValueOutcome writeParameterBlock(ReaderLink& link, ParameterIndex index, const QString& dataText, int startOffset,
+                                 WriteJournal& journal, const QString& name)
+{
+    if (isCounter(index))
+        return resetCounter(link, index, journal);
     const ParameterDef& def = parameterDef(index);
-    const QString shownName = name.isEmpty() ? QString::fromLatin1(def.code) : name;
-    ReaderStatus result = rsNak;
-    bool sent = false;
+    bool chunkWritten = false;
     try {
-        if (isCounter(index))
-            return resetCounter(link, index, journal, shownName);
         int remaining = def.length;
         for (int chunk = 0; remaining > 0; ++chunk) {
             const int size = std::min(remaining, kChunkBytes);
@@ -112,28 +124,24 @@ ReaderStatus writeParameterBlock(ReaderLink& link, ParameterIndex index, const Q
             const QByteArray request = buildWriteFrame(std::uint32_t(def.area), std::uint32_t(def.bank), offset,
                                                        std::uint32_t(size), def.kind, def.length,
                                                        chunkData(index, def, dataText, chunk, size));
-            if (journal)
-                journal->chunks.append({shownName, std::uint32_t(def.area), std::uint32_t(def.bank), offset,
-                                        QString::fromLatin1(request.mid(24, request.size() - 27))});
-            sent = true;
-            result = link.checkResponse(link.exchange(request, kExchangeWaitMs));
-            if (result != rsOk) {
-                link.op().setStatusText(spOutcome, statusText(result));
-                break;
+            journal.chunks.append({name, std::uint32_t(def.area), std::uint32_t(def.bank), offset,
+                                   QString::fromLatin1(request.mid(24, request.size() - 27))});
+            const Answer answer = link.transact(request, {AnswerShape::Acknowledgement},
+                                                link.writeWaitMs(kExchangeWaitMs));
+            if (!answer.ok()) {
+                link.op().setStatusText(spOutcome, statusText(answer.status));
+                return failedWrite(answer, chunkWritten);
             }
-            noteAcknowledgedWrite(journal);
+            ++journal.blockWritesSinceNsReset;
+            chunkWritten = true;
             remaining -= size;
         }
     } catch (const ConversionError& error) {
-        qCInfo(lcTransfer) << "writing" << shownName << "failed:" << error.text();
+        qCInfo(lcTransfer) << "writing" << name << "failed:" << error.text();
         link.op().appendConsole(QStringLiteral("Error writing parameter %1").arg(QLatin1String(def.code)));
-    } catch (const PortError& error) {
-        qCWarning(lcTransfer) << "writing" << shownName << "failed:" << error.text();
-        link.op().appendConsole(QStringLiteral("Error writing parameter %1").arg(QLatin1String(def.code)));
+        return chunkWritten ? ValueOutcome::MayBeIncomplete : ValueOutcome::NotWritten;
     }
-    if (journal && sent && result != rsOk)
-        journal->incomplete.append(shownName);
-    return result;
+    return ValueOutcome::Written;
 }
 
 } // namespace korvane

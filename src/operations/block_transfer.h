@@ -1,14 +1,16 @@
 #pragma once
 
+#include "operations/command_result.h"
 #include "reader/reader_link.h"
 #include "tagdata/catalogue.h"
 
 #include <QString>
 #include <QVector>
+#include <optional>
 
 namespace korvane {
 
-// What a write command sent, kept to read it back and to name what may be incomplete.
+// What a write command sent, kept to read it back.
 struct WriteJournal {
     struct Chunk {
         QString name; // parameter code or "Dn"
@@ -22,20 +24,21 @@ struct WriteJournal {
     // the NS reset (each counts one writing cycle on the tag).
     QVector<ParameterIndex> resetCounters;
     int blockWritesSinceNsReset = 0;
-    // Parameters or entries whose write stopped after at least one frame was sent.
-    QStringList incomplete;
 };
 
 // Moves one catalogue parameter's bytes in chunks of 64 at offsets start + 32*k*(k+1): tags
 // written by earlier versions hold Link's third chunk at 386, so the offsets must stay.
-// The hex digits of the parameter (8 for a counter); empty after a reader error.
-QString readParameterBlock(ReaderLink& link, ParameterIndex index);
-// Writes dataText (see the kinds in writeParameterValue) from startOffset; resets a counter.
-// The status of the last exchange, rsNak when none completed. name is what the console and
-// journal call it (the row's code when empty).
-ReaderStatus writeParameterBlock(ReaderLink& link, ParameterIndex index, const QString& dataText,
-                                 int startOffset, WriteJournal* journal = nullptr,
-                                 const QString& name = QString());
+// The hex digits of the parameter (8 for a counter); nothing when any chunk failed: a part
+// of a value is never passed on. Throws PortError.
+std::optional<QString> readParameterBlock(ReaderLink& link, ParameterIndex index);
+// The 48 hex digits of part-list entry n (1..40); nothing when the exchange failed.
+std::optional<QString> readPartEntryBlock(ReaderLink& link, int entry);
+
+// Writes dataText (the form each kind takes: see writeParameterValue) from startOffset; a
+// counter is reset. Written only when every frame was acknowledged; NotWritten when nothing
+// can have reached the tag. Throws PortError after recording the chunk in flight.
+ValueOutcome writeParameterBlock(ReaderLink& link, ParameterIndex index, const QString& dataText, int startOffset,
+                                 WriteJournal& journal, const QString& name);
 
 // Offset of chunk k of a parameter starting at start.
 constexpr int chunkOffset(int start, int k)

@@ -11,7 +11,7 @@ const QString kConfirmTitle = QStringLiteral("Confirmation request");
 
 bool askToClear(Operator& op, const QString& question)
 {
-    return op.confirm(MessageIcon::Warning, kConfirmTitle, question);
+    return op.confirm(Question::ClearContent, MessageIcon::Warning, kConfirmTitle, question);
 }
 
 // Value cells: column 1 of a data grid, columns 1..3 of the part list.
@@ -22,6 +22,8 @@ void clearGridRow(Dashboard& dashboard, Operator& op, int section, int row)
         dashboard.grid(section).setText(row, column, QString());
         op.cellTextChanged(section, row, column, QString());
     }
+    dashboard.grid(section).setOrigin(row, ValueOrigin::Cleared);
+    op.valueOriginChanged(section, row, ValueOrigin::Cleared);
 }
 
 void clearGridContent(Dashboard& dashboard, Operator& op, int section)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "operations/command_result.h"
 #include "reader/reader_link.h"
 #include "tagdata/dashboard.h"
 
@@ -16,6 +17,8 @@ struct CommandContext {
     TagIdentity& tag;
     // Read back what a write command wrote and report every difference.
     bool verifyAfterWrite = false;
+    // What the running command has achieved so far; the command returns it.
+    CommandResult result = {};
 };
 
 // Port connection. listSerialPorts: the platform's serial ports in its order, then every
@@ -29,18 +32,18 @@ void disconnectReader(ReaderLink& link);
 void queryBaudRate(ReaderLink& link);
 void switchBaudRate(ReaderLink& link);
 
-// CHECK TAG PRESENCE. True when a tag was identified.
-bool identifyTag(CommandContext& ctx);
+// CHECK TAG PRESENCE: the result holds "UID", read when a tag was identified.
+CommandResult identifyTag(CommandContext& ctx);
 
 // The read commands; the target grid follows dashboard.activeSection.
-void readParameterCommand(CommandContext& ctx);
-void readSectionCommand(CommandContext& ctx);
-void readAllSectionsCommand(CommandContext& ctx);
+CommandResult readParameterCommand(CommandContext& ctx);
+CommandResult readSectionCommand(CommandContext& ctx);
+CommandResult readAllSectionsCommand(CommandContext& ctx);
 
-// The write commands.
-void writeParameterCommand(CommandContext& ctx);
-void writeSectionCommand(CommandContext& ctx);
-void writeAllSectionsCommand(CommandContext& ctx);
+// The write commands. A row whose read failed and that was not edited since is skipped.
+CommandResult writeParameterCommand(CommandContext& ctx);
+CommandResult writeSectionCommand(CommandContext& ctx);
+CommandResult writeAllSectionsCommand(CommandContext& ctx);
 
 // The clear commands: the dashboard only, after the operator's confirmation.
 void clearParameterContent(Dashboard& dashboard, Operator& op);

@@ -33,31 +33,25 @@ void showTagFound(CommandContext& ctx)
 
 } // namespace
 
-bool identifyTag(CommandContext& ctx)
+CommandResult identifyTag(CommandContext& ctx)
 {
     ctx.tag = TagIdentity{};
-    try {
-        ctx.link.sendBracketFrame(true);
-        // Answer: SOH "FF" STX "18" type(2) UID(14) ETX BCC CR; the data starts at character 9.
-        const QByteArray answer = ctx.link.exchange(frames::tagPresence, kExchangeWaitMs);
-        const ReaderStatus status = ctx.link.checkResponse(answer);
-        ctx.link.sendBracketFrame(false);
-        if (status != rsOk) {
-            showTagNotFound(ctx);
-            return false;
+    runBracketed(ctx, [&] {
+        const Answer answer = ctx.link.transact(frames::tagPresence, {AnswerShape::Presence}, kExchangeWaitMs);
+        if (answer.ok()) {
+            const PresenceData presence = parsePresence(answer.frame);
+            ctx.tag = {presence.tagType, presence.tagUId};
         }
-        ctx.tag.tagTypeStr = QString::fromLatin1(answer.mid(8, 2));
-        ctx.tag.tagUIdStr = QString::fromLatin1(answer.mid(10, 14));
-    } catch (const PortError& error) {
-        reportPortError(ctx.op, error);
-        return false;
-    }
-    if (ctx.tag.tagUIdStr.size() < 14) {
+    });
+    if (ctx.result.outcome != CommandOutcome::Completed)
+        return ctx.result;
+    const bool found = !ctx.tag.tagUIdStr.isEmpty();
+    ctx.result.record(QStringLiteral("UID"), found ? ValueOutcome::Read : ValueOutcome::ReadFailed);
+    if (found)
+        showTagFound(ctx);
+    else
         showTagNotFound(ctx);
-        return false;
-    }
-    showTagFound(ctx);
-    return true;
+    return ctx.result;
 }
 
 } // namespace korvane

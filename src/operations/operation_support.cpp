@@ -16,6 +16,12 @@ void setCell(CommandContext& ctx, int section, int row, int column, const QStrin
     ctx.op.cellTextChanged(section, row, column, text);
 }
 
+void setOrigin(CommandContext& ctx, int section, int row, ValueOrigin origin)
+{
+    ctx.dashboard.grid(section).setOrigin(row, origin);
+    ctx.op.valueOriginChanged(section, row, origin);
+}
+
 void activateSection(CommandContext& ctx, int section)
 {
     ctx.dashboard.activeSection = section;
@@ -38,24 +44,35 @@ void reportPortError(Operator& op, const PortError& error)
     op.setStatusText(spOutcome, QStringLiteral("PORT ERROR"));
 }
 
-bool runBracketed(CommandContext& ctx, const std::function<void()>& body)
+void runBracketed(CommandContext& ctx, const std::function<void()>& body)
 {
+    ctx.result = CommandResult{};
     ctx.link.clearCancel();
     try {
         ctx.link.sendBracketFrame(true);
         try {
             body();
         } catch (const CommandCancelled&) {
+            ctx.result.outcome = CommandOutcome::Cancelled;
             ctx.link.sendBracketFrame(false);
             ctx.op.setStatusText(spOutcome, QStringLiteral("CANCELLED"));
-            return false;
+            return;
         }
         ctx.link.sendBracketFrame(false);
-        return true;
     } catch (const PortError& error) {
+        ctx.result.outcome = CommandOutcome::PortFailed;
         reportPortError(ctx.op, error);
-        return false;
     }
+}
+
+CommandResult finishCommand(CommandContext& ctx, const QString& doneText, ProgressTracker& progress)
+{
+    if (ctx.result.outcome != CommandOutcome::Completed)
+        return ctx.result;
+    const QStringList failures = failureSummary(ctx.result);
+    ctx.op.setStatusText(spOutcome, failures.isEmpty() ? doneText : failures.constFirst());
+    progress.set(100);
+    return ctx.result;
 }
 
 void ProgressTracker::set(int position)

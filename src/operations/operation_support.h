@@ -12,6 +12,8 @@ struct CommandCancelled {};
 
 // Changes one cell of the dashboard and tells the operator.
 void setCell(CommandContext& ctx, int section, int row, int column, const QString& text);
+// Marks where one row's value came from, in the dashboard and for the operator.
+void setOrigin(CommandContext& ctx, int section, int row, ValueOrigin origin);
 // Makes another tab the active page, in the dashboard and for the operator.
 void activateSection(CommandContext& ctx, int section);
 
@@ -22,10 +24,16 @@ void checkpoint(CommandContext& ctx);
 // An error box with the port error in the tool's own words and "PORT ERROR" in panel 3.
 void reportPortError(Operator& op, const PortError& error);
 
-// Runs body between the open and close bracket frames. True when the body ran to its end;
-// false when it was cancelled ("CANCELLED" in panel 3, close bracket sent) or the port failed
-// (error box, nothing more sent).
-bool runBracketed(CommandContext& ctx, const std::function<void()>& body);
+// Starts the command's result afresh, runs body between the open and close bracket frames and
+// sets the result's outcome: when it
+// was cancelled, "CANCELLED" in panel 3 and the close bracket sent; when the port failed, the
+// error box and nothing more sent.
+void runBracketed(CommandContext& ctx, const std::function<void()>& body);
+
+class ProgressTracker;
+// Ends a command that ran to its end: doneText in panel 3 and progress 100 when every value
+// succeeded, else the first line of the failure summary. Returns the command's result.
+CommandResult finishCommand(CommandContext& ctx, const QString& doneText, ProgressTracker& progress);
 
 // Progress bar position: commands set 0 and 100, sections advance by their step up to 100.
 class ProgressTracker {

@@ -1,5 +1,6 @@
 #include "operations/commands.h"
 
+#include <QElapsedTimer>
 #include <QSerialPortInfo>
 
 namespace korvane {
@@ -38,9 +39,9 @@ void disconnectReader(ReaderLink& link)
 
 void queryBaudRate(ReaderLink& link)
 {
-    // Answer character 9 is the rate digit; 7 means 115200.
-    const QByteArray answer = link.exchangeUntraced(frames::baudRateQuery, kExchangeWaitMs);
-    if (answer.size() >= 9 && answer.at(8) == '7') {
+    const Answer answer = link.transact(frames::baudRateQuery, {AnswerShape::BaudDigit}, kExchangeWaitMs,
+                                        Reporting::Silent);
+    if (answer.ok() && parseBaudDigit(answer.frame) == 7) {
         link.op().appendConsole(QStringLiteral("\r\nBAUDRATE IS ALREADY SET TO 115200"));
         return;
     }
@@ -54,9 +55,13 @@ void queryBaudRate(ReaderLink& link)
 
 void switchBaudRate(ReaderLink& link)
 {
+    QElapsedTimer sinceSwitch;
+    sinceSwitch.start();
     link.serial().setBaudRate(19200);
-    link.exchange(frames::baudRateSwitch, kExchangeWaitMs);
+    link.transact(frames::baudRateSwitch, {AnswerShape::Acknowledgement}, kExchangeWaitMs, Reporting::TraceOnly);
     link.serial().setBaudRate(115200);
+    // The reader changes its rate after answering: the next frame waits the switch's whole wait.
+    link.pause(int(kExchangeWaitMs - sinceSwitch.elapsed()));
     link.op().appendConsole(QStringLiteral("\r\nBAUDRATE WAS 19200 NOW IS 115200"));
 }
 

@@ -15,11 +15,99 @@ namespace {
 
 constexpr int kPartEntryRetries = 5;
 
-void fillPartListRow(CommandContext& ctx, int entry, const PartEntryValues& values)
+struct PartEntryValues {
+    QString code;
+    unsigned quantity = 0;
+    QString edition;
+};
+
+QString entryName(int entry)
+{
+    return QStringLiteral("D%1").arg(entry);
+}
+
+// The console line and status text of a parameter or entry that could not be read.
+void reportReadFailure(CommandContext& ctx, const QString& name)
+{
+    ctx.op.appendConsole(QStringLiteral("Error reading parameter %1").arg(name));
+    ctx.op.setStatusText(spOutcome, QStringLiteral("Error reading %1").arg(name));
+    ctx.result.record(name, ValueOutcome::ReadFailed);
+}
+
+// One attempt: the entry's values, or a ConversionError when its bytes do not decode.
+PartEntryValues decodeEntry(const QString& hex)
+{
+    const QuantityEdition packed = unpackQuantityEdition(hex);
+    return {hexToPrintableText(hex, 20), packed.quantity, packed.edition};
+}
+
+void fillPartListRow(CommandContext& ctx, int entry, const PartEntryValues& values, ValueOrigin origin)
 {
     setCell(ctx, snPartList, entry, 1, values.code);
     setCell(ctx, snPartList, entry, 2, values.quantity == 0 ? QString() : QString::number(values.quantity));
     setCell(ctx, snPartList, entry, 3, values.edition);
+    setOrigin(ctx, snPartList, entry, origin);
+}
+
+// The display text of the parameter as read now; nothing when it could not be read.
+std::optional<QString> readParameterValue(CommandContext& ctx, ParameterIndex index)
+{
+    const QString code = QString::fromLatin1(parameterDef(index).code);
+    const std::optional<QString> hex = readParameterBlock(ctx.link, index);
+    ctx.op.setStatusText(spOutcome, QStringLiteral("Reading %1").arg(code));
+    if (!hex) {
+        reportReadFailure(ctx, code);
+        return std::nullopt;
+    }
+    try {
+        const QString text = decodeParameterHex(index, *hex);
+        ctx.op.appendConsole(QStringLiteral("Parameter %1 = %2").arg(code, text));
+        ctx.result.record(code, ValueOutcome::Read);
+        return text;
+    } catch (const ConversionError& error) {
+        qCInfo(lcReading) << "decoding" << code << "failed:" << error.text();
+        reportReadFailure(ctx, code);
+        return std::nullopt;
+    }
+}
+
+// Entry n read with up to five retries; nothing when every attempt failed.
+std::optional<PartEntryValues> readPartEntry(CommandContext& ctx, int entry)
+{
+    for (int retry = 0;; ++retry) {
+        ctx.op.setStatusText(spOutcome, QStringLiteral("Reading D%1").arg(entry));
+        if (const std::optional<QString> hex = readPartEntryBlock(ctx.link, entry)) {
+            try {
+                const PartEntryValues values = decodeEntry(*hex);
+                // One multi-argument arg(): a '%' in a code read from the tag is not a placeholder.
+                ctx.op.appendConsole(QStringLiteral("Parameter D%1: Code=%2, Qnt=%3, Edition=%4")
+                                         .arg(QString::number(entry), values.code,
+                                              QString::number(values.quantity), values.edition));
+                ctx.result.record(entryName(entry), ValueOutcome::Read);
+                return values;
+            } catch (const ConversionError& error) {
+                qCInfo(lcReading) << "decoding D" << entry << "failed:" << error.text();
+            }
+        }
+        if (retry == kPartEntryRetries) {
+            reportReadFailure(ctx, entryName(entry));
+            return std::nullopt;
+        }
+        checkpoint(ctx);
+        ctx.op.appendConsole(QStringLiteral("RETRY ATTEMPT %1 (max %2)").arg(retry + 1).arg(kPartEntryRetries));
+    }
+}
+
+// Runs one value's read; a port failure marks the value failed before it ends the command.
+template <typename Read> void guardRead(CommandContext& ctx, const QString& name, Read read)
+{
+    try {
+        read();
+    } catch (const PortError&) {
+        ctx.op.appendConsole(QStringLiteral("Error reading parameter %1").arg(name));
+        ctx.result.record(name, ValueOutcome::ReadFailed);
+        throw;
+    }
 }
 
 void readDataSection(CommandContext& ctx, int section, ProgressTracker& progress)
@@ -33,7 +121,7 @@ void readDataSection(CommandContext& ctx, int section, ProgressTracker& progress
         checkpoint(ctx);
         const ParameterDef& def = parameterDef(index);
         grid.rowTags[row] = index;
-        setCell(ctx, section, row, 1, readParameterValue(ctx, index));
+        readParameterRow(ctx, section, row, index);
         setCell(ctx, section, row, 2, QString::fromLatin1(def.unit));
         setCell(ctx, section, row, 3, QString::fromLatin1(def.description));
         progress.advance(step);
@@ -46,23 +134,9 @@ void readPartListSection(CommandContext& ctx, ProgressTracker& progress)
     ctx.dashboard.grid(snPartList).setRowCount(kPartListEntries + 1);
     for (int entry = 1; entry <= kPartListEntries; ++entry) {
         checkpoint(ctx);
-        fillPartListRow(ctx, entry, readPartEntry(ctx, entry));
+        readPartListRow(ctx, entry);
         progress.advance(sectionProgressStep(snPartList));
     }
-}
-
-// One attempt: the entry's values, or a ConversionError when its bytes do not decode.
-PartEntryValues decodeEntry(const QString& hex)
-{
-    const QuantityEdition packed = unpackQuantityEdition(hex);
-    return {hexToPrintableText(hex, 20), packed.quantity, packed.edition};
-}
-
-// The console line and status text of a parameter or entry that could not be read.
-void reportReadFailure(Operator& op, const QString& name)
-{
-    op.appendConsole(QStringLiteral("Error reading parameter %1").arg(name));
-    op.setStatusText(spOutcome, QStringLiteral("Error reading %1").arg(name));
 }
 
 } // namespace
@@ -83,98 +157,53 @@ void readSection(CommandContext& ctx, int section, ProgressTracker& progress)
     progress.set(100);
 }
 
-QString readParameterValue(CommandContext& ctx, ParameterIndex index)
+void readParameterRow(CommandContext& ctx, int section, int row, ParameterIndex index)
 {
-    const QString code = QString::fromLatin1(parameterDef(index).code);
-    const QString hex = readParameterBlock(ctx.link, index);
-    ctx.op.setStatusText(spOutcome, QStringLiteral("Reading %1").arg(code));
-    try {
-        const QString text = decodeParameterHex(index, hex);
-        ctx.op.appendConsole(QStringLiteral("Parameter %1 = %2").arg(code, text));
-        return text;
-    } catch (const ConversionError& error) {
-        qCInfo(lcReading) << "decoding" << code << "failed:" << error.text();
-        reportReadFailure(ctx.op, code);
-        return {};
-    }
+    guardRead(ctx, QString::fromLatin1(parameterDef(index).code), [&] {
+        const std::optional<QString> text = readParameterValue(ctx, index);
+        setCell(ctx, section, row, 1, text.value_or(QString()));
+        setOrigin(ctx, section, row, text ? ValueOrigin::Read : ValueOrigin::ReadFailed);
+    });
 }
 
-QString readPartEntryHex(CommandContext& ctx, int entry)
+void readPartListRow(CommandContext& ctx, int entry)
 {
-    const ParameterDef& def = parameterDef(piD);
-    ctx.op.setStatusText(spOutcome, QStringLiteral("Reading D%1").arg(entry));
-    const QByteArray request = buildReadFrame(std::uint32_t(def.area), std::uint32_t(def.bank),
-                                              std::uint32_t(def.offset + (entry - 1) * kPartEntryLength),
-                                              std::uint32_t(kPartEntryLength));
-    try {
-        const QByteArray answer = ctx.link.exchange(request, kExchangeWaitMs);
-        const ReaderStatus status = ctx.link.checkResponse(answer);
-        if (status != rsOk) {
-            ctx.op.setStatusText(spOutcome, statusText(status));
-            return {};
-        }
-        return QString::fromLatin1(answer.mid(8, 2 * kPartEntryLength));
-    } catch (const PortError& error) {
-        qCWarning(lcReading) << "reading D" << entry << "failed:" << error.text();
-        reportReadFailure(ctx.op, QStringLiteral("D%1").arg(entry));
-        return {};
-    }
+    guardRead(ctx, entryName(entry), [&] {
+        const std::optional<PartEntryValues> values = readPartEntry(ctx, entry);
+        fillPartListRow(ctx, entry, values.value_or(PartEntryValues{}),
+                        values ? ValueOrigin::Read : ValueOrigin::ReadFailed);
+    });
 }
 
-PartEntryValues readPartEntry(CommandContext& ctx, int entry)
-{
-    for (int retry = 0;; ++retry) {
-        try {
-            const PartEntryValues values = decodeEntry(readPartEntryHex(ctx, entry));
-            // One multi-argument arg(): a '%' in a code read from the tag is not a placeholder.
-            ctx.op.appendConsole(QStringLiteral("Parameter D%1: Code=%2, Qnt=%3, Edition=%4")
-                                     .arg(QString::number(entry), values.code, QString::number(values.quantity),
-                                          values.edition));
-            return values;
-        } catch (const ConversionError& error) {
-            qCInfo(lcReading) << "decoding D" << entry << "failed:" << error.text();
-        }
-        if (retry == kPartEntryRetries) {
-            reportReadFailure(ctx.op, QStringLiteral("D%1").arg(entry));
-            return {};
-        }
-        checkpoint(ctx);
-        ctx.op.appendConsole(QStringLiteral("RETRY ATTEMPT %1 (max %2)").arg(retry + 1).arg(kPartEntryRetries));
-    }
-}
-
-void readParameterCommand(CommandContext& ctx)
+CommandResult readParameterCommand(CommandContext& ctx)
 {
     ProgressTracker progress(ctx.op);
-    const bool completed = runBracketed(ctx, [&] {
+    runBracketed(ctx, [&] {
         progress.set(0);
         const int section = resolveTargetGrid(ctx.dashboard);
         const Grid& grid = ctx.dashboard.grid(section);
         const int row = grid.currentRow;
         if (section == snPartList) {
             if (row >= 1 && row <= kPartListEntries)
-                fillPartListRow(ctx, row, readPartEntry(ctx, row));
+                readPartListRow(ctx, row);
         } else if (const int index = grid.rowTag(row); row >= 1 && index >= 0 && index < kParameterCount) {
-            setCell(ctx, section, row, 1, readParameterValue(ctx, index));
+            readParameterRow(ctx, section, row, index);
         }
     });
-    if (!completed)
-        return;
-    ctx.op.setStatusText(spOutcome, QStringLiteral("DONE"));
-    progress.set(100);
+    return finishCommand(ctx, QStringLiteral("DONE"), progress);
 }
 
-void readSectionCommand(CommandContext& ctx)
+CommandResult readSectionCommand(CommandContext& ctx)
 {
     ProgressTracker progress(ctx.op);
-    if (runBracketed(ctx, [&] { readSection(ctx, ctx.dashboard.activeSection, progress); }))
-        ctx.op.setStatusText(spOutcome, QStringLiteral("DONE"));
+    runBracketed(ctx, [&] { readSection(ctx, ctx.dashboard.activeSection, progress); });
+    return finishCommand(ctx, QStringLiteral("DONE"), progress);
 }
 
-void readAllSectionsCommand(CommandContext& ctx)
+CommandResult readAllSectionsCommand(CommandContext& ctx)
 {
     ProgressTracker progress(ctx.op);
-    const bool completed = runBracketed(ctx, [&] {
+    runBracketed(ctx, [&] {
         for (int section = 0; section < kSectionCount; ++section) {
             if (!ctx.dashboard.sectionVisible.at(std::size_t(section)))
                 continue;
@@ -182,8 +211,7 @@ void readAllSectionsCommand(CommandContext& ctx)
             readSection(ctx, section, progress);
         }
     });
-    if (completed)
-        ctx.op.setStatusText(spOutcome, QStringLiteral("DONE"));
+    return finishCommand(ctx, QStringLiteral("DONE"), progress);
 }
 
 } // namespace korvane

@@ -3,6 +3,8 @@
 #include "operations/commands.h"
 #include "tagdata/catalogue.h"
 
+#include <optional>
+
 namespace korvane {
 
 // The section whose grid the active tab shows; every other page is the part list.
@@ -12,17 +14,10 @@ class ProgressTracker;
 
 // Fills the grid of section from the tag (no bracket frames, no "DONE").
 void readSection(CommandContext& ctx, int section, ProgressTracker& progress);
-// The display text of the parameter as read now; empty when the conversion fails.
-QString readParameterValue(CommandContext& ctx, ParameterIndex index);
-// The 48 hex digits of entry n (1..40), or empty.
-QString readPartEntryHex(CommandContext& ctx, int entry);
-
-struct PartEntryValues {
-    QString code;
-    unsigned quantity = 0;
-    QString edition;
-};
-// Entry n read with up to five retries; empty values when every attempt failed.
-PartEntryValues readPartEntry(CommandContext& ctx, int entry);
+// Reads one parameter into its row of the section's grid: the value and a Read mark, or an
+// empty, ReadFailed-marked cell. Recorded in the command's result.
+void readParameterRow(CommandContext& ctx, int section, int row, ParameterIndex index);
+// Reads part-list entry n (1..40), with up to five retries, into its row, as above.
+void readPartListRow(CommandContext& ctx, int entry);
 
 } // namespace korvane

@@ -10,31 +10,31 @@ namespace {
 std::optional<QString> readBack(ReaderLink& link, const WriteJournal::Chunk& chunk)
 {
     const int bytes = int(chunk.hex.size() / 2);
-    const QByteArray answer = link.exchange(buildReadFrame(chunk.area, chunk.bank, chunk.offset, std::uint32_t(bytes)),
-                                            kExchangeWaitMs);
-    if (link.checkResponse(answer) != rsOk)
+    const Answer answer = link.transact(buildReadFrame(chunk.area, chunk.bank, chunk.offset, std::uint32_t(bytes)),
+                                        AnswerExpectation::blockData(bytes), kExchangeWaitMs);
+    if (!answer.ok())
         return std::nullopt;
-    return QString::fromLatin1(answer.mid(8, 2 * bytes)).toUpper();
+    return parseBlockHex(answer.frame);
 }
 
 // CL must read zero; NS counts one writing cycle per block write since its reset.
 bool counterMatches(ReaderLink& link, ParameterIndex counter, const WriteJournal& journal)
 {
     const QByteArray& request = counter == piCL ? frames::counterReadCL : frames::counterReadNS;
-    const QByteArray answer = link.exchange(request, kExchangeWaitMs);
-    if (link.checkResponse(answer) != rsOk)
+    const Answer answer = link.transact(request, {AnswerShape::Counter}, kExchangeWaitMs);
+    if (!answer.ok())
         return false;
     bool ok = false;
-    const qint64 value = answer.mid(8, 8).toLongLong(&ok, 16);
+    const qint64 value = parseCounterHex(answer.frame).toLongLong(&ok, 16);
     const qint64 allowed = counter == piCL ? 0 : journal.blockWritesSinceNsReset;
     return ok && value >= 0 && value <= allowed;
 }
 
 } // namespace
 
-int verifyWrites(CommandContext& ctx, const WriteJournal& journal)
+void verifyWrites(CommandContext& ctx, const WriteJournal& journal)
 {
-    QStringList differing;
+    QStringList& differing = ctx.result.differing;
     for (const WriteJournal::Chunk& chunk : journal.chunks) {
         checkpoint(ctx);
         if (differing.contains(chunk.name))
@@ -49,13 +49,7 @@ int verifyWrites(CommandContext& ctx, const WriteJournal& journal)
     }
     for (const QString& name : differing)
         ctx.op.appendConsole(QStringLiteral("VERIFY: %1 differs on the tag").arg(name));
-    return int(differing.size());
-}
-
-void reportVerification(Operator& op, int differences)
-{
-    op.setStatusText(spOutcome, differences == 0 ? QStringLiteral("VERIFY OK")
-                                                 : QStringLiteral("VERIFY FAILED: %1 differences").arg(differences));
+    ctx.result.verified = true;
 }
 
 } // namespace korvane

@@ -7,6 +7,7 @@
 #include "tagdata/conversions.h"
 
 #include <QLoggingCategory>
+#include <functional>
 
 namespace korvane {
 
@@ -40,22 +41,55 @@ QString writeDataText(ParameterIndex index, const QString& text)
     }
 }
 
-// A counter is only ever reset, after the operator's OK.
-void writeDataRow(CommandContext& ctx, ParameterIndex index, const QString& text, WriteJournal& journal)
+QString entryName(int entry)
 {
-    if (parameterDef(index).kind != pkCounter)
+    return QStringLiteral("D%1").arg(entry);
+}
+
+// A row whose read failed holds no value: writing its empty text would erase the tag's.
+bool skipUnreadRow(CommandContext& ctx, int section, int row, const QString& name)
+{
+    if (ctx.dashboard.grid(section).origin(row) != ValueOrigin::ReadFailed)
+        return false;
+    ctx.op.appendConsole(QStringLiteral("SKIPPED: %1 was not written, its read had failed").arg(name));
+    ctx.result.record(name, ValueOutcome::Skipped);
+    return true;
+}
+
+// A counter is only ever reset, after the operator's OK.
+void writeDataRow(CommandContext& ctx, int section, int row, ParameterIndex index, WriteJournal& journal)
+{
+    const QString text = ctx.dashboard.grid(section).text(row, 1);
+    if (parameterDef(index).kind == pkCounter) {
+        if (confirmCounterReset(ctx.op))
+            writeParameterValue(ctx, index, QStringLiteral("0"), journal);
+    } else if (!skipUnreadRow(ctx, section, row, QLatin1String(parameterDef(index).code))) {
         writeParameterValue(ctx, index, text, journal);
-    else if (confirmCounterReset(ctx.op))
-        writeParameterValue(ctx, index, QStringLiteral("0"), journal);
+    }
 }
 
 void writePartListRow(CommandContext& ctx, int entry, PartEntryForm form, WriteJournal& journal)
 {
     const Grid& grid = ctx.dashboard.grid(snPartList);
+    if (skipUnreadRow(ctx, snPartList, entry, entryName(entry)))
+        return;
     if (grid.text(entry, 1).isEmpty() && grid.text(entry, 3).isEmpty())
         deletePartEntry(ctx, entry, journal);
     else
         writePartEntry(ctx, entry, form, journal);
+}
+
+// Writes one value's frames and records what became of it; a port failure leaves the value
+// possibly incomplete before it ends the command.
+void writeRecorded(CommandContext& ctx, ParameterIndex index, const QString& dataText, int startOffset,
+                   WriteJournal& journal, const QString& name)
+{
+    try {
+        ctx.result.record(name, writeParameterBlock(ctx.link, index, dataText, startOffset, journal, name));
+    } catch (const PortError&) {
+        ctx.result.record(name, ValueOutcome::MayBeIncomplete);
+        throw;
+    }
 }
 
 // The part of a text that a C string shows: up to its first U+0000.
@@ -66,22 +100,37 @@ QString beforeFirstNul(const QString& text)
 }
 
 // Closes a write command: names what may be incomplete, then the outcome in panel 3.
-void finishWrite(CommandContext& ctx, const WriteJournal& journal, bool completed, int differences)
+CommandResult finishWrite(CommandContext& ctx, ProgressTracker& progress)
 {
-    for (const QString& name : journal.incomplete)
+    for (const QString& name : ctx.result.names(ValueOutcome::MayBeIncomplete))
         ctx.op.appendConsole(QStringLiteral("WRITE INCOMPLETE: %1 may be incomplete on the tag").arg(name));
-    if (!completed)
-        return;
-    ctx.op.setStatusText(spOutcome, kWriteDone);
-    if (ctx.verifyAfterWrite)
-        reportVerification(ctx.op, differences);
+    if (!ctx.result.verified || !ctx.result.failedNames().isEmpty())
+        return finishCommand(ctx, kWriteDone, progress);
+    const qsizetype differences = ctx.result.differing.size();
+    ctx.op.setStatusText(spOutcome, differences == 0 ? QStringLiteral("VERIFY OK")
+                                                     : QStringLiteral("VERIFY FAILED: %1 differences").arg(differences));
+    progress.set(100);
+    return ctx.result;
+}
+
+// Runs a write body between the bracket frames, then the verification when asked.
+CommandResult runWrite(CommandContext& ctx, ProgressTracker& progress,
+                       const std::function<void(WriteJournal&)>& body)
+{
+    WriteJournal journal;
+    runBracketed(ctx, [&] {
+        body(journal);
+        if (ctx.verifyAfterWrite)
+            verifyWrites(ctx, journal);
+    });
+    return finishWrite(ctx, progress);
 }
 
 } // namespace
 
 bool confirmCounterReset(Operator& op)
 {
-    return op.confirm(MessageIcon::Warning, QStringLiteral("COUNTER reset confirmation"),
+    return op.confirm(Question::CounterReset, MessageIcon::Warning, QStringLiteral("COUNTER reset confirmation"),
                       QStringLiteral("Parameter of type COUNTER can only be set to ZERO\r\n"
                                      "Do you want to reset the parameter ?"));
 }
@@ -91,7 +140,7 @@ void writeParameterValue(CommandContext& ctx, ParameterIndex index, const QStrin
     const ParameterDef& def = parameterDef(index);
     const QString code = QString::fromLatin1(def.code);
     ctx.op.setStatusText(spOutcome, QStringLiteral("Writing %1 = %2").arg(code, text));
-    writeParameterBlock(ctx.link, index, writeDataText(index, text), def.offset, &journal);
+    writeRecorded(ctx, index, writeDataText(index, text), def.offset, journal, code);
     ctx.op.appendConsole(QStringLiteral("Parameter %1 = %2").arg(code, text));
 }
 
@@ -106,14 +155,14 @@ void writePartEntry(CommandContext& ctx, int entry, PartEntryForm form, WriteJou
                              beforeFirstNul(QStringLiteral("Writing %1%2 = %3").arg(name).arg(entry).arg(entryText)));
         if (single)
             ctx.op.appendConsole(QStringLiteral("\r\nWriting parameter D%1").arg(entry));
-        writeParameterBlock(ctx.link, piD, entryText, partEntryOffset(entry), &journal,
-                            QStringLiteral("D%1").arg(entry));
+        writeRecorded(ctx, piD, entryText, partEntryOffset(entry), journal, entryName(entry));
         if (!single)
             ctx.op.appendConsole(QStringLiteral("Parameter D%1").arg(entry));
     } catch (const ConversionError& error) {
         qCInfo(lcWriting) << "composing D" << entry << "failed:" << error.text();
         ctx.op.appendConsole(QStringLiteral("%1Error writing parameter D%2").arg(single ? "\r\n" : "").arg(entry));
         ctx.op.setStatusText(spOutcome, QStringLiteral("Error writing D%1").arg(entry));
+        ctx.result.record(entryName(entry), ValueOutcome::NotWritten);
     }
 }
 
@@ -121,8 +170,7 @@ void deletePartEntry(CommandContext& ctx, int entry, WriteJournal& journal)
 {
     ctx.op.setStatusText(spOutcome, QStringLiteral("Deleting D%1").arg(entry));
     ctx.op.appendConsole(QStringLiteral("\r\nDeleting parameter D%1").arg(entry));
-    writeParameterBlock(ctx.link, piD, QString(kPartEntryLength, QChar(0)), partEntryOffset(entry), &journal,
-                        QStringLiteral("D%1").arg(entry));
+    writeRecorded(ctx, piD, QString(kPartEntryLength, QChar(0)), partEntryOffset(entry), journal, entryName(entry));
 }
 
 void writeDashboardRow(CommandContext& ctx, int section, int row, WriteJournal& journal)
@@ -135,7 +183,7 @@ void writeDashboardRow(CommandContext& ctx, int section, int row, WriteJournal& 
     }
     const int index = grid.rowTag(row);
     if (row >= 1 && index >= 0 && index < kParameterCount)
-        writeDataRow(ctx, index, grid.text(row, 1), journal);
+        writeDataRow(ctx, section, row, index, journal);
 }
 
 void writeSection(CommandContext& ctx, int section, ProgressTracker& progress, WriteJournal& journal)
@@ -149,7 +197,7 @@ void writeSection(CommandContext& ctx, int section, ProgressTracker& progress, W
         int row = 1;
         for (const ParameterIndex index : members) {
             checkpoint(ctx);
-            writeDataRow(ctx, index, grid.text(row++, 1), journal);
+            writeDataRow(ctx, section, row++, index, journal);
             progress.advance(step);
         }
     } else {
@@ -163,58 +211,40 @@ void writeSection(CommandContext& ctx, int section, ProgressTracker& progress, W
     progress.set(100);
 }
 
-void writeRowsCommand(CommandContext& ctx, const QVector<DashboardRow>& rows)
+CommandResult writeRowsCommand(CommandContext& ctx, const QVector<DashboardRow>& rows)
 {
     ProgressTracker progress(ctx.op);
-    WriteJournal journal;
-    int differences = 0;
-    const bool completed = runBracketed(ctx, [&] {
+    return runWrite(ctx, progress, [&](WriteJournal& journal) {
         progress.set(0);
         for (const DashboardRow& row : rows) {
             checkpoint(ctx);
             writeDashboardRow(ctx, row.section, row.row, journal);
         }
-        if (ctx.verifyAfterWrite)
-            differences = verifyWrites(ctx, journal);
     });
-    finishWrite(ctx, journal, completed, differences);
-    if (completed)
-        progress.set(100);
 }
 
-void writeParameterCommand(CommandContext& ctx)
+CommandResult writeParameterCommand(CommandContext& ctx)
 {
     const int section = resolveTargetGrid(ctx.dashboard);
-    writeRowsCommand(ctx, {{section, ctx.dashboard.grid(section).currentRow}});
+    return writeRowsCommand(ctx, {{section, ctx.dashboard.grid(section).currentRow}});
 }
 
-void writeSectionCommand(CommandContext& ctx)
+CommandResult writeSectionCommand(CommandContext& ctx)
 {
     ProgressTracker progress(ctx.op);
-    WriteJournal journal;
-    int differences = 0;
-    const bool completed = runBracketed(ctx, [&] {
-        writeSection(ctx, ctx.dashboard.activeSection, progress, journal);
-        if (ctx.verifyAfterWrite)
-            differences = verifyWrites(ctx, journal);
-    });
-    finishWrite(ctx, journal, completed, differences);
+    return runWrite(ctx, progress,
+                    [&](WriteJournal& journal) { writeSection(ctx, ctx.dashboard.activeSection, progress, journal); });
 }
 
-void writeAllSectionsCommand(CommandContext& ctx)
+CommandResult writeAllSectionsCommand(CommandContext& ctx)
 {
     ProgressTracker progress(ctx.op);
-    WriteJournal journal;
-    int differences = 0;
-    const bool completed = runBracketed(ctx, [&] {
+    return runWrite(ctx, progress, [&](WriteJournal& journal) {
         for (int section = 0; section < kSectionCount; ++section) {
             activateSection(ctx, section);
             writeSection(ctx, section, progress, journal);
         }
-        if (ctx.verifyAfterWrite)
-            differences = verifyWrites(ctx, journal);
     });
-    finishWrite(ctx, journal, completed, differences);
 }
 
 } // namespace korvane

@@ -27,6 +27,6 @@ struct DashboardRow {
     int section = snMainData;
     int row = 1;
 };
-void writeRowsCommand(CommandContext& ctx, const QVector<DashboardRow>& rows);
+CommandResult writeRowsCommand(CommandContext& ctx, const QVector<DashboardRow>& rows);
 
 } // namespace korvane

@@ -113,8 +113,8 @@ QByteArray bytes(std::initializer_list<int> codes)
 
 QString statusText(ReaderStatus status)
 {
-    static const std::array<const char*, 6> texts = {
-        "OK", "NAK ERR.", "TRANS. ERR.", "NO TAG ERR.", "WRONG CRC ERR.", "INVALID CODE ERR.",
+    static const std::array<const char*, 7> texts = {
+        "OK", "NAK ERR.", "TRANS. ERR.", "NO TAG ERR.", "WRONG CRC ERR.", "INVALID CODE ERR.", "BAD ANSWER ERR.",
     };
     return status < texts.size() ? QString::fromLatin1(texts[status]) : QString();
 }

@@ -16,6 +16,9 @@ enum ReaderStatus : std::uint8_t {
     rsNoTag = 3,
     rsWrongCrc = 4,
     rsInvalidCode = 5,
+    // An answer in the right envelope that is not the one its request expects: another
+    // request's answer, several answers run together, or data of the wrong length.
+    rsBadAnswer = 6,
 };
 
 // "OK", "NAK ERR.", ...

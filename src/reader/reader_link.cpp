@@ -13,53 +13,105 @@ namespace {
 
 // The pause sleeps in slices this long so that a cancel request ends it soon.
 constexpr int kPauseSliceMs = 20;
+// A line that never falls quiet is given up on after this many quiet times.
+constexpr int kResyncLimitFactor = 10;
 
 } // namespace
+
+ResponseCheck checkAnswer(const QByteArray& received, const AnswerExpectation& expected)
+{
+    if (splitFrames(received).size() > 1)
+        return {rsBadAnswer, QStringLiteral("Communication error: more than one answer!")};
+    ResponseCheck check = classifyResponse(received);
+    if (check.status == rsOk && !hasExpectedShape(received, expected))
+        check = {rsBadAnswer, QStringLiteral("Communication error: unexpected answer!")};
+    return check;
+}
 
 ReaderLink::ReaderLink(SerialLink& serial, Operator& op, ReaderPacing pacing)
     : serial_(serial), op_(op), pacing_(pacing)
 {
 }
 
-QByteArray ReaderLink::exchange(const QByteArray& frame, int waitMs)
+Answer ReaderLink::transact(const QByteArray& request, const AnswerExpectation& expected, int waitMs,
+                            Reporting reporting)
 {
-    traceFrame(frame, Direction::Outgoing);
-    const QByteArray answer = exchangeUntraced(frame, waitMs);
-    traceFrame(answer, Direction::Incoming);
-    return answer;
+    const bool traced = reporting != Reporting::Silent;
+    if (traced)
+        traceFrame(request, Direction::Outgoing);
+    const QByteArray received = exchange(request, waitMs);
+    if (traced)
+        traceFrame(received, Direction::Incoming);
+    const ResponseCheck check = checkAnswer(received, expected);
+    // Silence, a spoiled frame or another request's answer leave the line out of step; the
+    // reader's own error answers (NAK included) are whole frames of this request.
+    const bool outOfStep = check.status == rsWrongCrc || check.status == rsBadAnswer
+        || (check.status == rsNak && received.isEmpty());
+    if (outOfStep)
+        markUnsynchronised();
+    if (reporting == Reporting::Full && !check.message.isEmpty())
+        op_.showMessage(MessageIcon::Error, kProgramTitle, check.message);
+    return {check.status, check.status == rsOk ? received : QByteArray(), !outOfStep};
 }
 
-QByteArray ReaderLink::exchangeUntraced(const QByteArray& frame, int waitMs)
+int ReaderLink::writeWaitMs(int fixedWaitMs) const
 {
-    // A late answer to an earlier request would otherwise open this one's answer.
+    return pacing_ == ReaderPacing::ReaderPaced ? std::max(fixedWaitMs, kPacedWriteWaitMs) : fixedWaitMs;
+}
+
+QByteArray ReaderLink::exchange(const QByteArray& frame, int waitMs)
+{
+    resynchronise();
+    // Whatever came since the last exchange answers no request of ours.
     serial_.discardInput();
     serial_.write(frame);
     QByteArray answer;
-    // After an answer that did not come in time, that answer may still arrive ahead of this
-    // one: take all the wait brings, so that the two together fail the check instead of the
-    // late answer passing for this one.
-    if (pacing_ == ReaderPacing::ReaderPaced && !answerOutstanding_) {
+    if (pacing_ == ReaderPacing::ReaderPaced) {
         answer = serial_.read(kMaxAnswerLength, waitMs, true);
+        // Bytes already behind the CR make a second answer in the same exchange.
+        if (answer.endsWith('\r'))
+            answer += serial_.read(int(kMaxAnswerLength - answer.size()), 0, false);
     } else {
         QThread::msleep(static_cast<unsigned long>(std::max(waitMs, 0)));
         answer = serial_.read(kMaxAnswerLength, 0, false);
     }
-    answerOutstanding_ = !answer.endsWith('\r');
     qCDebug(lcReaderLink) << "sent" << frame.size() << "bytes, received" << answer.size();
     return answer;
 }
 
-ReaderStatus ReaderLink::checkResponse(const QByteArray& answer)
+void ReaderLink::markUnsynchronised()
 {
-    const ResponseCheck check = classifyResponse(answer);
-    if (!check.message.isEmpty())
-        op_.showMessage(MessageIcon::Error, kProgramTitle, check.message);
-    return check.status;
+    unsynchronised_ = true;
+    sinceFailure_.start();
+}
+
+// Waits until nothing has arrived for the quiet time, counted from the failed exchange, and
+// drops what came: a late answer then can never pass for the next request's.
+void ReaderLink::resynchronise()
+{
+    if (!unsynchronised_)
+        return;
+    QByteArray dropped;
+    QDeadlineTimer quiet(std::max<qint64>(resyncQuietMs_ - sinceFailure_.elapsed(), 0));
+    const QDeadlineTimer limit(qint64(resyncQuietMs_) * kResyncLimitFactor);
+    while (!quiet.hasExpired() && !limit.hasExpired() && !cancelled_) {
+        const QByteArray late = serial_.read(kMaxAnswerLength, int(quiet.remainingTime()), true);
+        if (late.isEmpty())
+            continue;
+        dropped += late;
+        quiet.setRemainingTime(resyncQuietMs_);
+    }
+    unsynchronised_ = cancelled_ || limit.hasExpired();
+    if (unsynchronised_)
+        sinceFailure_.start();
+    if (!dropped.isEmpty())
+        op_.appendConsole(QStringLiteral("LATE DATA DISCARDED: ") + hexDump(dropped));
 }
 
 void ReaderLink::sendBracketFrame(bool open)
 {
-    exchange(open ? frames::bracketOpen : frames::bracketClose, kExchangeWaitMs);
+    transact(open ? frames::bracketOpen : frames::bracketClose, {AnswerShape::Acknowledgement}, kExchangeWaitMs,
+             Reporting::TraceOnly);
     // The reader needs a moment to settle after a bracket frame.
     pause(kExchangeWaitMs);
 }

@@ -8,6 +8,7 @@ void Grid::resize(int rows, int columns)
     for (auto& row : cells)
         row.resize(columns);
     rowTags.resize(rows, -1);
+    origins.resize(rows, ValueOrigin::None);
     columnTags.resize(columns, -1);
 }
 
@@ -38,6 +39,22 @@ int Grid::rowTag(int row) const
 int Grid::columnTag(int column) const
 {
     return column >= 0 && column < columnTags.size() ? columnTags[column] : -1;
+}
+
+ValueOrigin Grid::origin(int row) const
+{
+    return row >= 0 && row < origins.size() ? origins[row] : ValueOrigin::None;
+}
+
+void Grid::setOrigin(int row, ValueOrigin origin)
+{
+    if (row >= 0 && row < origins.size())
+        origins[row] = origin;
+}
+
+void Grid::setAllOrigins(ValueOrigin origin)
+{
+    origins.fill(origin);
 }
 
 } // namespace korvane

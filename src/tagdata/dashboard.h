@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVector>
 #include <array>
+#include <cstdint>
 
 namespace korvane {
 
@@ -15,12 +16,17 @@ enum SectionNumber : int {
 };
 constexpr int kSectionCount = 4;
 
+// Where the value of a row came from. A row whose read failed keeps that mark until the
+// operator edits, imports or clears it: its (empty) text is never a value to write.
+enum class ValueOrigin : std::uint8_t { None, Read, ReadFailed, Edited, Imported, Cleared };
+
 // One grid of the dashboard as plain data: cell texts, row tags (section grids, attached
 // to column 0) and column tags (part list, attached to the header row). A tag of -1 is none.
 struct Grid {
     QVector<QVector<QString>> cells; // [row][column]
     QVector<int> rowTags;
     QVector<int> columnTags;
+    QVector<ValueOrigin> origins; // [row]: the row's value (a part-list row: its entry)
     int currentRow = 1;
     int currentColumn = 1;
 
@@ -32,6 +38,10 @@ struct Grid {
     void setText(int row, int column, const QString& text);
     int rowTag(int row) const;
     int columnTag(int column) const;
+    ValueOrigin origin(int row) const;
+    void setOrigin(int row, ValueOrigin origin);
+    // Every row of the grid.
+    void setAllOrigins(ValueOrigin origin);
 };
 
 // The four grids of the operator's dashboard, the active tab and which tabs are shown.

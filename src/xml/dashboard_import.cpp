@@ -36,6 +36,8 @@ QString applyValues(const QVector<FileValue>& values, Dashboard& dashboard, Oper
     for (const FileValue& value : values) {
         dashboard.grid(value.section).setText(value.row, value.column, value.text);
         op.cellTextChanged(value.section, value.row, value.column, value.text);
+        dashboard.grid(value.section).setOrigin(value.row, ValueOrigin::Imported);
+        op.valueOriginChanged(value.section, value.row, ValueOrigin::Imported);
         if (invalidCode.isEmpty() && !validateParameterText(value.index, value.text, toOutcomePanel))
             invalidCode = value.fieldCode;
         if (value.endsProgressStep)
@@ -67,7 +69,7 @@ bool importDashboardFile(const QString& path, Dashboard& dashboard, Operator& op
     const QString question = QStringLiteral("Do you want to import the file \"%1\" ?\r\n"
                                             "The full dashboard content will be overwritten.")
                                  .arg(fileName);
-    if (!op.confirm(MessageIcon::Question, QStringLiteral("XML import confirmation"), question))
+    if (!op.confirm(Question::ImportOverwrite, MessageIcon::Question, QStringLiteral("XML import confirmation"), question))
         return false;
 
     ProgressStepper progress(op);

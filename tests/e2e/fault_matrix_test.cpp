@@ -185,7 +185,7 @@ protected:
     void runIdentification()
     {
         ASSERT_NO_FATAL_FAILURE(startFaultyReader(demoTag()));
-        const bool identified = identifyTag(ctx());
+        const bool identified = identifyTag(ctx()).succeeded();
         const TagMemory demo = demoTag();
         if (!fault().failsExchange) {
             EXPECT_TRUE(identified);
@@ -331,17 +331,27 @@ TEST_P(FaultMatrix, OperatorIsToldAndNothingIsSilentlyWrong)
 
 using CounterReset = ReaderFixture;
 
-// A counter reset the reader did not acknowledge may not have happened: the write names it.
+// A counter reset the reader did not acknowledge may not have happened: the write names it;
+// one the reader refused did not happen.
 TEST_F(CounterReset, UnacknowledgedIsNamedIncomplete)
 {
     // Request 3, after the baud-rate query and the open bracket, is the reset of CL.
-    for (const QString& fault : {QStringLiteral("silence:3"), QStringLiteral("tag-leaves:2")}) {
-        ASSERT_NO_FATAL_FAILURE(startReader(demoTag(), {"--fault", fault}));
+    const struct {
+        const char* fault;
+        ValueOutcome outcome;
+        const char* status;
+    } cases[] = {
+        {"silence:3", ValueOutcome::MayBeIncomplete, "1 value may be incomplete on the tag: CL"},
+        {"tag-leaves:2", ValueOutcome::NotWritten, "1 value was not written: CL"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(startReader(demoTag(), {"--fault", c.fault}));
         selectRow(snMainData, rowOf(piCL));
-        writeParameterCommand(ctx());
-        EXPECT_TRUE(op.console.contains(QStringLiteral("WRITE INCOMPLETE: CL may be incomplete on the tag")))
-            << fault.toStdString();
-        EXPECT_EQ(op.status(spOutcome), kWriteDone) << fault.toStdString();
+        const CommandResult result = writeParameterCommand(ctx());
+        EXPECT_EQ(result.names(c.outcome), QStringList{"CL"}) << c.fault;
+        EXPECT_EQ(op.console.contains(QStringLiteral("WRITE INCOMPLETE: CL may be incomplete on the tag")),
+                  c.outcome == ValueOutcome::MayBeIncomplete) << c.fault;
+        EXPECT_EQ(op.status(spOutcome), QString::fromLatin1(c.status)) << c.fault;
     }
 }
 

@@ -90,11 +90,12 @@ TEST_F(WriteFailure, NamesWhatMayBeIncomplete)
     selectRow(snMainData, rowOf(piLink));
     dashboard.grid(snMainData).setText(rowOf(piLink), 1, QString(192, QLatin1Char('L')));
 
-    writeParameterCommand(ctx());
+    const CommandResult result = writeParameterCommand(ctx());
 
     EXPECT_TRUE(op.console.contains(QStringLiteral("WRITE INCOMPLETE: Link may be incomplete on the tag")))
         << op.consoleText().toStdString();
-    EXPECT_EQ(op.status(spOutcome), QStringLiteral("DONE: a reading is recommended to check data consistency"));
+    EXPECT_EQ(result.names(ValueOutcome::MayBeIncomplete), QStringList{"Link"});
+    EXPECT_EQ(op.status(spOutcome), QStringLiteral("1 value may be incomplete on the tag: Link"));
 }
 
 TEST_F(WriteFailure, NumberBeyondTheRowsBytesIsRefusedNotWrapped)

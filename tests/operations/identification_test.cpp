@@ -11,7 +11,7 @@ TEST_F(Identification, KnownTagIsReportedAndUnlocksTheReadCommands)
     memory.setIdentity("A5", "E00401508C3D27");
     ASSERT_NO_FATAL_FAILURE(startReader(memory));
 
-    EXPECT_TRUE(identifyTag(ctx()));
+    EXPECT_TRUE(identifyTag(ctx()).succeeded());
 
     EXPECT_EQ(tag.tagTypeStr, QStringLiteral("A5"));
     EXPECT_EQ(tag.tagUIdStr, QStringLiteral("E00401508C3D27"));
@@ -43,7 +43,7 @@ TEST_P(IdentificationFailure, ShowsTagNotFound)
     op.controls[Control::ReadCommands] = true;
     tag = {QStringLiteral("XX"), QStringLiteral("OLD")};
 
-    EXPECT_FALSE(identifyTag(ctx()));
+    EXPECT_FALSE(identifyTag(ctx()).succeeded());
 
     EXPECT_TRUE(tag.tagTypeStr.isEmpty());
     EXPECT_TRUE(tag.tagUIdStr.isEmpty());
@@ -77,7 +77,7 @@ TEST_F(Identification, PortGoneEndsWithAnErrorBoxAndNoCrash)
     ASSERT_NO_FATAL_FAILURE(startReader(TagMemory()));
     sim.stop();
 
-    EXPECT_FALSE(identifyTag(ctx()));
+    EXPECT_FALSE(identifyTag(ctx()).succeeded());
 
     ASSERT_FALSE(op.messages.isEmpty());
     EXPECT_EQ(op.messages.back().icon, MessageIcon::Error);

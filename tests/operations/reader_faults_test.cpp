@@ -12,31 +12,23 @@ TagMemory absentTag()
     return memory;
 }
 
-struct NoTagCase {
-    ParameterIndex index;
-    QString cell;
-    bool errorLine;
-};
-
-TEST_F(ReaderFaults, NoTagLeavesParameterCellsAsTheirKindReadsNothing)
+// A value that could not be read is a marked, empty cell of every kind, named as failed.
+TEST_F(ReaderFaults, NoTagMarksTheCellAsAFailedRead)
 {
     ASSERT_NO_FATAL_FAILURE(startReader(absentTag()));
-    const QList<NoTagCase> cases = {
-        {piN, QString(), false},
-        {piDV, QStringLiteral("--_00-00-00 V. "), false},
-        {piM, QString(), true},
-        {piCL, QString(), true},
-    };
-    for (const NoTagCase& c : cases) {
+    for (const ParameterIndex index : {piN, piDV, piM, piCL}) {
         op.clear();
-        selectRow(snMainData, rowOf(c.index));
-        dashboard.grid(snMainData).setText(rowOf(c.index), 1, QStringLiteral("old"));
-        readParameterCommand(ctx());
-        const QString code = QLatin1String(parameterDef(c.index).code);
-        EXPECT_EQ(dashboard.grid(snMainData).text(rowOf(c.index), 1), c.cell) << code.toStdString();
-        EXPECT_EQ(op.console.contains(QStringLiteral("Error reading parameter ") + code), c.errorLine) << code.toStdString();
+        selectRow(snMainData, rowOf(index));
+        dashboard.grid(snMainData).setText(rowOf(index), 1, QStringLiteral("old"));
+        const CommandResult result = readParameterCommand(ctx());
+        const QString code = QLatin1String(parameterDef(index).code);
+        EXPECT_EQ(dashboard.grid(snMainData).text(rowOf(index), 1), QString()) << code.toStdString();
+        EXPECT_EQ(dashboard.grid(snMainData).origin(rowOf(index)), ValueOrigin::ReadFailed) << code.toStdString();
+        EXPECT_TRUE(op.console.contains(QStringLiteral("Error reading parameter ") + code)) << code.toStdString();
         EXPECT_EQ(op.messages.size(), 1);
-        EXPECT_EQ(op.status(spOutcome), QStringLiteral("DONE"));
+        EXPECT_EQ(result.failedNames(), QStringList{code});
+        EXPECT_FALSE(result.succeeded());
+        EXPECT_EQ(op.status(spOutcome), QStringLiteral("1 value could not be read: ") + code);
         EXPECT_EQ(op.progress, (QList<int>{0, 100}));
     }
 }
@@ -48,7 +40,7 @@ TEST_F(ReaderFaults, NoTagRetriesAPartListEntryFiveTimesThenEmptiesIt)
     for (int column = 1; column <= 3; ++column)
         dashboard.grid(snPartList).setText(7, column, QStringLiteral("old"));
 
-    readParameterCommand(ctx());
+    const CommandResult result = readParameterCommand(ctx());
 
     QStringList expected;
     for (int attempt = 1; attempt <= 5; ++attempt)
@@ -62,7 +54,9 @@ TEST_F(ReaderFaults, NoTagRetriesAPartListEntryFiveTimesThenEmptiesIt)
     EXPECT_EQ(op.messages.size(), 6);
     for (int column = 1; column <= 3; ++column)
         EXPECT_TRUE(dashboard.grid(snPartList).text(7, column).isEmpty());
-    EXPECT_EQ(op.status(spOutcome), QStringLiteral("DONE"));
+    EXPECT_EQ(dashboard.grid(snPartList).origin(7), ValueOrigin::ReadFailed);
+    EXPECT_EQ(result.failedNames(), QStringList{"D7"});
+    EXPECT_EQ(op.status(spOutcome), QStringLiteral("1 value could not be read: D7"));
 }
 
 TEST_F(ReaderFaults, ReaderErrorInTheMiddleOfASectionLetsTheSectionGoOn)
@@ -75,9 +69,10 @@ TEST_F(ReaderFaults, ReaderErrorInTheMiddleOfASectionLetsTheSectionGoOn)
     ASSERT_NO_FATAL_FAILURE(startReader(memory, {"--fault", "bad-crc:4"}));
     dashboard.activeSection = snMassProperties;
 
-    readSectionCommand(ctx());
+    const CommandResult result = readSectionCommand(ctx());
 
     const Grid& grid = dashboard.grid(snMassProperties);
+    QStringList failedCodes;
     int failed = 0;
     int filledAfterFailure = 0;
     for (int row = 1; row < grid.rowCount(); ++row) {
@@ -85,6 +80,8 @@ TEST_F(ReaderFaults, ReaderErrorInTheMiddleOfASectionLetsTheSectionGoOn)
         const QString code = QLatin1String(parameterDef(index).code);
         if (grid.text(row, 1).isEmpty()) {
             ++failed;
+            failedCodes.append(code);
+            EXPECT_EQ(grid.origin(row), ValueOrigin::ReadFailed) << code.toStdString();
             EXPECT_TRUE(op.console.contains(QStringLiteral("Error reading parameter ") + code)) << code.toStdString();
         } else if (failed > 0) {
             ++filledAfterFailure;
@@ -94,7 +91,8 @@ TEST_F(ReaderFaults, ReaderErrorInTheMiddleOfASectionLetsTheSectionGoOn)
     EXPECT_GE(filledAfterFailure, 1);
     EXPECT_EQ(grid.text(1, 1), QStringLiteral("0.1"));
     EXPECT_TRUE(op.messages.size() >= 1 && op.messages[0].text == QStringLiteral("Communication error: wrong CRC!"));
-    EXPECT_EQ(op.status(spOutcome), QStringLiteral("DONE"));
+    EXPECT_EQ(result.failedNames(), failedCodes);
+    EXPECT_TRUE(op.status(spOutcome).endsWith(QStringLiteral("could not be read: ") + failedCodes.join(", ")));
     EXPECT_EQ(op.progress.back(), 100);
 }
 

@@ -3,7 +3,6 @@
 #include "support/recording_operator.h"
 #include "support/simulated_reader.h"
 
-#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -35,17 +34,25 @@ protected:
 TEST_F(Exchange, AnswerEndsAtItsCr)
 {
     startReader();
-    EXPECT_EQ(link.exchange(frames::baudRateQuery, kExchangeWaitMs), kBaudAt115200);
-    const QByteArray presence = link.exchange(frames::tagPresence, kExchangeWaitMs);
-    EXPECT_EQ(link.checkResponse(presence), rsOk);
-    EXPECT_EQ(presence.size(), 27);
-    EXPECT_TRUE(presence.startsWith("\x01" "FF\x02" "18"));
+    const Answer baud = link.transact(frames::baudRateQuery, {AnswerShape::BaudDigit}, kExchangeWaitMs);
+    EXPECT_EQ(baud.frame, kBaudAt115200);
+    const Answer presence = link.transact(frames::tagPresence, {AnswerShape::Presence}, kExchangeWaitMs);
+    ASSERT_EQ(presence.status, rsOk);
+    EXPECT_EQ(presence.frame.size(), 27);
+    EXPECT_TRUE(presence.frame.startsWith("\x01" "FF\x02" "18"));
     EXPECT_TRUE(op.messages.isEmpty());
     EXPECT_EQ(op.console.size(), 24);
-    EXPECT_EQ(op.console.mid(18), QStringList({"\r\nREADING DATA", "data string: " + QString::fromLatin1(presence),
-                                               "size: 27", "hex: " + hexDump(presence),
-                                               "crc: " + hexDump(presence.mid(25, 1)),
-                                               "computed crc: " + hexDump(presence.mid(25, 1))}));
+    EXPECT_EQ(op.console.mid(18),
+              QStringList({"\r\nREADING DATA", "data string: " + QString::fromLatin1(presence.frame), "size: 27",
+                           "hex: " + hexDump(presence.frame), "crc: " + hexDump(presence.frame.mid(25, 1)),
+                           "computed crc: " + hexDump(presence.frame.mid(25, 1))}));
+}
+
+TEST_F(Exchange, SilentQueryIsNotTraced)
+{
+    startReader();
+    EXPECT_TRUE(link.transact(frames::baudRateQuery, {AnswerShape::BaudDigit}, kExchangeWaitMs, Reporting::Silent).ok());
+    EXPECT_TRUE(op.console.isEmpty());
 }
 
 TEST_F(Exchange, BytesAfterTheCrWaitForTheNextRead)
@@ -64,83 +71,76 @@ TEST_F(Exchange, ReadStopsAtMaxBytes)
     EXPECT_EQ(serial.read(kMaxAnswerLength, 5000, true), kBaudAt115200.mid(4));
 }
 
-TEST_F(Exchange, LateAnswerIsDroppedBeforeTheNextRequest)
-{
-    // The second request is answered after its wait.
-    startReader({"late:2"});
-    EXPECT_EQ(link.exchange(frames::baudRateQuery, kExchangeWaitMs), kBaudAt115200);
-    const QByteArray missed = link.exchange(frames::tagPresence, kExchangeWaitMs);
-    EXPECT_EQ(missed, QByteArray());
-    EXPECT_EQ(link.checkResponse(missed), rsNak);
-    // Let the late answer reach the input before the next request goes out.
-    QThread::msleep(1000);
-    EXPECT_EQ(link.exchange(frames::baudRateQuery, kExchangeWaitMs), kBaudAt115200);
-    EXPECT_TRUE(op.messages.isEmpty());
-}
-
 TEST_F(Exchange, SplitAnswerIsJoined)
 {
     startReader({"split:1"});
-    EXPECT_EQ(link.exchange(frames::baudRateQuery, kExchangeWaitMs), kBaudAt115200);
-    EXPECT_EQ(link.exchange(frames::bracketClose, kExchangeWaitMs), kConfigurationDone);
+    EXPECT_EQ(link.transact(frames::baudRateQuery, {AnswerShape::BaudDigit}, kExchangeWaitMs).frame, kBaudAt115200);
+    EXPECT_TRUE(link.transact(frames::bracketClose, {AnswerShape::Acknowledgement}, kExchangeWaitMs).ok());
 }
 
 TEST_F(Exchange, GarbageBeforeTheAnswerFailsTheCheck)
 {
     startReader({"garbage:1"});
-    const QByteArray answer = link.exchange(frames::baudRateQuery, kExchangeWaitMs);
-    EXPECT_TRUE(answer.endsWith(kBaudAt115200));
-    EXPECT_GT(answer.size(), kBaudAt115200.size());
-    EXPECT_EQ(link.checkResponse(answer), rsWrongCrc);
+    const Answer answer = link.transact(frames::baudRateQuery, {AnswerShape::BaudDigit}, kExchangeWaitMs);
+    EXPECT_EQ(answer.status, rsWrongCrc);
+    EXPECT_TRUE(answer.frame.isEmpty());
     ASSERT_EQ(op.messages.size(), 1);
     EXPECT_EQ(op.messages[0].text, "Communication error: wrong CRC!");
+    EXPECT_TRUE(op.console[7].endsWith(QString::fromLatin1(kBaudAt115200))) << qPrintable(op.console[7]);
 }
 
-TEST_F(Exchange, SilenceGivesAnEmptyAnswerAndNakWithoutABox)
+TEST_F(Exchange, SilenceGivesNakWithoutABox)
 {
     startReader({"silence:1"});
-    const QByteArray answer = link.exchange(frames::tagPresence, kExchangeWaitMs);
-    EXPECT_EQ(answer, QByteArray());
+    EXPECT_EQ(link.transact(frames::tagPresence, {AnswerShape::Presence}, kExchangeWaitMs).status, rsNak);
     EXPECT_EQ(op.console.last(), "Error: empty response! Please retry!");
-    EXPECT_EQ(link.checkResponse(answer), rsNak);
     EXPECT_TRUE(op.messages.isEmpty());
+}
+
+TEST_F(Exchange, ReaderErrorAnswerShowsItsBox)
+{
+    reader.start({"--no-tag"});
+    serial.open(reader.portPath());
+    EXPECT_EQ(link.transact(frames::tagPresence, {AnswerShape::Presence}, kExchangeWaitMs).status, rsNoTag);
+    ASSERT_EQ(op.messages.size(), 1);
+    EXPECT_EQ(op.messages[0].icon, MessageIcon::Error);
+    EXPECT_EQ(op.messages[0].title, "KORVANE RFID");
+    EXPECT_EQ(op.messages[0].text, "Communication error: TAG not present!");
 }
 
 TEST_F(Exchange, FixedWaitsReadWhatHasArrived)
 {
     startReader({"split:2"});
     link.setPacing(ReaderPacing::FixedWaits);
-    EXPECT_EQ(link.exchange(frames::baudRateQuery, kExchangeWaitMs), kBaudAt115200);
-    EXPECT_EQ(link.exchange(frames::baudRateQuery, kExchangeWaitMs), kBaudAt115200);
-    EXPECT_EQ(link.checkResponse(link.exchange(frames::tagPresence, kExchangeWaitMs)), rsOk);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(link.transact(frames::baudRateQuery, {AnswerShape::BaudDigit}, kExchangeWaitMs).frame, kBaudAt115200);
+    EXPECT_TRUE(link.transact(frames::tagPresence, {AnswerShape::Presence}, kExchangeWaitMs).ok());
 }
 
-TEST_F(Exchange, BracketFrameIsTracedButNotClassified)
+TEST_F(Exchange, BracketFrameIsTracedButShowsNoBox)
 {
-    startReader();
+    startReader({"garbage:1"});
     link.sendBracketFrame(true);
     link.sendBracketFrame(false);
-    EXPECT_EQ(op.console.size(), 24);
     EXPECT_EQ(op.console[6], "\r\nREADING DATA");
-    EXPECT_EQ(op.console[7], "data string: " + QString::fromLatin1(kConfigurationDone));
-    EXPECT_EQ(op.console[13], QString::fromLatin1("data string: ") + QString::fromLatin1(frames::bracketClose));
+    EXPECT_TRUE(op.console.contains(QString::fromLatin1("data string: ") + QString::fromLatin1(frames::bracketClose)));
     EXPECT_TRUE(op.messages.isEmpty());
 }
 
 TEST_F(Exchange, ReaderThatDisappearsGivesPortError)
 {
     startReader();
-    EXPECT_EQ(link.exchange(frames::baudRateQuery, kExchangeWaitMs), kBaudAt115200);
+    EXPECT_TRUE(link.transact(frames::baudRateQuery, {AnswerShape::BaudDigit}, kExchangeWaitMs).ok());
     const QString port = reader.portPath();
     reader.stop();
     try {
-        link.exchange(frames::tagPresence, kExchangeWaitMs);
+        link.transact(frames::tagPresence, {AnswerShape::Presence}, kExchangeWaitMs);
         FAIL() << "no port error";
     } catch (const PortError& error) {
         EXPECT_EQ(error.text(), QString("The serial port %1 is no longer available").arg(port));
     }
     EXPECT_FALSE(serial.isOpen());
-    EXPECT_THROW(link.exchange(frames::tagPresence, kExchangeWaitMs), PortError);
+    EXPECT_THROW(link.transact(frames::tagPresence, {AnswerShape::Presence}, kExchangeWaitMs), PortError);
 }
 
 } // namespace

@@ -8,28 +8,29 @@
 namespace korvane {
 namespace {
 
-const QByteArray kBaudAt115200 = buildFrame("2A007");
-
-// An answer that comes after its wait reaches the line during the next exchange: that
-// exchange must not take it for its own answer.
-TEST(LateAnswer, FailsTheCheckOfTheNextExchangeThenTheLineIsClean)
+// An answer that comes after its wait reaches the line while the next request would already
+// be waiting: the link lets the line fall quiet first and drops it, so no later request
+// takes it for its own answer.
+TEST(LateAnswer, IsDiscardedAndNeverTakenForTheNextAnswer)
 {
-    SimulatedReader reader;
-    ASSERT_TRUE(reader.start({"--demo", "--profile", "instant", "--fault", "late:3"})) << qPrintable(reader.errorText());
-    SerialPortLink serial;
-    serial.open(reader.portPath());
-    RecordingOperator op;
-    ReaderLink link(serial, op);
+    for (const ReaderPacing pacing : {ReaderPacing::ReaderPaced, ReaderPacing::FixedWaits}) {
+        SimulatedReader reader;
+        ASSERT_TRUE(reader.start({"--demo", "--fault", "late:2"})) << qPrintable(reader.errorText());
+        SerialPortLink serial;
+        serial.open(reader.portPath());
+        RecordingOperator op;
+        ReaderLink link(serial, op, pacing);
 
-    for (int request = 1; request <= 2; ++request)
-        EXPECT_EQ(link.exchange(frames::baudRateQuery, kExchangeWaitMs), kBaudAt115200);
-    EXPECT_EQ(link.exchange(frames::tagPresence, kExchangeWaitMs), QByteArray());
-    // The presence answer arrives ahead of this one's: together they fail the check.
-    const QByteArray next = link.exchange(frames::baudRateQuery, kExchangeWaitMs);
-    EXPECT_TRUE(next.startsWith("\x01" "FF\x02" "18")) << next.toHex().constData();
-    EXPECT_TRUE(next.endsWith(kBaudAt115200)) << next.toHex().constData();
-    EXPECT_EQ(link.checkResponse(next), rsWrongCrc);
-    EXPECT_EQ(link.exchange(frames::baudRateQuery, kExchangeWaitMs), kBaudAt115200);
+        const AnswerExpectation counter{AnswerShape::Counter};
+        ASSERT_TRUE(link.transact(frames::counterReadCL, counter, kExchangeWaitMs).ok());
+        // The NS counter's answer is late: it must not become the CL counter's.
+        EXPECT_EQ(link.transact(frames::counterReadNS, counter, kExchangeWaitMs).status, rsNak);
+        const Answer cl = link.transact(frames::counterReadCL, counter, kExchangeWaitMs);
+        ASSERT_TRUE(cl.ok());
+        EXPECT_EQ(parseCounterHex(cl.frame), "00025910");
+        EXPECT_TRUE(op.consoleText().contains("LATE DATA DISCARDED: 0x0146460245313030"))
+            << qPrintable(op.consoleText());
+    }
 }
 
 } // namespace

@@ -69,26 +69,66 @@ TEST(HexDump, TwoUpperCaseDigitsPerCharacter)
         EXPECT_EQ(hexDump(c.text), c.dump);
 }
 
-TEST_F(ReaderLinkTrace, CheckResponseShowsTheErrorBoxOfAFailure)
+// An answer counts only as exactly one frame of the shape its request expects.
+TEST(CheckAnswer, OneFrameOfTheExpectedShape)
 {
-    EXPECT_EQ(link.checkResponse(answers::blockReadNoTag), rsNoTag);
-    ASSERT_EQ(op.messages.size(), 1);
-    EXPECT_EQ(op.messages[0].icon, MessageIcon::Error);
-    EXPECT_EQ(op.messages[0].title, "KORVANE RFID");
-    EXPECT_EQ(op.messages[0].text, "Communication error: TAG not present!");
+    const AnswerExpectation presence{AnswerShape::Presence};
+    const AnswerExpectation counter{AnswerShape::Counter};
+    const AnswerExpectation twoBytes = AnswerExpectation::blockData(2);
+    const AnswerExpectation ack{AnswerShape::Acknowledgement};
+    const QByteArray block = buildFrame("E200D204");
+    const struct {
+        const char* name;
+        QByteArray received;
+        AnswerExpectation expected;
+        ReaderStatus status;
+        const char* message;
+    } cases[] = {
+        {"presence", buildFrame("1800E0E0040150ABCDEF"), presence, rsOk, ""},
+        {"presence with a short UID", buildFrame("1800E0E0040150ABCD"), presence, rsBadAnswer,
+         "Communication error: unexpected answer!"},
+        {"block data", block, twoBytes, rsOk, ""},
+        {"lower-case block data", buildFrame("E200d204"), twoBytes, rsOk, ""},
+        {"block data one byte short", buildFrame("E200D2"), twoBytes, rsBadAnswer,
+         "Communication error: unexpected answer!"},
+        {"block data that is not hex", buildFrame("E200D2G4"), twoBytes, rsBadAnswer,
+         "Communication error: unexpected answer!"},
+        {"a counter answer for a block read", buildFrame("E10000025910"), twoBytes, rsBadAnswer,
+         "Communication error: unexpected answer!"},
+        {"counter", buildFrame("E10000025910"), counter, rsOk, ""},
+        {"acknowledgement", buildFrame("E300"), ack, rsOk, ""},
+        {"block data for a write", block, ack, rsBadAnswer, "Communication error: unexpected answer!"},
+        {"two good frames", block + block, twoBytes, rsBadAnswer, "Communication error: more than one answer!"},
+        {"three frames whose checks cancel out", block + block + block, twoBytes, rsBadAnswer,
+         "Communication error: more than one answer!"},
+        {"a frame and a stray byte", block + "x", twoBytes, rsBadAnswer,
+         "Communication error: more than one answer!"},
+        {"a frame cut short", block.left(10), twoBytes, rsWrongCrc, "Communication error: wrong CRC!"},
+        {"no tag", answers::blockReadNoTag, twoBytes, rsNoTag, "Communication error: TAG not present!"},
+        {"NAK", answers::nak, ack, rsNak, "Communication error: received <NAK>!"},
+        {"silence", QByteArray(), twoBytes, rsNak, ""},
+    };
+    for (const auto& c : cases) {
+        const ResponseCheck check = checkAnswer(c.received, c.expected);
+        EXPECT_EQ(int(check.status), int(c.status)) << c.name;
+        EXPECT_EQ(check.message.toStdString(), c.message) << c.name;
+    }
 }
 
-TEST_F(ReaderLinkTrace, CheckResponseIsSilentForOkAndEmpty)
+TEST(AnswerParsers, TakeTheirFieldsFromCharacterNine)
 {
-    EXPECT_EQ(link.checkResponse(buildFrame("18E0E0040150ABCDEF12")), rsOk);
-    EXPECT_EQ(link.checkResponse(QByteArray()), rsNak);
-    EXPECT_TRUE(op.messages.isEmpty());
+    const PresenceData presence = parsePresence(buildFrame("1800E0E0040150ABCDEF"));
+    EXPECT_EQ(presence.tagType, "E0");
+    EXPECT_EQ(presence.tagUId, "E0040150ABCDEF");
+    EXPECT_EQ(parseBaudDigit(buildFrame("2A007")), 7);
+    EXPECT_EQ(parseCounterHex(buildFrame("E1000002591a")), "0002591A");
+    EXPECT_EQ(parseBlockHex(buildFrame("E200d204")), "D204");
 }
 
-TEST_F(ReaderLinkTrace, ExchangeOnAClosedPortThrowsPortError)
+TEST_F(ReaderLinkTrace, TransactionOnAClosedPortThrowsPortError)
 {
     try {
-        link.exchange(frames::tagPresence, kExchangeWaitMs);
+        link.transact(frames::tagPresence, {AnswerShape::Presence}, kExchangeWaitMs);
         FAIL() << "no port error";
     } catch (const PortError& error) {
         EXPECT_EQ(error.text(), "The serial port is not open");

@@ -30,10 +30,15 @@ void RecordingOperator::showMessage(MessageIcon icon, const QString& title, cons
     messages.append({icon, title, text});
 }
 
-bool RecordingOperator::confirm(MessageIcon icon, const QString& title, const QString& text)
+bool RecordingOperator::confirm(Question question, MessageIcon icon, const QString& title, const QString& text)
 {
-    confirmations.append({icon, title, text});
+    confirmations.append({question, icon, title, text});
     return answers_.isEmpty() ? true : answers_.dequeue();
+}
+
+void RecordingOperator::valueOriginChanged(int section, int row, ValueOrigin origin)
+{
+    origins[{section, row}] = origin;
 }
 
 void RecordingOperator::setControlEnabled(Control control, bool enabled)
@@ -80,6 +85,7 @@ void RecordingOperator::clear()
     controls.clear();
     activeSections.clear();
     cellChanges.clear();
+    origins.clear();
     viewerText.clear();
     viewerChanges = 0;
 }

@@ -19,6 +19,7 @@ public:
         QString text;
     };
     struct Confirmation {
+        Question question;
         MessageIcon icon;
         QString title;
         QString text;
@@ -35,10 +36,11 @@ public:
     void setStatusText(int panel, const QString& text) override;
     void setProgress(int position) override;
     void showMessage(MessageIcon icon, const QString& title, const QString& text) override;
-    bool confirm(MessageIcon icon, const QString& title, const QString& text) override;
+    bool confirm(Question question, MessageIcon icon, const QString& title, const QString& text) override;
     void setControlEnabled(Control control, bool enabled) override;
     void setActiveSection(int section) override;
     void cellTextChanged(int section, int row, int column, const QString& text) override;
+    void valueOriginChanged(int section, int row, ValueOrigin origin) override;
     void setViewerText(const QString& text) override;
 
     // The next confirmations are answered with these, in order; OK once the queue is empty.
@@ -62,6 +64,8 @@ public:
     QMap<Control, bool> controls;
     QList<int> activeSections;
     QList<CellChange> cellChanges;
+    // The last origin reported for each [section][row].
+    QMap<QPair<int, int>, ValueOrigin> origins;
     QString viewerText;
     int viewerChanges = 0;
 

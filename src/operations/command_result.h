@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace korvane {
+
+// What happened to one parameter or part-list entry during a command.
+enum class ValueOutcome {
+    Read,            // read from the tag and shown
+    ReadFailed,      // could not be read: its cell is marked, never a value
+    Written,         // every frame written and acknowledged
+    NotWritten,      // nothing of it reached the tag (refused by its conversion or by the reader)
+    MayBeIncomplete, // a frame went out without an acknowledgement: the tag may hold part of it
+    Skipped,         // not written: its read had failed and it was not edited since
+};
+
+struct ValueReport {
+    QString name; // parameter code or "Dn"
+    ValueOutcome outcome = ValueOutcome::Read;
+};
+
+enum class CommandOutcome {
+    Completed, // ran to its end (values may still have failed)
+    Cancelled, // the operator stopped it
+    PortFailed, // the port failed: nothing more was sent
+};
+
+// The typed result of a reader command: front-ends derive everything they show from it.
+struct CommandResult {
+    CommandOutcome outcome = CommandOutcome::Completed;
+    QVector<ValueReport> values;
+    // Set by a write with verification: the names whose bytes differ on the tag.
+    bool verified = false;
+    QStringList differing;
+
+    // Records name's outcome; a later report of the same name replaces the earlier one.
+    void record(const QString& name, ValueOutcome outcome);
+    QStringList names(ValueOutcome outcome) const;
+    // Every value that was not read, or not written and acknowledged.
+    QStringList failedNames() const;
+    // Completed, every value read or written and acknowledged, no difference found.
+    bool succeeded() const;
+};
+
+// One line per kind of failure, in the tool's words ("3 values could not be read: DU, Link,
+// D5"); the command's interruption first. Empty when the command succeeded.
+QStringList failureSummary(const CommandResult& result);
+
+} // namespace korvane
