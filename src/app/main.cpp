@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 #include "app/startup_probe.h"
 #include "operations/commands.h"
+#include "version/version.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -9,6 +9,7 @@
 #include "operations/settings.h"
 #include "tagdata/catalogue.h"
 #include "xml/dashboard_xml.h"
+#include "version/version.h"
 
 #include <QApplication>
 #include <QCheckBox>

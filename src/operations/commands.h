@@ -50,7 +50,4 @@ void clearParameterContent(Dashboard& dashboard, Operator& op);
 void clearSectionContent(Dashboard& dashboard, Operator& op);
 void clearFullContent(Dashboard& dashboard, Operator& op);
 
-// "1.1.0.5": the program's version as four numbers.
-QString fileVersionText();
-
 } // namespace korvane

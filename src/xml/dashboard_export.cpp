@@ -1,6 +1,6 @@
 #include "xml/dashboard_xml.h"
 
-#include "operations/commands.h"
+#include "version/version.h"
 #include "xml/dashboard_layout.h"
 #include "xml/date_version_words.h"
 #include "xml/progress_stepper.h"

@@ -1,6 +1,7 @@
 #include "operations/commands.h"
 #include "operations/expert_password.h"
 #include "operations/settings.h"
+#include "version/version.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "operations/commands.h"
+#include "version/version.h"
 
 namespace korvane {
 
