@@ -13,8 +13,12 @@ enum class FaultKind { silence, badCrc, late, split, garbage, tagLeaves };
 
 // A fault on every Nth request (tag-leaves: the tag leaves after N requests).
 struct FaultRule {
+    static constexpr int kDefaultLateMs = 500;
+
     FaultKind kind;
     int every;
+    // Late only: how long the reader holds the answer back, in milliseconds.
+    int delayMs = kDefaultLateMs;
     bool operator==(const FaultRule&) const = default;
 };
 

@@ -275,12 +275,25 @@ TEST(ReaderSimulatorFaults, WrongCheckCharacterFailsTheCheck)
     EXPECT_EQ(classifyResponse(simulator.handleRequest(buildFrame("99")).bytes()).status, rsWrongCrc);
 }
 
-TEST(ReaderSimulatorFaults, LateAnswerComesAfterTheWait)
+// The reader's own time stays as it is; the hold-back comes on top.
+TEST(ReaderSimulatorFaults, LateAnswerIsHeldBackAsSet)
 {
-    ReaderSimulator simulator = faultySimulator(FaultKind::late, 1);
-    const Reply reply = simulator.handleRequest(frames::tagPresence);
-    EXPECT_EQ(reply.bytes(), kPresenceAnswer);
-    EXPECT_EQ(reply.totalDelay(), ReaderSimulator::kLateDelay);
+    SimulatorSettings settings;
+    settings.profile = TimingProfile::fram;
+    settings.faults = {{FaultKind::late, 2, 600}, {FaultKind::late, 3}};
+    ReaderSimulator simulator(fixtureTag(), settings);
+    const Reply onTime = simulator.handleRequest(frames::tagPresence);
+    EXPECT_EQ(onTime.heldBack, 0us);
+    const Reply late = simulator.handleRequest(frames::tagPresence);
+    EXPECT_EQ(late.bytes(), kPresenceAnswer);
+    EXPECT_EQ(late.heldBack, 600ms);
+    EXPECT_EQ(late.parts.front().delay, onTime.parts.front().delay);
+    EXPECT_EQ(late.totalDelay(), 600ms + onTime.totalDelay());
+    EXPECT_EQ(simulator.handleRequest(frames::tagPresence).heldBack, 500ms);
+    EXPECT_EQ(simulator.handleRequest(frames::tagPresence).heldBack, 600ms);
+    EXPECT_EQ(simulator.handleRequest(frames::tagPresence).heldBack, 0us);
+    // Both rules hit request 6: the longer hold-back wins.
+    EXPECT_EQ(simulator.handleRequest(frames::tagPresence).heldBack, 600ms);
 }
 
 TEST(ReaderSimulatorFaults, SplitAnswerComesInTwoParts)
