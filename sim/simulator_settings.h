@@ -33,7 +33,8 @@ struct SimulatorSettings {
 
 // "instant", "fram", "eeprom".
 std::optional<TimingProfile> parseTimingProfile(const QString& name);
-// "KIND:N" with KIND silence|bad-crc|late|split|garbage|tag-leaves and N >= 1.
+// "KIND:N" with KIND silence|bad-crc|late|split|garbage|tag-leaves and N >= 1; also
+// "late:N:MS" with the hold-back MS >= 1.
 std::optional<FaultRule> parseFaultRule(const QString& text);
 
 } // namespace korvane

@@ -328,9 +328,17 @@ TEST(ReaderSimulatorFaults, TagLeavesAfterNRequests)
 
 TEST(SimulatorSettings, ParsesFaultRules)
 {
-    EXPECT_EQ(parseFaultRule("bad-crc:3"), (FaultRule{FaultKind::badCrc, 3}));
-    EXPECT_EQ(parseFaultRule("tag-leaves:10"), (FaultRule{FaultKind::tagLeaves, 10}));
-    for (const char* wrong : {"late", "late:0", "late:-1", "late:x", "loud:2", "split:2:3", ""})
+    const std::pair<const char*, FaultRule> right[] = {
+        {"bad-crc:3", {FaultKind::badCrc, 3}},
+        {"tag-leaves:10", {FaultKind::tagLeaves, 10}},
+        {"late:4", {FaultKind::late, 4, 500}},
+        {"late:5:1000", {FaultKind::late, 5, 1000}},
+        {"late:1:1", {FaultKind::late, 1, 1}},
+    };
+    for (const auto& [text, rule] : right)
+        EXPECT_EQ(parseFaultRule(text), rule) << text;
+    for (const char* wrong : {"late", "late:0", "late:-1", "late:x", "loud:2", "split:2:3", "", "late:2:0", "late:2:-5",
+                              "late:2:x", "late:2:", "late::600", "late:2:600:1", "silence:2:600"})
         EXPECT_FALSE(parseFaultRule(wrong)) << wrong;
 }
 
