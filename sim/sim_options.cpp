@@ -19,7 +19,7 @@ const QList<QCommandLineOption>& optionList()
         {"fault", "Inject a fault on every Nth request; KIND is silence, bad-crc, late, split, garbage or "
                   "tag-leaves (the tag leaves after N requests). late:N:MS holds the answer back MS "
                   "milliseconds (default 500) while later requests are answered. Repeatable.",
-         "KIND:N"},
+         "KIND:N[:MS]"},
         {"help", "Show this help."},
     };
     return options;
