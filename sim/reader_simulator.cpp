@@ -16,8 +16,6 @@ using std::chrono::microseconds;
 
 namespace {
 
-constexpr char kSoh = 0x01;
-constexpr char kStx = 0x02;
 constexpr char kEtx = 0x03;
 constexpr char kCr = 0x0D;
 // SOH "FF" STX, two command characters, ETX, check, CR.
