@@ -12,9 +12,9 @@ namespace korvane {
 
 // When the reader's answers go out on its one line. The reader takes a request up once the
 // answer before it has gone out, so ordinary answers follow each other in request order. A
-// held-back (late) answer waits out of turn and holds no later answer back. The line carries
-// one answer at a time: an answer due while another is going out (between the parts of a
-// split answer, or during its bytes' line time) follows it.
+// held-back (late) answer waits its hold-back from then on, out of turn: it holds no later
+// answer back. The line carries one answer at a time: an answer due while another is going
+// out (between the parts of a split answer, or during its bytes' line time) follows it.
 class LineSchedule {
 public:
     using Clock = std::chrono::steady_clock;
