@@ -1,10 +1,12 @@
 #include "sim/pty_server.h"
 
 #include <QLoggingCategory>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -55,7 +57,7 @@ std::unique_ptr<PtyServer> PtyServer::open(QString* error)
 }
 
 PtyServer::PtyServer(int master, int slave, QString slavePath)
-    : master_(master), slave_(slave), slavePath_(std::move(slavePath)), lastDue_(Clock::now())
+    : master_(master), slave_(slave), slavePath_(std::move(slavePath))
 {
 }
 
@@ -100,28 +102,13 @@ void PtyServer::readRequests(ReaderSimulator& simulator, const TagChanged& onTag
     for (const Reply& reply : simulator.receive(QByteArray(buffer, static_cast<qsizetype>(count)))) {
         if (reply.tagChanged && onTagChanged)
             onTagChanged(simulator.tag());
-        schedule(reply);
+        schedule_.add(reply, Clock::now());
     }
-}
-
-// Answers leave in request order: a reply starts after the one before it has gone out.
-void PtyServer::schedule(const Reply& reply)
-{
-    Clock::time_point due = std::max(Clock::now(), lastDue_);
-    for (const AnswerPart& part : reply.parts) {
-        due += part.delay;
-        scheduled_.push_back({due, part.bytes});
-    }
-    lastDue_ = due;
 }
 
 void PtyServer::releaseDue()
 {
-    const Clock::time_point now = Clock::now();
-    while (!scheduled_.empty() && scheduled_.front().due <= now) {
-        output_ += scheduled_.front().bytes;
-        scheduled_.pop_front();
-    }
+    output_ += schedule_.takeDue(Clock::now());
     if (output_.size() > kMaxUnreadOutput) {
         qCWarning(lcPty) << "Nobody reads the answers: dropping" << output_.size() << "bytes";
         output_.clear();
@@ -144,12 +131,15 @@ void PtyServer::flushOutput()
 // Sleep until the next scheduled answer is due, or until something happens.
 int PtyServer::pollTimeoutMs() const
 {
-    if (scheduled_.empty())
+    const auto due = schedule_.nextDue();
+    if (!due)
         return -1;
-    const auto wait = scheduled_.front().due - Clock::now();
+    const auto wait = *due - Clock::now();
     if (wait <= Clock::duration::zero())
         return 0;
-    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
+    // A hold-back of weeks would not fit poll's int: wake up early and look again.
+    const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+    return static_cast<int>(std::min<decltype(waitMs)>(waitMs, std::numeric_limits<int>::max()));
 }
 
 } // namespace korvane

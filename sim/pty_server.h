@@ -1,11 +1,11 @@
 #pragma once
 
+#include "sim/line_schedule.h"
 #include "sim/reader_simulator.h"
 
 #include <QByteArray>
 #include <QString>
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
 
@@ -31,14 +31,8 @@ public:
     bool serve(ReaderSimulator& simulator, int stopFd, const TagChanged& onTagChanged);
 
 private:
-    struct Scheduled {
-        Clock::time_point due;
-        QByteArray bytes;
-    };
-
     PtyServer(int master, int slave, QString slavePath);
     void readRequests(ReaderSimulator& simulator, const TagChanged& onTagChanged);
-    void schedule(const Reply& reply);
     void releaseDue();
     void flushOutput();
     int pollTimeoutMs() const;
@@ -47,8 +41,7 @@ private:
     // Held open so that the master never sees EIO while the tool has the port closed.
     int slave_;
     QString slavePath_;
-    std::deque<Scheduled> scheduled_;
-    Clock::time_point lastDue_;
+    LineSchedule schedule_;
     QByteArray output_;
 };
 

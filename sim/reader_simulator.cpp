@@ -16,8 +16,6 @@ using std::chrono::microseconds;
 
 namespace {
 
-constexpr char kSoh = 0x01;
-constexpr char kStx = 0x02;
 constexpr char kEtx = 0x03;
 constexpr char kCr = 0x0D;
 // SOH "FF" STX, two command characters, ETX, check, CR.
@@ -88,7 +86,7 @@ QByteArray Reply::bytes() const
 
 microseconds Reply::totalDelay() const
 {
-    microseconds total{0};
+    microseconds total = heldBack;
     for (const AnswerPart& part : parts)
         total += part.delay;
     return total;
@@ -132,7 +130,8 @@ Reply ReaderSimulator::handleRequest(const QByteArray& request)
     reply.tagChanged = outcome.changed;
     // On a real line the request's own bytes arrive before the reader can start on it.
     const int lineBytes = static_cast<int>(request.size() + outcome.answer.size());
-    reply.parts.push_back({outcome.work + wireTime(lineBytes), outcome.answer});
+    const int answerBytes = static_cast<int>(outcome.answer.size());
+    reply.parts.push_back({outcome.work + wireTime(lineBytes), outcome.answer, wireTime(answerBytes)});
     return applyFaults(std::move(reply));
 }
 
@@ -283,11 +282,15 @@ microseconds ReaderSimulator::wireTime(int bytes) const
     return microseconds((bits * 1'000'000 + kWireBaud - 1) / kWireBaud);
 }
 
+bool ReaderSimulator::ruleDue(const FaultRule& rule) const
+{
+    return requestCount_ % rule.every == 0;
+}
+
 bool ReaderSimulator::faultDue(FaultKind kind) const
 {
-    return std::any_of(settings_.faults.begin(), settings_.faults.end(), [&](const FaultRule& rule) {
-        return rule.kind == kind && requestCount_ % rule.every == 0;
-    });
+    return std::any_of(settings_.faults.begin(), settings_.faults.end(),
+                       [&](const FaultRule& rule) { return rule.kind == kind && ruleDue(rule); });
 }
 
 // The request has been carried out; a fault only spoils how its answer reaches the line.
@@ -298,8 +301,11 @@ Reply ReaderSimulator::applyFaults(Reply reply) const
         answer.bytes = sim::withWrongBcc(answer.bytes);
     if (faultDue(FaultKind::garbage))
         answer.bytes.prepend(kGarbage);
-    if (faultDue(FaultKind::late))
-        answer.delay = std::max<microseconds>(answer.delay, kLateDelay);
+    // Of several late rules due at once, the longest hold-back wins.
+    for (const FaultRule& rule : settings_.faults) {
+        if (rule.kind == FaultKind::late && ruleDue(rule))
+            reply.heldBack = std::max<microseconds>(reply.heldBack, std::chrono::milliseconds(rule.delayMs));
+    }
     if (faultDue(FaultKind::split)) {
         const qsizetype half = answer.bytes.size() / 2;
         AnswerPart rest{kSplitPause, answer.bytes.mid(half)};

@@ -13,6 +13,9 @@ namespace korvane {
 struct AnswerPart {
     std::chrono::microseconds delay{0};
     QByteArray bytes;
+    // The end of `delay` that the bytes themselves spend on the line (--wire), during which
+    // the line carries nothing else.
+    std::chrono::microseconds lineTime{0};
 };
 
 // What the reader does with one request: the answer in one or more parts (none: silence),
@@ -20,10 +23,13 @@ struct AnswerPart {
 struct Reply {
     std::vector<AnswerPart> parts;
     bool tagChanged = false;
+    // Late fault: the reader holds the answer back this long before the first part's delay
+    // starts; the answers to later requests do not wait for it.
+    std::chrono::microseconds heldBack{0};
 
     // All parts joined.
     QByteArray bytes() const;
-    // Sum of the parts' delays: when the last byte goes out.
+    // The hold-back and the parts' delays: when the last byte goes out.
     std::chrono::microseconds totalDelay() const;
 };
 
@@ -31,7 +37,6 @@ struct Reply {
 // serving them on a line is someone else's job.
 class ReaderSimulator {
 public:
-    static constexpr std::chrono::milliseconds kLateDelay{500};
     static constexpr std::chrono::milliseconds kSplitPause{100};
 
     explicit ReaderSimulator(TagMemory tag, SimulatorSettings settings = {});
@@ -68,6 +73,7 @@ private:
     std::chrono::microseconds wireTime(int bytes) const;
     Reply applyFaults(Reply reply) const;
     bool faultDue(FaultKind kind) const;
+    bool ruleDue(const FaultRule& rule) const;
 
     TagMemory tag_;
     SimulatorSettings settings_;

@@ -17,8 +17,9 @@ const QList<QCommandLineOption>& optionList()
         {"wire", "Pace requests and answers as a 115200-baud line (10 bits per byte)."},
         {"start-baud", "The reader's rate at start: 115200 (default) or 19200.", "RATE"},
         {"fault", "Inject a fault on every Nth request; KIND is silence, bad-crc, late, split, garbage or "
-                  "tag-leaves (the tag leaves after N requests). Repeatable.",
-         "KIND:N"},
+                  "tag-leaves (the tag leaves after N requests). late:N:MS holds the answer back MS "
+                  "milliseconds (default 500) while later requests are answered. Repeatable.",
+         "KIND:N[:MS]"},
         {"help", "Show this help."},
     };
     return options;
@@ -45,7 +46,7 @@ bool applyValues(const QCommandLineParser& parser, SimOptions& options, QString*
     for (const QString& text : parser.values("fault")) {
         const auto rule = parseFaultRule(text);
         if (!rule) {
-            *error = QString("Wrong fault '%1': KIND:N with N at least 1").arg(text);
+            *error = QString("Wrong fault '%1': KIND:N or late:N:MS with N and MS at least 1").arg(text);
             return false;
         }
         options.settings.faults.push_back(*rule);

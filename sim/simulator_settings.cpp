@@ -1,9 +1,23 @@
 #include "sim/simulator_settings.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace korvane {
+
+namespace {
+
+// A decimal number of at least 1, or 0.
+int positiveNumber(const QString& text)
+{
+    bool isNumber = false;
+    const int value = text.toInt(&isNumber);
+    return isNumber && value >= 1 ? value : 0;
+}
+
+} // namespace
 
 std::optional<TimingProfile> parseTimingProfile(const QString& name)
 {
@@ -23,17 +37,19 @@ std::optional<FaultRule> parseFaultRule(const QString& text)
         {"split", FaultKind::split},     {"garbage", FaultKind::garbage}, {"tag-leaves", FaultKind::tagLeaves},
     };
     const QStringList parts = text.split(':');
-    if (parts.size() != 2)
+    const auto kind =
+        std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& entry) { return parts[0] == entry.first; });
+    if (kind == std::end(kinds))
         return std::nullopt;
-    bool isNumber = false;
-    const int every = parts[1].toInt(&isNumber);
-    if (!isNumber || every < 1)
+    const bool late = kind->second == FaultKind::late;
+    if (parts.size() != 2 && !(late && parts.size() == 3))
         return std::nullopt;
-    for (const auto& [name, kind] : kinds) {
-        if (parts[0] == name)
-            return FaultRule{kind, every};
-    }
-    return std::nullopt;
+    FaultRule rule{kind->second, positiveNumber(parts[1])};
+    if (parts.size() == 3)
+        rule.delayMs = positiveNumber(parts[2]);
+    if (rule.every < 1 || rule.delayMs < 1)
+        return std::nullopt;
+    return rule;
 }
 
 } // namespace korvane

@@ -13,8 +13,12 @@ enum class FaultKind { silence, badCrc, late, split, garbage, tagLeaves };
 
 // A fault on every Nth request (tag-leaves: the tag leaves after N requests).
 struct FaultRule {
+    static constexpr int kDefaultLateMs = 500;
+
     FaultKind kind;
     int every;
+    // Late only: how long the reader holds the answer back, in milliseconds.
+    int delayMs = kDefaultLateMs;
     bool operator==(const FaultRule&) const = default;
 };
 
@@ -29,7 +33,8 @@ struct SimulatorSettings {
 
 // "instant", "fram", "eeprom".
 std::optional<TimingProfile> parseTimingProfile(const QString& name);
-// "KIND:N" with KIND silence|bad-crc|late|split|garbage|tag-leaves and N >= 1.
+// "KIND:N" with KIND silence|bad-crc|late|split|garbage|tag-leaves and N >= 1; also
+// "late:N:MS" with the hold-back MS >= 1.
 std::optional<FaultRule> parseFaultRule(const QString& text);
 
 } // namespace korvane

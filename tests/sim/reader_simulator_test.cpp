@@ -275,12 +275,25 @@ TEST(ReaderSimulatorFaults, WrongCheckCharacterFailsTheCheck)
     EXPECT_EQ(classifyResponse(simulator.handleRequest(buildFrame("99")).bytes()).status, rsWrongCrc);
 }
 
-TEST(ReaderSimulatorFaults, LateAnswerComesAfterTheWait)
+// The reader's own time stays as it is; the hold-back comes on top.
+TEST(ReaderSimulatorFaults, LateAnswerIsHeldBackAsSet)
 {
-    ReaderSimulator simulator = faultySimulator(FaultKind::late, 1);
-    const Reply reply = simulator.handleRequest(frames::tagPresence);
-    EXPECT_EQ(reply.bytes(), kPresenceAnswer);
-    EXPECT_EQ(reply.totalDelay(), ReaderSimulator::kLateDelay);
+    SimulatorSettings settings;
+    settings.profile = TimingProfile::fram;
+    settings.faults = {{FaultKind::late, 2, 600}, {FaultKind::late, 3}};
+    ReaderSimulator simulator(fixtureTag(), settings);
+    const Reply onTime = simulator.handleRequest(frames::tagPresence);
+    EXPECT_EQ(onTime.heldBack, 0us);
+    const Reply late = simulator.handleRequest(frames::tagPresence);
+    EXPECT_EQ(late.bytes(), kPresenceAnswer);
+    EXPECT_EQ(late.heldBack, 600ms);
+    EXPECT_EQ(late.parts.front().delay, onTime.parts.front().delay);
+    EXPECT_EQ(late.totalDelay(), 600ms + onTime.totalDelay());
+    EXPECT_EQ(simulator.handleRequest(frames::tagPresence).heldBack, 500ms);
+    EXPECT_EQ(simulator.handleRequest(frames::tagPresence).heldBack, 600ms);
+    EXPECT_EQ(simulator.handleRequest(frames::tagPresence).heldBack, 0us);
+    // Both rules hit request 6: the longer hold-back wins.
+    EXPECT_EQ(simulator.handleRequest(frames::tagPresence).heldBack, 600ms);
 }
 
 TEST(ReaderSimulatorFaults, SplitAnswerComesInTwoParts)
@@ -315,9 +328,17 @@ TEST(ReaderSimulatorFaults, TagLeavesAfterNRequests)
 
 TEST(SimulatorSettings, ParsesFaultRules)
 {
-    EXPECT_EQ(parseFaultRule("bad-crc:3"), (FaultRule{FaultKind::badCrc, 3}));
-    EXPECT_EQ(parseFaultRule("tag-leaves:10"), (FaultRule{FaultKind::tagLeaves, 10}));
-    for (const char* wrong : {"late", "late:0", "late:-1", "late:x", "loud:2", "split:2:3", ""})
+    const std::pair<const char*, FaultRule> right[] = {
+        {"bad-crc:3", {FaultKind::badCrc, 3}},
+        {"tag-leaves:10", {FaultKind::tagLeaves, 10}},
+        {"late:4", {FaultKind::late, 4, 500}},
+        {"late:5:1000", {FaultKind::late, 5, 1000}},
+        {"late:1:1", {FaultKind::late, 1, 1}},
+    };
+    for (const auto& [text, rule] : right)
+        EXPECT_EQ(parseFaultRule(text), rule) << text;
+    for (const char* wrong : {"late", "late:0", "late:-1", "late:x", "loud:2", "split:2:3", "", "late:2:0", "late:2:-5",
+                              "late:2:x", "late:2:", "late::600", "late:2:600:1", "silence:2:600"})
         EXPECT_FALSE(parseFaultRule(wrong)) << wrong;
 }
 

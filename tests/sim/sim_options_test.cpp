@@ -15,7 +15,8 @@ TEST(SimOptions, ReadsEveryOption)
 {
     QString error;
     const auto options = parse({"--link", "/tmp/port", "--tag", "t.json", "--demo", "--no-tag", "--profile", "eeprom",
-                                "--wire", "--start-baud", "19200", "--fault", "late:3", "--fault", "garbage:2"},
+                                "--wire", "--start-baud", "19200", "--fault", "late:3", "--fault", "garbage:2",
+                                "--fault", "late:4:800"},
                                &error);
     ASSERT_TRUE(options) << error.toStdString();
     EXPECT_EQ(options->linkPath, "/tmp/port");
@@ -25,7 +26,7 @@ TEST(SimOptions, ReadsEveryOption)
     EXPECT_EQ(options->settings.profile, TimingProfile::eeprom);
     EXPECT_TRUE(options->settings.wirePacing);
     EXPECT_EQ(options->settings.startBaud, 19200);
-    const std::vector<FaultRule> faults{{FaultKind::late, 3}, {FaultKind::garbage, 2}};
+    const std::vector<FaultRule> faults{{FaultKind::late, 3, 500}, {FaultKind::garbage, 2}, {FaultKind::late, 4, 800}};
     EXPECT_EQ(options->settings.faults, faults);
 }
 
@@ -33,7 +34,8 @@ TEST(SimOptions, RefusesWrongCommandLinesWithAMessage)
 {
     const QStringList wrong[] = {
         {"--bogus"}, {"--profile", "slow"}, {"--start-baud", "9600"}, {"--fault", "late"},
-        {"--fault", "boom:1"}, {"extra"}, {"--tag"},
+        {"--fault", "boom:1"}, {"--fault", "late:2:0"}, {"--fault", "late:2:soon"}, {"--fault", "split:2:100"},
+        {"extra"}, {"--tag"},
     };
     for (const QStringList& arguments : wrong) {
         QString error;

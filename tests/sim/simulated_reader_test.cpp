@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace korvane {
@@ -13,18 +14,29 @@ namespace {
 
 const QByteArray kNoTag = QByteArray::fromHex("01464602453230310376" "0D");
 
-// Writes one request and collects the answer up to its CR (or whatever came before the safety net).
-QByteArray exchange(QSerialPort& port, const QByteArray& request)
+void send(QSerialPort& port, const QByteArray& request)
 {
     port.write(request);
     port.waitForBytesWritten(1000);
-    QByteArray answer;
+}
+
+// Collects answers up to their count-th CR (or whatever came before the safety net).
+QByteArray readAnswers(QSerialPort& port, int count)
+{
+    QByteArray answers;
     QDeadlineTimer deadline(5000);
-    while (!answer.contains('\r') && !deadline.hasExpired()) {
+    while (answers.count('\r') < count && !deadline.hasExpired()) {
         if (port.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
-            answer += port.readAll();
+            answers += port.readAll();
     }
-    return answer;
+    return answers;
+}
+
+// Writes one request and collects the answer up to its CR.
+QByteArray exchange(QSerialPort& port, const QByteArray& request)
+{
+    send(port, request);
+    return readAnswers(port, 1);
 }
 
 class SimulatedReaderTest : public ::testing::Test {
@@ -90,6 +102,20 @@ TEST_F(SimulatedReaderTest, ServesOptionsOnTheLine)
     EXPECT_EQ(exchange(port, frames::baudRateQuery).mid(8, 1), "4");
     exchange(port, frames::baudRateSwitch);
     EXPECT_EQ(exchange(port, frames::baudRateQuery), QByteArray("\x01" "FF\x02" "2A007" "\x03\x44\r"));
+}
+
+// As on a real line: the held-back answer to request 2 comes by itself, after request 3,
+// sent while it was still awaited, has been answered.
+TEST_F(SimulatedReaderTest, LateAnswerArrivesAfterTheNextRequestsAnswer)
+{
+    ASSERT_TRUE(reader.start({"--demo", "--fault", "late:2:1000"}));
+    ASSERT_TRUE(openPort());
+    const QByteArray ns = exchange(port, frames::counterReadNS);
+    ASSERT_TRUE(ns.startsWith(QByteArray("\x01" "FF\x02" "E100"))) << ns.toHex().toStdString();
+    send(port, frames::counterReadNS);
+    QThread::msleep(300);
+    send(port, frames::baudRateQuery);
+    EXPECT_EQ(readAnswers(port, 2), QByteArray("\x01" "FF\x02" "2A007" "\x03\x44\r") + ns);
 }
 
 TEST_F(SimulatedReaderTest, LinkPointsToThePortAndGoesAwayOnStop)
