@@ -133,6 +133,11 @@ bool TagMemory::save(const QString& path, QString* error) const
 
 std::optional<TagMemory> TagMemory::load(const QString& path, QString* error)
 {
+    // A device or a FIFO would never end or never answer: only a regular file is an image.
+    if (!QFileInfo(path).isFile()) {
+        *error = QString("Cannot read the tag image %1: it is not a regular file").arg(path);
+        return std::nullopt;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QString("Cannot read the tag image %1: %2").arg(path, file.errorString());

@@ -1,6 +1,7 @@
 #include "reader/serial_port_link.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <algorithm>
 
@@ -31,7 +32,10 @@ void SerialPortLink::open(const QString& portName)
     close();
     portName_ = portName;
     auto port = std::make_unique<QSerialPort>();
-    port->setPortName(portName);
+    // The port's lock is keyed on its name: a symbolic link must name the device it leads to,
+    // or two programs could open one port under two names.
+    const QString device = QFileInfo(portName).canonicalFilePath();
+    port->setPortName(portName.contains(QLatin1Char('/')) && !device.isEmpty() ? device : portName);
     port->setBaudRate(kDefaultBaudRate);
     port->setDataBits(QSerialPort::Data8);
     port->setParity(QSerialPort::NoParity);
