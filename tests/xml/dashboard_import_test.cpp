@@ -104,7 +104,7 @@ TEST_F(DashboardImport, FirstRefusedFieldIsNamedAndLaterValuesAreStillWritten)
     const Case cases[] = {
         {"mass out of range", "<Mass>655.35</Mass>", "<Mass>700.00</Mass>", "M"},
         {"empty ordering code", "<PartListName>PART-005/X</PartListName>", "<PartListName></PartListName>", "D5"},
-        {"bad edition", "<Edition>BJ</Edition>", "<Edition>BK</Edition>", "D6"},
+        {"bad edition", "<Edition>BJ</Edition>", "<Edition>BL</Edition>", "D6"},
         {"date-version of the wrong shape", "<LastEdit>12-07-2023_00-00-00</LastEdit>",
          "<LastEdit>12-07-2023_10-00-00</LastEdit>", "DV"},
         {"missing LastEditVersion", "<LastEditVersion>V. 05</LastEditVersion>", "", "DV"},
@@ -163,6 +163,17 @@ TEST_F(DashboardImport, CdataAndMissingElementsAreRead)
     EXPECT_EQ(dashboard.grid(snMainData).text(1, 1), "Shaft 2");
     EXPECT_EQ(dashboard.grid(snMainData).text(11, 1), "");
     expectWarningFor("DiZ");
+}
+
+// A value of only blanks is a value like any other.
+TEST_F(DashboardImport, ValuesOfOnlyBlanksAreKept)
+{
+    QByteArray bytes = fullWith("<Name>Shaft-1/B_2.5</Name>", "<Name>   </Name>");
+    bytes.replace("<PartListName>PART-002/X</PartListName>", "<PartListName> </PartListName>");
+    ASSERT_TRUE(importBytes(bytes));
+    EXPECT_EQ(dashboard.grid(snMainData).text(1, 1), "   ");
+    EXPECT_EQ(dashboard.grid(snPartList).text(2, 1), " ");
+    EXPECT_TRUE(op.messages.isEmpty());
 }
 
 TEST_F(DashboardImport, AFileThatFailsChangesNoCell)
