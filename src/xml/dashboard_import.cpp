@@ -36,7 +36,8 @@ QString applyValues(const QVector<FileValue>& values, Dashboard& dashboard, Oper
     for (const FileValue& value : values) {
         dashboard.grid(value.section).setText(value.row, value.column, value.text);
         op.cellTextChanged(value.section, value.row, value.column, value.text);
-        if (invalidCode.isEmpty() && !validateParameterText(value.index, value.text, toOutcomePanel))
+        // Unused part-list entries are deleted by a write: nothing to check.
+        if (invalidCode.isEmpty() && !value.unusedEntry && !checkParameterText(value.index, value.text, toOutcomePanel))
             invalidCode = value.fieldCode;
         if (value.endsProgressStep)
             progress.step();

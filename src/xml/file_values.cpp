@@ -1,5 +1,6 @@
 #include "xml/file_values.h"
 
+#include "tagdata/conversions.h"
 #include "xml/dashboard_layout.h"
 #include "xml/xml_nodes.h"
 
@@ -105,6 +106,11 @@ void readPartList(const pugi::xml_node& parent, QVector<FileValue>& values)
             else
                 value.missing << value.fieldCode;
             values << value;
+        }
+        const qsizetype code = values.size() - 3;
+        if (isUnusedPartEntry({values[code].text, values[code + 1].text, values[code + 2].text})) {
+            for (qsizetype i = code; i < values.size(); ++i)
+                values[i].unusedEntry = true;
         }
         values.last().endsProgressStep = true;
     }

@@ -20,6 +20,7 @@ struct FileValue {
     QString text;              // the cell text; missing elements read as empty
     QStringList missing;       // the missing elements that make up this value
     QString fault;             // why the value cannot be read at all; empty when it can
+    bool unusedEntry = false;  // a value of a part-list entry whose three values are empty
     bool endsProgressStep = false;
 };
 
