@@ -13,12 +13,12 @@ namespace korvane {
 
 namespace {
 
-bool failImport(Operator& op, const QString& path, const QString& reason)
+ImportResult failImport(Operator& op, const QString& path, const QString& reason)
 {
     qCWarning(lcXml) << "import of" << path << "failed:" << reason;
     op.showMessage(MessageIcon::Error, kProgramTitle, QStringLiteral("Impossible to read the XML file!"));
     op.setStatusText(spOutcome, QStringLiteral("XML READING ERROR"));
-    return false;
+    return {};
 }
 
 const FileValue* firstFault(const QVector<FileValue>& values)
@@ -55,7 +55,7 @@ QString invalidDataWarning(const QString& invalidCode)
 
 } // namespace
 
-bool importDashboardFile(const QString& path, Dashboard& dashboard, Operator& op)
+ImportResult importDashboardFile(const QString& path, Dashboard& dashboard, Operator& op)
 {
     op.setViewerText(QString());
     pugi::xml_document doc;
@@ -69,7 +69,7 @@ bool importDashboardFile(const QString& path, Dashboard& dashboard, Operator& op
                                             "The full dashboard content will be overwritten.")
                                  .arg(fileName);
     if (!op.confirm(MessageIcon::Question, QStringLiteral("XML import confirmation"), question))
-        return false;
+        return {};
 
     ProgressStepper progress(op);
     progress.start();
@@ -83,7 +83,7 @@ bool importDashboardFile(const QString& path, Dashboard& dashboard, Operator& op
     op.setStatusText(spOutcome, QStringLiteral("FILE \"%1\" IMPORTED").arg(fileName));
     if (!invalidCode.isEmpty())
         op.showMessage(MessageIcon::Warning, kProgramTitle, invalidDataWarning(invalidCode));
-    return true;
+    return {true, emptySections(values)};
 }
 
 } // namespace korvane
