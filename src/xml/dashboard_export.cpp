@@ -43,7 +43,8 @@ void setValue(const pugi::xml_node& parent, const char* name, const QString& tex
     if (!element)
         throw XmlFileError(QStringLiteral("The element %1 cannot be added to the template.").arg(QLatin1String(name)));
     if (!setValueText(element, text))
-        throw XmlFileError(QStringLiteral("The template's element %1 holds more than a single text.").arg(QLatin1String(name)));
+        throw XmlFileError(
+            QStringLiteral("The template's element %1 holds more than a single text.").arg(QLatin1String(name)));
 }
 
 void fillHeader(const pugi::xml_node& root, const QString& tagUid)
@@ -102,7 +103,8 @@ void fillPartList(const pugi::xml_node& root, const Grid& grid, ProgressStepper&
         const QByteArray name = entryElementName(entry);
         const pugi::xml_node entryElement = ensureChildElement(parent, name.constData());
         if (!entryElement)
-            throw XmlFileError(QStringLiteral("The element %1 cannot be added to the template.").arg(QLatin1String(name)));
+            throw XmlFileError(
+                QStringLiteral("The element %1 cannot be added to the template.").arg(QLatin1String(name)));
         for (const PartFieldElement& field : kPartFieldElements)
             setValue(entryElement, field.element, grid.text(entry, field.column),
                      QStringLiteral("%1 %2").arg(QLatin1String(name), QLatin1String(field.element)));

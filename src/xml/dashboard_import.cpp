@@ -37,7 +37,8 @@ QString applyValues(const QVector<FileValue>& values, Dashboard& dashboard, Oper
         dashboard.grid(value.section).setText(value.row, value.column, value.text);
         op.cellTextChanged(value.section, value.row, value.column, value.text);
         // Unused part-list entries are deleted by a write: nothing to check.
-        if (invalidCode.isEmpty() && !value.unusedEntry && !checkParameterText(value.index, value.text, toOutcomePanel))
+        const bool checked = invalidCode.isEmpty() && !value.unusedEntry;
+        if (checked && !checkParameterText(value.index, value.text, toOutcomePanel))
             invalidCode = value.fieldCode;
         if (value.endsProgressStep)
             progress.step();

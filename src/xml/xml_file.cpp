@@ -136,11 +136,12 @@ QString loadXmlFile(const QString& path, pugi::xml_document& doc, DeclaredEncodi
             .arg(QString::fromUtf8(result.description()), QString::number(start + result.offset));
     if (nestedDeeperThan(doc, kMaxXmlDepth))
         return QStringLiteral("elements nested deeper than %1 levels").arg(kMaxXmlDepth);
-    for (const QString& fault : {rootFault(doc), declarationFault(doc, text, encoding), referenceFaultOf(text)}) {
-        if (!fault.isEmpty())
-            return fault;
-    }
-    return {};
+    QString fault = rootFault(doc);
+    if (fault.isEmpty())
+        fault = declarationFault(doc, text, encoding);
+    if (fault.isEmpty())
+        fault = referenceFaultOf(text);
+    return fault;
 }
 
 void declareUtf8(pugi::xml_document& doc)

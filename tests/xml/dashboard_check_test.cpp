@@ -117,7 +117,8 @@ TEST_F(DashboardCheck, CheckAndImportAgree)
         if (QByteArray(c.warnedCode).isEmpty())
             EXPECT_TRUE(warning.isEmpty()) << c.name << ": " << warning.toStdString();
         else
-            EXPECT_TRUE(warning.contains(QStringLiteral("data (%1).").arg(c.warnedCode))) << c.name << ": " << warning.toStdString();
+            EXPECT_TRUE(warning.contains(QStringLiteral("data (%1).").arg(c.warnedCode)))
+                << c.name << ": " << warning.toStdString();
     }
 }
 

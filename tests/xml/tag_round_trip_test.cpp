@@ -61,8 +61,10 @@ Dashboard readTag(const TagContents& tag)
     Dashboard dashboard = makeDashboard();
     for (int section = snMainData; section <= snGeomProperties; ++section) {
         const QVector<ParameterIndex> members = sectionMembers(section);
-        for (int row = 1; row <= members.size(); ++row)
-            dashboard.grid(section).setText(row, 1, decodeParameterHex(members[row - 1], tag.rows.at(members[row - 1])));
+        for (int row = 1; row <= members.size(); ++row) {
+            const ParameterIndex index = members[row - 1];
+            dashboard.grid(section).setText(row, 1, decodeParameterHex(index, tag.rows.at(index)));
+        }
     }
     for (int entry = 1; entry <= kPartListEntries; ++entry) {
         const PartEntry cells = decomposePartEntry(tag.entries[entry - 1]);
@@ -81,8 +83,9 @@ TagContents writtenTag(const Dashboard& dashboard)
     for (int section = snMainData; section <= snGeomProperties; ++section) {
         const QVector<ParameterIndex> members = sectionMembers(section);
         for (int row = 1; row <= members.size(); ++row) {
-            if (parameterDef(members[row - 1]).kind != pkCounter)
-                tag.rows[members[row - 1]] = encodeParameterText(members[row - 1], dashboard.grid(section).text(row, 1));
+            const ParameterIndex index = members[row - 1];
+            if (parameterDef(index).kind != pkCounter)
+                tag.rows[index] = encodeParameterText(index, dashboard.grid(section).text(row, 1));
         }
     }
     const Grid& parts = dashboard.grid(snPartList);
