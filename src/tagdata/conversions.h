@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace korvane {
 
@@ -17,12 +18,15 @@ QString hexToPrintableText(const QString& hex, int byteCount);
 
 // Edition text <-> editionNumber (0 = empty, 1..63 = "A".."BK").
 QString editionText(int editionNumber);
+// 1..63 for "A".."BK", the editions an entry can hold; empty for any other text.
+std::optional<int> editionNumberOf(const QString& edition);
 
 struct QuantityEdition {
     unsigned quantity = 0;
     QString edition;
 };
-// Two characters with the codes of PartEntry bytes 20 and 21. Throws ConversionError.
+// Two characters with the codes of PartEntry bytes 20 and 21. Throws ConversionError
+// (quantity outside 0..1023, edition outside "A".."BK").
 QString packQuantityEdition(int quantity, const QString& edition);
 // From the 48 hex digits of a PartEntry. Throws ConversionError.
 QuantityEdition unpackQuantityEdition(const QString& hex);
@@ -33,6 +37,9 @@ struct PartEntry {
     QString quantity; // decimal, empty for 0
     QString edition;
 };
+// An entry whose three cells are empty is unused: a write stores it as a deleted entry and
+// no check applies to it.
+bool isUnusedPartEntry(const PartEntry& entry);
 // The entry text of a row: code filled to 20 with U+0000, packed quantity/edition, two U+0000;
 // 24 U+0000 when code and edition are both empty (a deleted entry). An empty quantity is 0.
 // Throws ConversionError (quantity not a decimal integer, empty edition, code over 20, ...).

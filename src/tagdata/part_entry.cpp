@@ -12,29 +12,6 @@ constexpr int kMaxQuantity = 1023;
 constexpr int kMaxEditionNumber = 63;
 constexpr int kLettersPerBlock = 26;
 
-bool isUpperLetter(QChar c, char last = 'Z')
-{
-    return c >= QLatin1Char('A') && c <= QLatin1Char(last);
-}
-
-// editionNumber 1..62 of "A".."BJ"; anything else cannot be packed without spilling into
-// the quantity bits or wrapping, so it is refused.
-int packableEditionNumber(const QString& edition)
-{
-    if (edition.isEmpty())
-        throw ConversionError(QStringLiteral("The edition is empty"));
-    const bool single = edition.size() == 1 && isUpperLetter(edition[0]);
-    const bool pair = edition.size() == 2
-        && ((edition[0] == QLatin1Char('A') && isUpperLetter(edition[1]))
-            || (edition[0] == QLatin1Char('B') && isUpperLetter(edition[1], 'J')));
-    if (!single && !pair)
-        throw ConversionError(QStringLiteral("'%1' is not an edition from A to BJ").arg(edition));
-    if (single)
-        return edition[0].unicode() - 64;
-    const int second = edition[1].unicode();
-    return edition[0] == QLatin1Char('A') ? second - 38 : second - 12;
-}
-
 // High and low 4 bits of a byte trade places.
 unsigned swapNibbles(unsigned byte)
 {
@@ -65,12 +42,25 @@ QString editionText(int editionNumber)
     return block == 0 ? QString(last) : QString(QChar(char16_t('A' + block - 1))) + last;
 }
 
+std::optional<int> editionNumberOf(const QString& edition)
+{
+    for (int number = 1; number <= kMaxEditionNumber; ++number) {
+        if (editionText(number) == edition)
+            return number;
+    }
+    return std::nullopt;
+}
+
 // q = 5, "B": W = 0805, stored as the bytes 80 50.
 QString packQuantityEdition(int quantity, const QString& edition)
 {
     if (quantity < 0 || quantity > kMaxQuantity)
         throw ConversionError(QStringLiteral("The quantity %1 is outside 0..1023").arg(quantity));
-    const unsigned word = unsigned(packableEditionNumber(edition)) * 1024U + unsigned(quantity);
+    // Anything but "A".."BK" would spill into the quantity bits or wrap.
+    const std::optional<int> number = editionNumberOf(edition);
+    if (!number)
+        throw ConversionError(QStringLiteral("'%1' is not an edition from A to BK").arg(edition));
+    const unsigned word = unsigned(*number) * 1024U + unsigned(quantity);
     QString packed;
     packed += QChar(char16_t(swapNibbles(word >> 8)));
     packed += QChar(char16_t(swapNibbles(word & 0xFFU)));
@@ -84,6 +74,11 @@ QuantityEdition unpackQuantityEdition(const QString& hex)
         throw ConversionError(QStringLiteral("'%1' holds no quantity and edition").arg(hex));
     const unsigned word = (swapNibbles(unsigned(*bytes >> 8)) << 8) | swapNibbles(unsigned(*bytes & 0xFFU));
     return {word % 1024U, editionText(int(word / 1024U))};
+}
+
+bool isUnusedPartEntry(const PartEntry& entry)
+{
+    return entry.code.isEmpty() && entry.quantity.isEmpty() && entry.edition.isEmpty();
 }
 
 QString composePartEntry(const PartEntry& entry)

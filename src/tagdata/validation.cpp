@@ -1,5 +1,6 @@
 #include "tagdata/validation.h"
 
+#include "tagdata/conversion_error.h"
 #include "tagdata/conversions.h"
 #include "tagdata/decimal_number.h"
 #include "tagdata/number_format.h"
@@ -23,17 +24,6 @@ bool isAllowedTextChar(char32_t c)
     return c == 32 || (c >= 45 && c <= 57) || (c >= 65 && c <= 90) || c == 92 || c == 95 || (c >= 97 && c <= 122);
 }
 
-bool isEdition(const QString& text)
-{
-    const auto letter = [](QChar c, char last) { return c >= QLatin1Char('A') && c <= QLatin1Char(last); };
-    if (text.isEmpty() || !letter(text[0], 'Z'))
-        return false;
-    if (text.size() == 1)
-        return true;
-    return (text[0] == QLatin1Char('A') && letter(text[1], 'Z'))
-        || (text[0] == QLatin1Char('B') && letter(text[1], 'J'));
-}
-
 bool validateText(ParameterIndex index, const ParameterDef& def, const QString& text, const StatusSink& status)
 {
     const qsizetype length = text.size();
@@ -43,7 +33,7 @@ bool validateText(ParameterIndex index, const ParameterDef& def, const QString& 
         return false;
     }
     if (index == piEDT) {
-        const bool ok = isEdition(text);
+        const bool ok = editionNumberOf(text).has_value();
         report(status, ok ? QString() : QStringLiteral("Invalid input: edition valid range from A to BJ (inserted: %1)").arg(text));
         return ok;
     }
@@ -124,17 +114,18 @@ bool validateDateVersion(const QString& text, const StatusSink& status)
         && at(20, ' ') && at(22, '.') && at(23, ' ') && numbers[3] == 0 && numbers[4] == 0 && numbers[5] == 0;
 }
 
-} // namespace
-
-bool validateParameterText(ParameterIndex index, const QString& text, const StatusSink& status)
+bool meetsRowRules(ParameterIndex index, const ParameterDef& def, const QString& text, const StatusSink& status)
 {
-    if (index < 0 || index >= kParameterCount)
-        return false;
-    const ParameterDef& def = parameterDef(index);
     switch (def.kind) {
     case pkText:
         return validateText(index, def, text, status);
     case pkUnsigned:
+        // A read shows quantity 0 as an empty cell; composing the entry writes it as 0.
+        if (index == piQNT && text.isEmpty()) {
+            report(status, QString());
+            return true;
+        }
+        return validateInteger(def, text, status);
     case pkCounter:
         return validateInteger(def, text, status);
     case pkScaled:
@@ -143,6 +134,47 @@ bool validateParameterText(ParameterIndex index, const QString& text, const Stat
         return validateDateVersion(text, status);
     }
     return false;
+}
+
+// A part entry that differs from a plain one only in the given field.
+PartEntry entryWithField(ParameterIndex index, const QString& text)
+{
+    PartEntry entry{QStringLiteral("X"), QString(), QStringLiteral("A")};
+    (index == piCODE ? entry.code : index == piQNT ? entry.quantity : entry.edition) = text;
+    return entry;
+}
+
+// Whatever passes is what the write can encode: the row's own encoding, or for a part-list
+// field the packing of a whole entry. A refusal here is silent, as for a date-version of the
+// wrong shape (a sign among its digits, for one). Counters are never encoded, only reset.
+bool encodes(ParameterIndex index, const ParameterDef& def, const QString& text)
+{
+    try {
+        if (index == piCODE || index == piQNT || index == piEDT)
+            composePartEntry(entryWithField(index, text));
+        else if (def.kind != pkCounter)
+            encodeParameterText(index, text);
+        return true;
+    } catch (const ConversionError&) {
+        return false;
+    }
+}
+
+} // namespace
+
+bool validateParameterText(ParameterIndex index, const QString& text, const StatusSink& status)
+{
+    if (index < 0 || index >= kParameterCount)
+        return false;
+    const ParameterDef& def = parameterDef(index);
+    return meetsRowRules(index, def, text, status) && encodes(index, def, text);
+}
+
+bool checkParameterText(ParameterIndex index, const QString& text, const StatusSink& status)
+{
+    if (index >= 0 && index < kParameterCount && parameterDef(index).kind == pkCounter)
+        return true;
+    return validateParameterText(index, text, status);
 }
 
 } // namespace korvane

@@ -10,8 +10,14 @@ namespace korvane {
 // Receives the texts the check puts into status panel 3 (an empty text empties the panel).
 using StatusSink = std::function<void(const QString&)>;
 
-// True when text is acceptable for the catalogue row. Reports through status as it goes;
-// never throws.
+// The check of a typed cell: true when text is acceptable for the catalogue row. Reports
+// through status as it goes; never throws. Whatever it accepts, the write encodes.
 bool validateParameterText(ParameterIndex index, const QString& text, const StatusSink& status);
+
+// The one rule of what a dashboard file or the command line may bring in to be written,
+// shared by the file check, the import and the write's own input: the cell check, except
+// that a counter's text is never refused (a write only ever resets a counter). Use it for
+// each field of a part-list entry that is not unused (isUnusedPartEntry).
+bool checkParameterText(ParameterIndex index, const QString& text, const StatusSink& status);
 
 } // namespace korvane

@@ -4,6 +4,7 @@
 #include "xml/dashboard_layout.h"
 #include "xml/date_version_words.h"
 #include "xml/progress_stepper.h"
+#include "xml/xml_characters.h"
 #include "xml/xml_file.h"
 #include "xml/xml_file_error.h"
 #include "xml/xml_logging.h"
@@ -18,21 +19,32 @@ namespace korvane {
 
 namespace {
 
+const QString kSavingError = QStringLiteral(
+    "Impossible to save the XML file!\r\n"
+    "Please check the presence of the \"XMLTemplate.xml\" into the application folder.");
+
 pugi::xml_node rootElementAt(const pugi::xml_node& root, int position)
 {
     const pugi::xml_node node = childAt(root, position);
     if (node.type() != pugi::node_element)
-        throw XmlFileError(QStringLiteral("the template's root child %1 is not an element").arg(position));
+        throw XmlFileError(QStringLiteral("The template's root has no element at child position %1 "
+                                          "(the header element and the four section elements come first).")
+                               .arg(position));
     return node;
 }
 
-void setValue(const pugi::xml_node& parent, const char* name, const QString& text)
+// field names the value in messages: "N", "Jx", "D5 PartListName".
+void setValue(const pugi::xml_node& parent, const char* name, const QString& text, const QString& field)
 {
+    const QString fault = unwritableTextFault(text);
+    if (!fault.isEmpty())
+        throw XmlFileError(QStringLiteral("The value of %1 cannot be saved: %2.").arg(field, fault));
     const pugi::xml_node element = ensureChildElement(parent, name);
     if (!element)
-        throw XmlFileError(QStringLiteral("element %1 cannot be created").arg(QLatin1String(name)));
+        throw XmlFileError(QStringLiteral("The element %1 cannot be added to the template.").arg(QLatin1String(name)));
     if (!setValueText(element, text))
-        throw XmlFileError(QStringLiteral("element %1 holds more than a single text").arg(QLatin1String(name)));
+        throw XmlFileError(
+            QStringLiteral("The template's element %1 holds more than a single text.").arg(QLatin1String(name)));
 }
 
 void fillHeader(const pugi::xml_node& root, const QString& tagUid)
@@ -47,12 +59,16 @@ void fillHeader(const pugi::xml_node& root, const QString& tagUid)
 // "12-07-2023_00-00-00 V. 05" goes to two elements: the date word and "V. 05".
 void setDateVersion(const pugi::xml_node& parent, const MainDataElement& element, const QString& text)
 {
+    const QString code = QLatin1String(parameterDef(element.index).code);
     const QStringList words = splitDateVersionWords(text);
+    if (text.isEmpty())
+        throw XmlFileError(QStringLiteral("%1 is empty; the file needs its date and version "
+                                          "(DD-MM-YYYY_00-00-00 V. xx).").arg(code));
     if (words.size() < 3)
-        throw XmlFileError(QStringLiteral("%1 \"%2\" has fewer than three words")
-                               .arg(QLatin1String(parameterDef(element.index).code), text));
-    setValue(parent, element.element, words[0]);
-    setValue(parent, element.versionElement, words[1] + QLatin1Char(' ') + words[2]);
+        throw XmlFileError(QStringLiteral("%1 \"%2\" has fewer than the three words of a date and version "
+                                          "(DD-MM-YYYY_00-00-00 V. xx).").arg(code, text));
+    setValue(parent, element.element, words[0], code);
+    setValue(parent, element.versionElement, words[1] + QLatin1Char(' ') + words[2], code);
 }
 
 void fillMainData(const pugi::xml_node& root, const Grid& grid, ProgressStepper& progress)
@@ -64,7 +80,7 @@ void fillMainData(const pugi::xml_node& root, const Grid& grid, ProgressStepper&
         if (element.versionElement)
             setDateVersion(parent, element, text);
         else
-            setValue(parent, element.element, text);
+            setValue(parent, element.element, text, QLatin1String(parameterDef(element.index).code));
     }
     progress.step();
 }
@@ -74,7 +90,8 @@ void fillPropertySection(const pugi::xml_node& root, int section, const Grid& gr
     const pugi::xml_node parent = rootElementAt(root, sectionPosition(section));
     const QVector<ParameterIndex> members = sectionMembers(section);
     for (int i = 0; i < members.size(); ++i) {
-        setValue(parent, parameterDef(members[i]).code, grid.text(i + 1, 1));
+        const char* code = parameterDef(members[i]).code;
+        setValue(parent, code, grid.text(i + 1, 1), QLatin1String(code));
         progress.step();
     }
 }
@@ -86,9 +103,11 @@ void fillPartList(const pugi::xml_node& root, const Grid& grid, ProgressStepper&
         const QByteArray name = entryElementName(entry);
         const pugi::xml_node entryElement = ensureChildElement(parent, name.constData());
         if (!entryElement)
-            throw XmlFileError(QStringLiteral("element %1 cannot be created").arg(QLatin1String(name)));
+            throw XmlFileError(
+                QStringLiteral("The element %1 cannot be added to the template.").arg(QLatin1String(name)));
         for (const PartFieldElement& field : kPartFieldElements)
-            setValue(entryElement, field.element, grid.text(entry, field.column));
+            setValue(entryElement, field.element, grid.text(entry, field.column),
+                     QStringLiteral("%1 %2").arg(QLatin1String(name), QLatin1String(field.element)));
         progress.step();
     }
 }
@@ -107,14 +126,16 @@ void exportOrThrow(const QString& path, const QString& templatePath, const Dashb
                    const QString& tagUid, ProgressStepper& progress)
 {
     pugi::xml_document doc;
-    const QString loadError = loadXmlFile(templatePath, doc);
+    const QString loadError = loadXmlFile(templatePath, doc, DeclaredEncoding::Any);
     if (!loadError.isEmpty())
-        throw XmlFileError(QStringLiteral("template %1: %2").arg(templatePath, loadError));
+        throw XmlFileError(QStringLiteral("The template \"%1\" cannot be read: %2.").arg(templatePath, loadError));
     progress.start();
     fillDocument(doc.document_element(), dashboard, tagUid, progress);
+    // The file is written in UTF-8 whatever the template declared.
+    declareUtf8(doc);
     const QString saveError = saveXmlFileAtomically(doc, path);
     if (!saveError.isEmpty())
-        throw XmlFileError(QStringLiteral("saving %1: %2").arg(path, saveError));
+        throw XmlFileError(QStringLiteral("The file \"%1\" cannot be written: %2.").arg(path, saveError));
 }
 
 } // namespace
@@ -126,10 +147,9 @@ bool exportDashboardFile(const QString& path, const QString& templatePath, const
     try {
         exportOrThrow(path, templatePath, dashboard, tagUid, progress);
     } catch (const XmlFileError& error) {
-        qCWarning(lcXml) << "export to" << path << "failed:" << error.reason();
-        op.showMessage(MessageIcon::Error, kProgramTitle,
-                       QStringLiteral("Impossible to save the XML file!\r\n"
-                                      "Please check the presence of the \"XMLTemplate.xml\" into the application folder."));
+        qCInfo(lcXml) << "export to" << path << "failed:" << error.reason();
+        // The fixed text first, then what actually went wrong.
+        op.showMessage(MessageIcon::Error, kProgramTitle, kSavingError + QStringLiteral("\r\n") + error.reason());
         op.setStatusText(spOutcome, QStringLiteral("XML SAVING ERROR"));
         return false;
     }

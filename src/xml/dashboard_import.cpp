@@ -13,12 +13,12 @@ namespace korvane {
 
 namespace {
 
-bool failImport(Operator& op, const QString& path, const QString& reason)
+ImportResult failImport(Operator& op, const QString& path, const QString& reason)
 {
     qCWarning(lcXml) << "import of" << path << "failed:" << reason;
     op.showMessage(MessageIcon::Error, kProgramTitle, QStringLiteral("Impossible to read the XML file!"));
     op.setStatusText(spOutcome, QStringLiteral("XML READING ERROR"));
-    return false;
+    return {};
 }
 
 const FileValue* firstFault(const QVector<FileValue>& values)
@@ -38,7 +38,9 @@ QString applyValues(const QVector<FileValue>& values, Dashboard& dashboard, Oper
         op.cellTextChanged(value.section, value.row, value.column, value.text);
         dashboard.grid(value.section).setOrigin(value.row, ValueOrigin::Imported);
         op.valueOriginChanged(value.section, value.row, ValueOrigin::Imported);
-        if (invalidCode.isEmpty() && !validateParameterText(value.index, value.text, toOutcomePanel))
+        // Unused part-list entries are deleted by a write: nothing to check.
+        const bool checked = invalidCode.isEmpty() && !value.unusedEntry;
+        if (checked && !checkParameterText(value.index, value.text, toOutcomePanel))
             invalidCode = value.fieldCode;
         if (value.endsProgressStep)
             progress.step();
@@ -56,7 +58,7 @@ QString invalidDataWarning(const QString& invalidCode)
 
 } // namespace
 
-bool importDashboardFile(const QString& path, Dashboard& dashboard, Operator& op)
+ImportResult importDashboardFile(const QString& path, Dashboard& dashboard, Operator& op)
 {
     op.setViewerText(QString());
     pugi::xml_document doc;
@@ -69,8 +71,9 @@ bool importDashboardFile(const QString& path, Dashboard& dashboard, Operator& op
     const QString question = QStringLiteral("Do you want to import the file \"%1\" ?\r\n"
                                             "The full dashboard content will be overwritten.")
                                  .arg(fileName);
-    if (!op.confirm(Question::ImportOverwrite, MessageIcon::Question, QStringLiteral("XML import confirmation"), question))
-        return false;
+    if (!op.confirm(Question::ImportOverwrite, MessageIcon::Question, QStringLiteral("XML import confirmation"),
+                    question))
+        return {};
 
     ProgressStepper progress(op);
     progress.start();
@@ -84,7 +87,7 @@ bool importDashboardFile(const QString& path, Dashboard& dashboard, Operator& op
     op.setStatusText(spOutcome, QStringLiteral("FILE \"%1\" IMPORTED").arg(fileName));
     if (!invalidCode.isEmpty())
         op.showMessage(MessageIcon::Warning, kProgramTitle, invalidDataWarning(invalidCode));
-    return true;
+    return {true, emptySections(values)};
 }
 
 } // namespace korvane

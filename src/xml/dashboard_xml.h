@@ -5,13 +5,24 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 
 namespace korvane {
 
+// What an import did.
+struct ImportResult {
+    bool imported = false;
+    // By SectionNumber: every value of the section in the file was empty or missing (as a
+    // user-mode export leaves MASS, GEOMETRIC PROPERTIES and the part list). All false when
+    // nothing was imported.
+    std::array<bool, kSectionCount> emptySections{};
+
+    explicit operator bool() const { return imported; }
+};
+
 // XML IMPORT of a chosen file into the dashboard: viewer text, confirmation, every value
 // checked, progress, texts in panel 3, boxes. A file that fails changes no cell.
-// Returns true when the values were imported.
-bool importDashboardFile(const QString& path, Dashboard& dashboard, Operator& op);
+ImportResult importDashboardFile(const QString& path, Dashboard& dashboard, Operator& op);
 
 // XML EXPORT of the dashboard to a chosen file, from the template beside the executables.
 // Saved atomically. Returns true when the file was saved.

@@ -1,5 +1,6 @@
 #include "xml/file_values.h"
 
+#include "tagdata/conversions.h"
 #include "xml/dashboard_layout.h"
 #include "xml/xml_nodes.h"
 
@@ -38,6 +39,7 @@ QString readElement(const pugi::xml_node& parent, const char* name, const QStrin
         value.fault = QStringLiteral("element %1 holds more than a single text").arg(QLatin1String(name));
         return {};
     }
+    value.empty = value.empty && text->isEmpty();
     return *text;
 }
 
@@ -106,6 +108,11 @@ void readPartList(const pugi::xml_node& parent, QVector<FileValue>& values)
                 value.missing << value.fieldCode;
             values << value;
         }
+        const qsizetype code = values.size() - 3;
+        if (isUnusedPartEntry({values[code].text, values[code + 1].text, values[code + 2].text})) {
+            for (qsizetype i = code; i < values.size(); ++i)
+                values[i].unusedEntry = true;
+        }
         values.last().endsProgressStep = true;
     }
 }
@@ -124,6 +131,17 @@ QVector<FileValue> readFileValues(const pugi::xml_node& root)
     if (const pugi::xml_node partList = sectionElement(root, snPartList, values))
         readPartList(partList, values);
     return values;
+}
+
+std::array<bool, kSectionCount> emptySections(const QVector<FileValue>& values)
+{
+    std::array<bool, kSectionCount> empty;
+    empty.fill(true);
+    for (const FileValue& value : values) {
+        if (!value.empty || !value.fault.isEmpty())
+            empty.at(std::size_t(value.section)) = false;
+    }
+    return empty;
 }
 
 } // namespace korvane

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <array>
 #include <pugixml.hpp>
 
 namespace korvane {
@@ -20,6 +21,8 @@ struct FileValue {
     QString text;              // the cell text; missing elements read as empty
     QStringList missing;       // the missing elements that make up this value
     QString fault;             // why the value cannot be read at all; empty when it can
+    bool empty = true;         // every element of the value is empty or missing
+    bool unusedEntry = false;  // a value of a part-list entry whose three values are empty
     bool endsProgressStep = false;
 };
 
@@ -27,5 +30,9 @@ struct FileValue {
 // the MASS and GEOMETRIC PROPERTIES rows, then 3 values per part-list entry. The document
 // is only read; nothing is created.
 QVector<FileValue> readFileValues(const pugi::xml_node& root);
+
+// By SectionNumber: true when every value of the section is empty or missing, as a user-mode
+// export leaves MASS PROPERTIES, GEOMETRIC PROPERTIES and the part list.
+std::array<bool, kSectionCount> emptySections(const QVector<FileValue>& values);
 
 } // namespace korvane

@@ -1,5 +1,7 @@
 #include "xml/xml_file.h"
 
+#include "xml/xml_characters.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -9,9 +11,12 @@ namespace korvane {
 
 namespace {
 
-// Whitespace-only text is no node; comments and processing instructions are.
-constexpr unsigned kParseOptions =
-    pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
+// Whitespace between elements is no node; comments and processing instructions are. A value
+// of only blanks is kept. Text outside the root element is kept too, so that it can be refused.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments
+    | pugi::parse_pi | pugi::parse_ws_pcdata_single | pugi::parse_fragment;
+
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
 class ByteWriter : public pugi::xml_writer {
 public:
@@ -48,6 +53,8 @@ bool nestedDeeperThan(const pugi::xml_node& top, int limit)
 QString readCappedFile(const QString& path, QByteArray& bytes)
 {
     const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("%1 does not exist").arg(path);
     if (!info.isFile())
         return QStringLiteral("%1 is not a regular file").arg(path);
     if (info.size() > kMaxXmlFileBytes)
@@ -65,34 +72,85 @@ QString readCappedFile(const QString& path, QByteArray& bytes)
 }
 
 // Well-formed XML has one root element and no text beside it; the parser is more lenient.
-bool hasSingleRoot(const pugi::xml_document& doc)
+QString rootFault(const pugi::xml_document& doc)
 {
     int elements = 0;
+    bool text = false;
     for (const pugi::xml_node& node : doc.children()) {
-        if (node.type() == pugi::node_element)
-            ++elements;
-        else if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
-            return false;
+        elements += node.type() == pugi::node_element ? 1 : 0;
+        text = text || node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
     }
-    return elements == 1;
+    if (elements == 0)
+        return QStringLiteral("the file holds no root element");
+    if (elements > 1)
+        return QStringLiteral("the file holds more than one root element");
+    if (text)
+        return QStringLiteral("the file holds text outside its root element");
+    return {};
+}
+
+// The XML declaration may only open the file; a dashboard file is UTF-8, declared so or
+// not declared at all.
+QString declarationFault(const pugi::xml_document& doc, const QByteArray& text, DeclaredEncoding encoding)
+{
+    for (const pugi::xml_node& node : doc.children()) {
+        if (node.type() != pugi::node_declaration)
+            continue;
+        if (node != doc.first_child() || !text.startsWith("<?xml"))
+            return QStringLiteral("the XML declaration is not at the start of the file");
+        const pugi::xml_attribute declared = node.attribute("encoding");
+        if (encoding == DeclaredEncoding::Utf8 && declared && QString::fromUtf8(declared.value()).compare(
+                QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
+            return QStringLiteral("the file declares the encoding \"%1\"; only UTF-8 is read")
+                .arg(QString::fromUtf8(declared.value()));
+    }
+    return {};
+}
+
+// Character references decoded by the parser are checked in a second, undecoded reading.
+QString referenceFaultOf(const QByteArray& text)
+{
+    pugi::xml_document undecoded;
+    undecoded.load_buffer(text.constData(), size_t(text.size()), kParseOptions & ~pugi::parse_escapes,
+                          pugi::encoding_utf8);
+    return characterReferenceFault(undecoded);
 }
 
 } // namespace
 
-QString loadXmlFile(const QString& path, pugi::xml_document& doc)
+QString loadXmlFile(const QString& path, pugi::xml_document& doc, DeclaredEncoding encoding)
 {
     QByteArray bytes;
     const QString error = readCappedFile(path, bytes);
     if (!error.isEmpty())
         return error;
-    const pugi::xml_parse_result result = doc.load_buffer(bytes.constData(), size_t(bytes.size()), kParseOptions);
+    const qsizetype start = bytes.startsWith(kUtf8Bom) ? qsizetype(sizeof kUtf8Bom - 1) : 0;
+    const QByteArray text = bytes.mid(start);
+    // The parser takes invalid bytes and forbidden characters as they come.
+    if (const QString fault = utf8TextFault(text, start); !fault.isEmpty())
+        return fault;
+    const pugi::xml_parse_result result =
+        doc.load_buffer(text.constData(), size_t(text.size()), kParseOptions, pugi::encoding_utf8);
     if (!result)
-        return QStringLiteral("%1 at byte %2").arg(QString::fromUtf8(result.description())).arg(result.offset);
-    if (!hasSingleRoot(doc))
-        return QStringLiteral("the document has more than one root element or text outside it");
+        return QStringLiteral("not well-formed XML (%1 at byte %2)")
+            .arg(QString::fromUtf8(result.description()), QString::number(start + result.offset));
     if (nestedDeeperThan(doc, kMaxXmlDepth))
         return QStringLiteral("elements nested deeper than %1 levels").arg(kMaxXmlDepth);
-    return {};
+    QString fault = rootFault(doc);
+    if (fault.isEmpty())
+        fault = declarationFault(doc, text, encoding);
+    if (fault.isEmpty())
+        fault = referenceFaultOf(text);
+    return fault;
+}
+
+void declareUtf8(pugi::xml_document& doc)
+{
+    const pugi::xml_node first = doc.first_child();
+    if (first.type() != pugi::node_declaration)
+        return;
+    if (pugi::xml_attribute encoding = first.attribute("encoding"))
+        encoding.set_value("UTF-8");
 }
 
 QByteArray documentBytes(const pugi::xml_document& doc)

@@ -361,9 +361,9 @@ void TestMainWindow::editRefusals()
     QVERIFY2(!parts->editorOpen(), "the Item column is never editable");
     doubleClickCell(parts, 40, 3);
     QVERIFY(parts->editorOpen());
-    QTest::keyClicks(parts->cellEditor(), QStringLiteral("BK"));
+    QTest::keyClicks(parts->cellEditor(), QStringLiteral("BL"));
     QTest::keyClick(parts->cellEditor(), Qt::Key_Return);
-    QCOMPARE(panelText(window_.get(), 3), QStringLiteral("Invalid input: edition valid range from A to BJ (inserted: BK)"));
+    QCOMPARE(panelText(window_.get(), 3), QStringLiteral("Invalid input: edition valid range from A to BJ (inserted: BL)"));
     QCOMPARE(cell(snPartList, 40, 3), QString());
 }
 

@@ -93,9 +93,9 @@ TEST(CellEditing, RefusedTextGoesBackToTheSavedText)
     const StatusSink sink = [&panel](const QString& t) { panel = t; };
     editing.doubleClick(parts, snPartList, 3, 3, true, sink);
     // The column tag decides the check: EDT in column 3, QNT in column 2.
-    EXPECT_FALSE(editing.checkCellText(parts, snPartList, 3, 3, "BK", sink));
+    EXPECT_FALSE(editing.checkCellText(parts, snPartList, 3, 3, "BL", sink));
     EXPECT_EQ(parts.text(3, 3), "B");
-    EXPECT_EQ(panel, "Invalid input: edition valid range from A to BJ (inserted: BK)");
+    EXPECT_EQ(panel, "Invalid input: edition valid range from A to BJ (inserted: BL)");
     editing.doubleClick(parts, snPartList, 3, 2, true, sink);
     EXPECT_FALSE(editing.checkCellText(parts, snPartList, 3, 2, "1024", sink));
     EXPECT_EQ(parts.text(3, 2), "");

@@ -218,28 +218,32 @@ TEST(PartEntry, PackExamples)
     EXPECT_EQ(packedHex(5, "AA"), "C650");
 }
 
-// Every quantity with every edition that editing accepts comes back unchanged.
+// Every quantity with every edition an entry can hold comes back unchanged.
 TEST(PartEntry, EveryQuantityAndEditionRoundTrips)
 {
-    for (int number = 1; number <= 62; ++number) {
+    for (int number = 1; number <= 63; ++number) {
         const QString edition = editionText(number);
         for (int quantity = 0; quantity <= 1023; ++quantity) {
             const QuantityEdition back = unpackQuantityEdition(zeros(20) + packedHex(quantity, edition) + "0000");
             ASSERT_EQ(back.quantity, unsigned(quantity));
             ASSERT_EQ(back.edition, edition);
         }
+        EXPECT_EQ(editionNumberOf(edition), number);
     }
+    EXPECT_EQ(packedHex(1023, "BK"), "FFFF");
 }
 
-// Values outside 0..1023 and "A".."BJ" would spill into the neighbouring bits: refused.
+// Values outside 0..1023 and "A".."BK" would spill into the neighbouring bits: refused.
 TEST(PartEntry, PackRefusesWhatDoesNotFit)
 {
     const std::pair<int, const char*> cases[] = {
-        {1024, "A"}, {-1, "A"}, {5, ""}, {5, "BK"}, {5, "CA"}, {5, "a"}, {5, "ba"}, {5, "ABC"},
+        {1024, "A"}, {-1, "A"}, {5, ""}, {5, "BL"}, {5, "CA"}, {5, "a"}, {5, "ba"}, {5, "ABC"},
         {5, "A1"}, {5, "@"}, {5, "["}, {5, " A"},
     };
     for (const auto& [quantity, edition] : cases)
         EXPECT_THROW(packQuantityEdition(quantity, edition), ConversionError) << quantity << edition;
+    for (const char* edition : {"", "BL", "a", "AAA"})
+        EXPECT_FALSE(editionNumberOf(edition).has_value()) << edition;
 }
 
 TEST(PartEntry, Unpack)
@@ -269,10 +273,18 @@ TEST(PartEntry, ComposeAndDecompose)
     EXPECT_EQ(noQuantity.edition, "A");
 }
 
+TEST(PartEntry, OnlyAnEntryWithThreeEmptyCellsIsUnused)
+{
+    EXPECT_TRUE(isUnusedPartEntry({"", "", ""}));
+    for (const PartEntry& entry : {PartEntry{"X", "", ""}, PartEntry{"", "7", ""}, PartEntry{"", "", "A"},
+                                   PartEntry{" ", "", ""}})
+        EXPECT_FALSE(isUnusedPartEntry(entry)) << entry.code.toStdString() << entry.quantity.toStdString();
+}
+
 TEST(PartEntry, ComposeRefusesBadCells)
 {
     const PartEntry cases[] = {
-        {"X", "x", "A"}, {"X", "1024", "A"}, {"X", "-1", "A"}, {"X", "5", ""}, {"", "5", "BK"},
+        {"X", "x", "A"}, {"X", "1024", "A"}, {"X", "-1", "A"}, {"X", "5", ""}, {"", "5", "BL"},
         {"X", " 5", "A"}, {QString(21, 'C'), "5", "A"},
     };
     for (const PartEntry& entry : cases)

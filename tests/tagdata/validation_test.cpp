@@ -51,11 +51,12 @@ TEST(Validation, Texts)
         expectCase(c);
 }
 
+// Every edition a part entry can hold, "BK" included: a tag can carry it.
 TEST(Validation, Editions)
 {
-    for (const char* edition : {"A", "Z", "AA", "AZ", "BA", "BJ"})
+    for (const char* edition : {"A", "Z", "AA", "AZ", "BA", "BJ", "BK"})
         expectCase({piEDT, edition, true, ""});
-    for (const char* edition : {"BK", "CA", "a", "A1", "@", "Ba"})
+    for (const char* edition : {"BL", "CA", "a", "A1", "@", "Ba"})
         expectCase({piEDT, edition, false,
                     QStringLiteral("Invalid input: edition valid range from A to BJ (inserted: %1)").arg(edition).toUtf8()});
     expectCase({piEDT, "", false, "Text length exceeds allowed limit (detected: 0, min: 1, max: 2)"});
@@ -75,6 +76,8 @@ TEST(Validation, Integers)
         {piID, "2147483648", false, "Conversion error: input must be an unsigned integer number ('2147483648' is not a valid integer value)"},
         {piID, "-2147483648", false, "Value out of range (inserted: -2147483648, range: [0,255])"},
         {piQNT, "0", true, ""},
+        // How a read shows quantity 0.
+        {piQNT, "", true, ""},
         {piQNT, "1023", true, ""},
         {piQNT, "1024", false, "Value out of range (inserted: 1024, range: [0,1023])"},
         {piCT, "16000000", true, ""},
@@ -149,9 +152,39 @@ TEST(Validation, DateVersions)
         {piDV, "", false, "Conversion error: input must be a valid integer number ('' is not a valid integer value)"},
         {piDV, "12-07-2023_00-00-00 V. x5", false,
          "Conversion error: input must be a valid integer number ('x5' is not a valid integer value)"},
+        // Numbers with a sign, which the tag's decimal digits cannot hold.
+        {piDV, "+1-07-2023_00-00-00 V. 05", false, kUntouched},
+        {piDV, "12-07-2023_00-00-00 V. -5", false, kUntouched},
+        {piDC, "12-+7-2023_00-00-00 V. 05", false, kUntouched},
+        {piDV, "12-07--023_00-00-00 V. 05", false, kUntouched},
     };
     for (const ValidationCase& c : cases)
         expectCase(c);
+}
+
+// The rule for files and the command line: the cell check, but a counter is never refused,
+// since a write only resets it.
+TEST(Validation, SharedRuleNeverRefusesACounter)
+{
+    for (ParameterIndex index : {piCL, piNS}) {
+        for (const char* text : {"16000001", "-1", "", "abc"}) {
+            std::optional<QString> panel;
+            EXPECT_TRUE(checkParameterText(index, text, [&panel](const QString& shown) { panel = shown; })) << text;
+            EXPECT_FALSE(panel.has_value()) << text;
+        }
+    }
+    const ValidationCase others[] = {
+        {piM, "abc", false, "Conversion error: input must be an number ('abc' is not a valid floating point value)"},
+        {piEDT, "BK", true, ""},
+        {piDV, "12-07-2023_00-00-00 V. -5", false, kUntouched},
+        {piN, "Shaft", true, ""},
+    };
+    for (const ValidationCase& c : others) {
+        std::optional<QString> panel;
+        EXPECT_EQ(checkParameterText(c.index, c.text, [&panel](const QString& text) { panel = text; }), c.accepted)
+            << c.text.toStdString();
+        EXPECT_EQ(panel.value_or("(untouched)"), c.panel == kUntouched ? "(untouched)" : QString::fromUtf8(c.panel));
+    }
 }
 
 TEST(Validation, NoCatalogueRowIsRefusedSilently)

@@ -1,3 +1,4 @@
+#include "support/recording_operator.h"
 #include "tagdata/catalogue.h"
 #include "xml/dashboard_xml.h"
 #include "xml/xml_test_files.h"
@@ -76,6 +77,49 @@ TEST_F(DashboardCheck, UnusedEntriesAreAcceptedButHalfFilledOnesAreNot)
     bytes.replace("<PartListName>PART-004/X</PartListName>", "<PartListName></PartListName>");
     EXPECT_EQ(check(bytes),
               QStringList({"D4 PartListName: Text length exceeds allowed limit (detected: 0, min: 1, max: 20)"}));
+}
+
+// The check lists a field exactly when the import warns about it: one rule for both.
+TEST_F(DashboardCheck, CheckAndImportAgree)
+{
+    const QString dvFormat = QStringLiteral("LastEdit/LastEditVersion (DV): Format error: expected "
+                                            "DD-MM-YYYY_00-00-00 V. xx (inserted: %1)");
+    struct Case {
+        const char* name;
+        QByteArray element; // the first element of this name is replaced
+        QByteArray replacement;
+        QStringList lines;
+        const char* warnedCode; // empty: no warning
+    };
+    const Case cases[] = {
+        {"unused entry", "D3", "<D3><PartListName/><Quantity></Quantity><Edition/></D3>", {}, ""},
+        {"entry with a quantity only", "D3", "<D3><PartListName/><Quantity>7</Quantity><Edition/></D3>",
+         {"D3 PartListName: Text length exceeds allowed limit (detected: 0, min: 1, max: 20)",
+          "D3 Edition: Text length exceeds allowed limit (detected: 0, min: 1, max: 2)"},
+         "D3"},
+        {"used entry with quantity 0 shown empty", "Quantity", "<Quantity></Quantity>", {}, ""},
+        {"edition BK", "Edition", "<Edition>BK</Edition>", {}, ""},
+        {"write counter past the range", "WriteOperations", "<WriteOperations>16000001</WriteOperations>", {}, ""},
+        {"negative work counter", "WorkCycle", "<WorkCycle>-1</WorkCycle>", {}, ""},
+        {"empty counter", "WorkCycle", "<WorkCycle></WorkCycle>", {}, ""},
+        {"version with a sign", "LastEditVersion", "<LastEditVersion>V. -5</LastEditVersion>",
+         {dvFormat.arg("12-07-2023_00-00-00 V. -5")}, "DV"},
+        {"day with a sign", "LastEdit", "<LastEdit>+1-07-2023_00-00-00</LastEdit>",
+         {dvFormat.arg("+1-07-2023_00-00-00 V. 05")}, "DV"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray bytes = test::replaceElement(fullXml, c.element, c.replacement);
+        EXPECT_EQ(check(bytes), c.lines) << c.name;
+        Dashboard dashboard = makeDashboard();
+        RecordingOperator op;
+        ASSERT_TRUE(importDashboardFile(dir.filePath("in.xml"), dashboard, op)) << c.name;
+        const QString warning = op.messages.isEmpty() ? QString() : op.messages[0].text;
+        if (QByteArray(c.warnedCode).isEmpty())
+            EXPECT_TRUE(warning.isEmpty()) << c.name << ": " << warning.toStdString();
+        else
+            EXPECT_TRUE(warning.contains(QStringLiteral("data (%1).").arg(c.warnedCode)))
+                << c.name << ": " << warning.toStdString();
+    }
 }
 
 TEST_F(DashboardCheck, StructureFaultsAreListedWithTheValues)

@@ -47,13 +47,18 @@ protected:
         return doc.document_element();
     }
 
-    void expectSavingError(bool saved)
+    // The box holds the fixed text, then the reason on a line of its own; returns the reason.
+    QString savingErrorReason(bool saved)
     {
         EXPECT_FALSE(saved);
-        ASSERT_EQ(op.messages.size(), 1);
-        EXPECT_EQ(op.messages[0].icon, MessageIcon::Error);
-        EXPECT_EQ(op.messages[0].text, kSavingError);
         EXPECT_EQ(op.status(spOutcome), "XML SAVING ERROR");
+        EXPECT_EQ(op.messages.size(), 1);
+        if (op.messages.isEmpty())
+            return {};
+        EXPECT_EQ(op.messages[0].icon, MessageIcon::Error);
+        const QString prefix = kSavingError + "\r\n";
+        EXPECT_TRUE(op.messages[0].text.startsWith(prefix)) << op.messages[0].text.toStdString();
+        return op.messages[0].text.mid(prefix.size());
     }
 
     QTemporaryDir dir;
@@ -115,6 +120,58 @@ TEST_F(DashboardExport, KeepsTheTemplatesDeclarationCommentsAndOtherContent)
     EXPECT_EQ(childText(root.child("M"), "Extra"), "kept");
 }
 
+// The file is UTF-8 whatever the template declared, and says so.
+TEST_F(DashboardExport, DeclaresTheEncodingItIsWrittenIn)
+{
+    struct Case {
+        const char* declaration;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"UTF-16\"?>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"},
+        {"<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?>",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"},
+        {"<?xml version=\"1.0\"?>", "<?xml version=\"1.0\"?>"},
+    };
+    Dashboard dashboard = fullDashboard();
+    dashboard.grid(snMainData).setText(2, 1, QString::fromUtf8("Pi\u00e8ce \u00e0 2 \u20ac"));
+    for (const Case& c : cases) {
+        op.clear();
+        writeFile(path("template.xml"), QByteArray(c.declaration) + "\n<R><H/><M/><Mass/><Geo/><Parts/></R>");
+        ASSERT_TRUE(exportDashboardFile(path("out.xml"), path("template.xml"), dashboard, "", op)) << c.declaration;
+        const QByteArray out = readFile(path("out.xml"));
+        EXPECT_TRUE(out.startsWith(c.saved)) << out.left(80).constData();
+        EXPECT_TRUE(out.contains(QString::fromUtf8("<Description>Pi\u00e8ce \u00e0 2 \u20ac</Description>").toUtf8()));
+        Dashboard back = makeDashboard();
+        ASSERT_TRUE(importDashboardFile(path("out.xml"), back, op)) << c.declaration;
+        EXPECT_EQ(back.grid(snMainData).text(2, 1), dashboard.grid(snMainData).text(2, 1));
+    }
+}
+
+// A character no XML file can hold would make a file the import refuses, or be cut off.
+TEST_F(DashboardExport, ValuesXmlCannotHoldAreNamed)
+{
+    const std::pair<int, QString> cases[] = {
+        {1, QStringLiteral("A") + QChar(0x01) + QStringLiteral("B")},
+        {13, QStringLiteral("A") + QChar(0) + QStringLiteral("B")},
+    };
+    for (const auto& [row, text] : cases) {
+        op.clear();
+        Dashboard dashboard = fullDashboard();
+        dashboard.grid(snMainData).setText(row, 1, text);
+        const QString code = QLatin1String(parameterDef(dashboard.grid(snMainData).rowTag(row)).code);
+        EXPECT_EQ(savingErrorReason(exportDashboardFile(path("new.xml"), shippedTemplatePath(), dashboard, "", op)),
+                  QStringLiteral("The value of %1 cannot be saved: the character U+%2 cannot be written to an XML file.")
+                      .arg(code, row == 1 ? "0001" : "0000"));
+        EXPECT_FALSE(QFile::exists(path("new.xml")));
+    }
+    op.clear();
+    Dashboard dashboard = fullDashboard();
+    dashboard.grid(snPartList).setText(5, 1, QStringLiteral("X") + QChar(0x1F));
+    EXPECT_EQ(savingErrorReason(exportDashboardFile(path("new.xml"), shippedTemplatePath(), dashboard, "", op)),
+              "The value of D5 PartListName cannot be saved: the character U+001F cannot be written to an XML file.");
+}
+
 TEST_F(DashboardExport, CreatesEveryMissingElementInTheOrderOfTheWalk)
 {
     writeFile(path("template.xml"), "<R><H/><M/><Mass/><Geo/><Parts/></R>");
@@ -170,46 +227,73 @@ TEST_F(DashboardExport, DateVersionCellWithFewerThanThreeWordsFailsAndWritesNoth
     struct Case {
         int row;
         const char* text;
+        const char* reason;
     };
-    for (const Case& c : {Case{3, ""}, Case{3, "12-07-2023_00-00-00 V."}, Case{12, "01-01-2020_00-00-00"}}) {
+    const Case cases[] = {
+        {3, "", "DV is empty; the file needs its date and version (DD-MM-YYYY_00-00-00 V. xx)."},
+        {3, "12-07-2023_00-00-00 V.",
+         "DV \"12-07-2023_00-00-00 V.\" has fewer than the three words of a date and version "
+         "(DD-MM-YYYY_00-00-00 V. xx)."},
+        {12, "01-01-2020_00-00-00",
+         "DC \"01-01-2020_00-00-00\" has fewer than the three words of a date and version "
+         "(DD-MM-YYYY_00-00-00 V. xx)."},
+    };
+    for (const Case& c : cases) {
         op.clear();
         Dashboard dashboard = fullDashboard();
         dashboard.grid(snMainData).setText(c.row, 1, QString::fromLatin1(c.text));
-        expectSavingError(exportDashboardFile(path("new.xml"), shippedTemplatePath(), dashboard, "", op));
+        EXPECT_EQ(savingErrorReason(exportDashboardFile(path("new.xml"), shippedTemplatePath(), dashboard, "", op)),
+                  c.reason);
         EXPECT_FALSE(QFile::exists(path("new.xml"))) << c.text;
         EXPECT_FALSE(op.progress.contains(100)) << c.text;
     }
 }
 
+// The box names the empty DV, not only the template.
 TEST_F(DashboardExport, FreshDashboardCannotBeExported)
 {
-    expectSavingError(exportDashboardFile(path("new.xml"), shippedTemplatePath(), makeDashboard(), "", op));
+    EXPECT_EQ(savingErrorReason(exportDashboardFile(path("new.xml"), shippedTemplatePath(), makeDashboard(), "", op)),
+              "DV is empty; the file needs its date and version (DD-MM-YYYY_00-00-00 V. xx).");
 }
 
 TEST_F(DashboardExport, BrokenTemplatesFailWithTheSavingError)
 {
+    const QString unreadable = QStringLiteral("The template \"%1\" cannot be read: ").arg(path("template.xml"));
+    const QString noElement = QStringLiteral(
+        "The template's root has no element at child position %1 (the header element and the four section "
+        "elements come first).");
     struct Case {
         const char* name;
         QByteArray content;
+        QString reason;
     };
     const Case cases[] = {
-        {"not XML", "this is not XML"},
-        {"four root children", "<R><H/><M/><Mass/><Geo/></R>"},
-        {"comment at the header position", "<R><!-- c --><M/><Mass/><Geo/><Parts/></R>"},
-        {"text at a section position", "<R><H/>text<Mass/><Geo/><Parts/></R>"},
-        {"value element with a child element", "<R><H/><M><Mass>12.50<b/></Mass></M><Mass/><Geo/><Parts/></R>"},
-        {"value element with a comment", "<R><H/><M/><Mass><Jx><!-- c --></Jx></Mass><Geo/><Parts/></R>"},
-        {"value element with two texts", "<R><H/><M/><Mass/><Geo/><Parts><D2><Edition>a<![CDATA[b]]></Edition></D2></Parts></R>"},
+        {"not XML", "this is not XML", unreadable + "the file holds no root element."},
+        {"unclosed", "<R><H/>", unreadable + "not well-formed XML (Start-end tags mismatch at byte 6)."},
+        {"control character", "<R><H/><M><Name>\x01</Name></M><Mass/><Geo/><Parts/></R>",
+         unreadable + "the character U+0001 at byte 16 is not allowed in XML."},
+        {"four root children", "<R><H/><M/><Mass/><Geo/></R>", noElement.arg(4)},
+        {"comment at the header position", "<R><!-- c --><M/><Mass/><Geo/><Parts/></R>", noElement.arg(0)},
+        {"text at a section position", "<R><H/>text<Mass/><Geo/><Parts/></R>", noElement.arg(1)},
+        {"value element with a child element", "<R><H/><M><Mass>12.50<b/></Mass></M><Mass/><Geo/><Parts/></R>",
+         "The template's element Mass holds more than a single text."},
+        {"value element with a comment", "<R><H/><M/><Mass><Jx><!-- c --></Jx></Mass><Geo/><Parts/></R>",
+         "The template's element Jx holds more than a single text."},
+        {"value element with two texts",
+         "<R><H/><M/><Mass/><Geo/><Parts><D2><Edition>a<![CDATA[b]]></Edition></D2></Parts></R>",
+         "The template's element Edition holds more than a single text."},
     };
     writeFile(path("old.xml"), "old content");
     for (const Case& c : cases) {
         op.clear();
         writeFile(path("template.xml"), c.content);
-        expectSavingError(exportDashboardFile(path("old.xml"), path("template.xml"), fullDashboard(), "", op));
+        EXPECT_EQ(savingErrorReason(exportDashboardFile(path("old.xml"), path("template.xml"), fullDashboard(), "", op)),
+                  c.reason) << c.name;
         EXPECT_EQ(readFile(path("old.xml")), "old content") << c.name;
     }
     op.clear();
-    expectSavingError(exportDashboardFile(path("old.xml"), path("missing.xml"), fullDashboard(), "", op));
+    EXPECT_EQ(savingErrorReason(exportDashboardFile(path("old.xml"), path("missing.xml"), fullDashboard(), "", op)),
+              QStringLiteral("The template \"%1\" cannot be read: %1 does not exist.").arg(path("missing.xml")));
 }
 
 TEST_F(DashboardExport, TemplateMayBeItsOwnTarget)
@@ -227,7 +311,9 @@ TEST_F(DashboardExport, FailedSaveKeepsTheOldFile)
     changed.grid(snMainData).setText(1, 1, QStringLiteral("Changed"));
     {
         const FileSizeLimit limit(1024);
-        expectSavingError(exportDashboardFile(path("kept.xml"), shippedTemplatePath(), changed, "", op));
+        const QString reason = savingErrorReason(exportDashboardFile(path("kept.xml"), shippedTemplatePath(), changed, "", op));
+        EXPECT_TRUE(reason.startsWith(QStringLiteral("The file \"%1\" cannot be written: ").arg(path("kept.xml"))))
+            << reason.toStdString();
     }
     EXPECT_EQ(readFile(path("kept.xml")), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"kept.xml"}));
@@ -235,7 +321,10 @@ TEST_F(DashboardExport, FailedSaveKeepsTheOldFile)
 
 TEST_F(DashboardExport, UnwritableTargetFailsWithTheSavingError)
 {
-    expectSavingError(exportDashboardFile(path("no-such-folder/out.xml"), shippedTemplatePath(), fullDashboard(), "", op));
+    const QString reason =
+        savingErrorReason(exportDashboardFile(path("no-such-folder/out.xml"), shippedTemplatePath(), fullDashboard(), "", op));
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("The file \"%1\" cannot be written: ").arg(path("no-such-folder/out.xml"))))
+        << reason.toStdString();
 }
 
 } // namespace

@@ -27,7 +27,7 @@ protected:
     void SetUp() override { fullXml = test::exportFullDashboard(dir.filePath("full.xml")); }
 
     // Imports bytes saved as "in.xml" into `dashboard`.
-    bool importBytes(const QByteArray& bytes)
+    ImportResult importBytes(const QByteArray& bytes)
     {
         writeFile(dir.filePath("in.xml"), bytes);
         return importDashboardFile(dir.filePath("in.xml"), dashboard, op);
@@ -104,7 +104,7 @@ TEST_F(DashboardImport, FirstRefusedFieldIsNamedAndLaterValuesAreStillWritten)
     const Case cases[] = {
         {"mass out of range", "<Mass>655.35</Mass>", "<Mass>700.00</Mass>", "M"},
         {"empty ordering code", "<PartListName>PART-005/X</PartListName>", "<PartListName></PartListName>", "D5"},
-        {"bad edition", "<Edition>BJ</Edition>", "<Edition>BK</Edition>", "D6"},
+        {"bad edition", "<Edition>BJ</Edition>", "<Edition>BL</Edition>", "D6"},
         {"date-version of the wrong shape", "<LastEdit>12-07-2023_00-00-00</LastEdit>",
          "<LastEdit>12-07-2023_10-00-00</LastEdit>", "DV"},
         {"missing LastEditVersion", "<LastEditVersion>V. 05</LastEditVersion>", "", "DV"},
@@ -163,6 +163,56 @@ TEST_F(DashboardImport, CdataAndMissingElementsAreRead)
     EXPECT_EQ(dashboard.grid(snMainData).text(1, 1), "Shaft 2");
     EXPECT_EQ(dashboard.grid(snMainData).text(11, 1), "");
     expectWarningFor("DiZ");
+}
+
+// A value of only blanks is a value like any other.
+TEST_F(DashboardImport, ValuesOfOnlyBlanksAreKept)
+{
+    QByteArray bytes = fullWith("<Name>Shaft-1/B_2.5</Name>", "<Name>   </Name>");
+    bytes.replace("<PartListName>PART-002/X</PartListName>", "<PartListName> </PartListName>");
+    ASSERT_TRUE(importBytes(bytes));
+    EXPECT_EQ(dashboard.grid(snMainData).text(1, 1), "   ");
+    EXPECT_EQ(dashboard.grid(snPartList).text(2, 1), " ");
+    EXPECT_TRUE(op.messages.isEmpty());
+}
+
+// A user-mode export leaves the three hidden sections empty; the result says which ones are.
+TEST_F(DashboardImport, TellsWhichSectionsOfTheFileAreEmpty)
+{
+    Dashboard userMode = fullDashboard();
+    for (const int section : {snMassProperties, snGeomProperties, snPartList})
+        userMode.grid(section) = makeDashboard().grid(section);
+    ASSERT_TRUE(exportDashboardFile(dir.filePath("user.xml"), test::shippedTemplatePath(), userMode, "", op));
+    const QByteArray userFile = test::readFile(dir.filePath("user.xml"));
+    ASSERT_TRUE(userFile.contains("<DZ />") && userFile.contains("<Quantity />"));
+
+    using Sections = std::array<bool, kSectionCount>;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        Sections empty;
+    };
+    const Case cases[] = {
+        {"full file", fullXml, {false, false, false, false}},
+        {"user-mode export", userFile, {false, true, true, true}},
+        {"a value of only blanks", QByteArray(userFile).replace("<DZ />", "<DZ> </DZ>"), {false, true, false, true}},
+        {"one quantity", QByteArray(userFile).replace("<Quantity />", "<Quantity>0</Quantity>"),
+         {false, true, true, false}},
+        {"sections without elements",
+         "<R><H/><M><Name>N</Name></M><Mass/><Geo/><Parts><D1><Edition/></D1></Parts></R>", {false, true, true, true}},
+        {"nothing but empty elements", "<R><H/><M><LastEdit/><LastEditVersion/></M><Mass/><Geo/><Parts/></R>",
+         {true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        dashboard = makeDashboard();
+        op.clear();
+        const ImportResult result = importBytes(c.bytes);
+        ASSERT_TRUE(result.imported) << c.name;
+        EXPECT_EQ(result.emptySections, c.empty) << c.name;
+    }
+    op.clear();
+    op.queueAnswers({false});
+    EXPECT_EQ(importBytes(fullXml).emptySections, Sections({false, false, false, false}));
 }
 
 TEST_F(DashboardImport, AFileThatFailsChangesNoCell)

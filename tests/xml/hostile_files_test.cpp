@@ -22,9 +22,16 @@ QByteArray deeplyNested(int depth)
 }
 
 // A small dashboard file whose Name value is given.
-QByteArray dashboardWithName(const QByteArray& prolog, const QByteArray& name)
+QByteArray dashboardWithName(const QByteArray& prolog, const QByteArray& name, const QByteArray& epilog = {})
 {
-    return prolog + "<R><H/><M><Name>" + name + "</Name></M><Mass/><Geo/><Parts/></R>";
+    return prolog + "<R><H/><M><Name>" + name + "</Name></M><Mass/><Geo/><Parts/></R>" + epilog;
+}
+
+QByteArray utf16WithBom(const QByteArray& utf8)
+{
+    const QString text = QString::fromUtf8(utf8);
+    return QByteArray("\xFF\xFE", 2)
+        + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
 }
 
 class HostileFiles : public ::testing::Test {
@@ -45,18 +52,61 @@ TEST_F(HostileFiles, UnreadableFilesFailCleanlyAndChangeNothing)
     struct Case {
         const char* name;
         QByteArray content;
+        const char* reason; // part of the check's line
     };
     const Case cases[] = {
-        {"not XML", "hello, world"},
-        {"empty file", ""},
-        {"blanks only", "  \n\t "},
-        {"comment only", "<!-- nothing -->"},
-        {"binary garbage", QByteArray("\x00\xff\xfe<\x01>\x80", 7)},
-        {"unclosed root", "<R><H/><M><Name>x</Name></M>"},
-        {"two roots", "<R/><S/>"},
-        {"deep nesting", deeplyNested(100000)},
-        {"nesting just past the limit", deeplyNested(300)},
-        {"huge file", "<R><H/>" + QByteArray(5 * 1024 * 1024, ' ') + "<M/><Mass/><Geo/><Parts/></R>"},
+        {"not XML", "hello, world", "no root element"},
+        {"empty file", "", "no root element"},
+        {"blanks only", "  \n\t ", "no root element"},
+        {"comment only", "<!-- nothing -->", "no root element"},
+        {"binary garbage", QByteArray("\x00\xff\xfe<\x01>\x80", 7), "U+0000 at byte 0"},
+        {"unclosed root", "<R><H/><M><Name>x</Name></M>", "not well-formed XML"},
+        {"two roots", "<R/><S/>", "more than one root element"},
+        {"deep nesting", deeplyNested(100000), "nested deeper"},
+        {"nesting just past the limit", deeplyNested(300), "nested deeper"},
+        {"huge file", "<R><H/>" + QByteArray(5 * 1024 * 1024, ' ') + "<M/><Mass/><Geo/><Parts/></R>",
+         "larger than"},
+        // Characters XML forbids, which the parser takes: as references ...
+        {"NUL reference", dashboardWithName("", "A&#0;B"), "reference &#0; "},
+        {"control character reference", dashboardWithName("", "A&#1;B"), "reference &#1; "},
+        {"hexadecimal control character reference", dashboardWithName("", "&#x1F;"), "reference &#x1F; "},
+        {"surrogate reference", dashboardWithName("", "&#xD800;"), "reference &#xD800; "},
+        {"non-character reference", dashboardWithName("", "&#xFFFE;"), "reference &#xFFFE; "},
+        {"reference past Unicode", dashboardWithName("", "&#x110000;"), "reference &#x110000; "},
+        {"reference that the parser would wrap to A", dashboardWithName("", "&#4294967361;"),
+         "reference &#4294967361; "},
+        {"reference in an attribute", "<R><H tagUid=\"&#1;\"/><M/><Mass/><Geo/><Parts/></R>", "reference &#1; "},
+        // ... and literally, anywhere in the file.
+        {"literal control character", dashboardWithName("", "A\x01" "B"), "U+0001 at byte 17"},
+        {"literal NUL in a comment", dashboardWithName("", "x", QByteArray("<!-- \0 -->", 11)), "U+0000 at byte 58"},
+        // Bytes that are not UTF-8.
+        {"invalid UTF-8 sequence", dashboardWithName("", "\xC3\x28"), "byte 16 is not valid UTF-8"},
+        {"overlong UTF-8", dashboardWithName("", "\xC0\xAF"), "byte 16 is not valid UTF-8"},
+        {"UTF-8 surrogate", dashboardWithName("", "\xED\xA0\x80"), "byte 16 is not valid UTF-8"},
+        {"UTF-8 past Unicode", dashboardWithName("", "\xF4\x90\x80\x80"), "byte 16 is not valid UTF-8"},
+        {"Latin-1 byte", dashboardWithName("", "Pi\xE8" "ce"), "byte 18 is not valid UTF-8"},
+        {"UTF-8 cut short at the end", dashboardWithName("", "x", "\xE2\x82"), "byte 53 is not valid UTF-8"},
+        // Encodings other than UTF-8.
+        {"declared windows-1252", dashboardWithName("<?xml version=\"1.0\" encoding=\"windows-1252\"?>", "Shaft"),
+         "encoding \"windows-1252\""},
+        {"declared ISO-8859-1", dashboardWithName("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "Shaft"),
+         "encoding \"ISO-8859-1\""},
+        {"declared UTF-16, UTF-8 bytes", dashboardWithName("<?xml version=\"1.0\" encoding=\"UTF-16\"?>", "Shaft"),
+         "encoding \"UTF-16\""},
+        {"UTF-16 with byte order mark",
+         utf16WithBom(dashboardWithName("<?xml version=\"1.0\" encoding=\"UTF-16\"?>", "Shaft")),
+         "byte 0 is not valid UTF-8"},
+        // Anything beside the one root element, and a declaration that does not open the file.
+        {"text after the root", dashboardWithName("", "Shaft", "trailing"), "text outside its root element"},
+        {"element after the root", dashboardWithName("", "Shaft", "<S/>"), "more than one root element"},
+        {"CDATA after the root", dashboardWithName("", "Shaft", "<![CDATA[x]]>"), "text outside its root element"},
+        {"text before the root", dashboardWithName("leading", "Shaft"), "text outside its root element"},
+        {"declaration after a comment", dashboardWithName("<!-- c --><?xml version=\"1.0\"?>", "Shaft"),
+         "declaration is not at the start"},
+        {"declaration after the root", dashboardWithName("", "Shaft", "<?xml version=\"1.0\"?>"),
+         "declaration is not at the start"},
+        {"declaration after blanks", dashboardWithName(" <?xml version=\"1.0\"?>", "Shaft"),
+         "declaration is not at the start"},
     };
     for (const Case& c : cases) {
         writeFile(path("bad.xml"), c.content);
@@ -72,7 +122,40 @@ TEST_F(HostileFiles, UnreadableFilesFailCleanlyAndChangeNothing)
         EXPECT_EQ(op.status(spOutcome), "XML READING ERROR") << c.name;
         const QStringList lines = checkDashboardFile(path("bad.xml"));
         ASSERT_EQ(lines.size(), 1) << c.name;
-        EXPECT_TRUE(lines[0].startsWith("Cannot read the XML file")) << c.name;
+        EXPECT_TRUE(lines[0].startsWith("Cannot read the XML file: ")) << c.name;
+        EXPECT_TRUE(lines[0].contains(QString::fromUtf8(c.reason))) << c.name << ": " << lines[0].toStdString();
+    }
+}
+
+// Well-formed files at the edge of what is allowed.
+TEST_F(HostileFiles, WellFormedEdgeFilesAreRead)
+{
+    struct Case {
+        const char* name;
+        QByteArray content;
+        const char* nameCell;
+    };
+    const Case cases[] = {
+        {"byte order mark", dashboardWithName("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "A"), "A"},
+        {"lower-case utf-8", dashboardWithName("<?xml version=\"1.0\" encoding=\"utf-8\"?>", "A"), "A"},
+        {"no encoding named", dashboardWithName("<?xml version=\"1.0\"?>\n", "A"), "A"},
+        {"references to allowed characters", dashboardWithName("", "&#65;&#x42;&#x20;&#x1F600;"), "AB \U0001F600"},
+        {"reference forms the parser leaves as text", dashboardWithName("", "&#X41;&#;&#65"), "&#X41;&#;&#65"},
+        {"reference text in a comment and in CDATA",
+         dashboardWithName("<!-- &#0; -->", "<![CDATA[&#1;]]>", "<!-- &#0; \xC3\xA9 -->"), "&#1;"},
+        {"tab, line feed and carriage return", dashboardWithName("", "A&#9;B"), "A\tB"},
+        {"characters outside ASCII", dashboardWithName("", "Pi\xC3\xA8" "ce \xE2\x82\xAC \xF0\x9F\x98\x80"),
+         "Pi\u00e8ce \u20ac \U0001F600"},
+        {"comment and processing instruction after the root", dashboardWithName("", "A", "<!-- c --><?pi x?>\n"), "A"},
+    };
+    for (const Case& c : cases) {
+        writeFile(path("edge.xml"), c.content);
+        Dashboard dashboard = makeDashboard();
+        RecordingOperator op;
+        EXPECT_TRUE(importDashboardFile(path("edge.xml"), dashboard, op)) << c.name;
+        EXPECT_EQ(dashboard.grid(snMainData).text(1, 1), QString::fromUtf8(c.nameCell)) << c.name;
+        const QStringList lines = checkDashboardFile(path("edge.xml"));
+        EXPECT_FALSE(!lines.isEmpty() && lines[0].startsWith("Cannot read")) << c.name << lines.value(0).toStdString();
     }
 }
 
