@@ -1,6 +1,7 @@
 #include "sim/tag_memory.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>

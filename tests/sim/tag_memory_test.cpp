@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace korvane {
 namespace {
@@ -88,6 +89,21 @@ TEST(TagMemory, RefusesSpoiledImagesWithAReason)
     huge.close();
     EXPECT_FALSE(TagMemory::load(huge.fileName(), &error));
     EXPECT_TRUE(error.contains("larger than"));
+}
+
+// A device would be read without end and a FIFO would block forever: neither is an image.
+TEST(TagMemory, OnlyARegularFileIsAnImage)
+{
+    QTemporaryDir folder;
+    const QString fifo = folder.filePath("fifo.json");
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString zero = folder.filePath("zero.json");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    for (const QString& path : {fifo, zero, folder.path()}) {
+        QString error;
+        EXPECT_FALSE(TagMemory::load(path, &error)) << path.toStdString();
+        EXPECT_TRUE(error.contains("not a regular file")) << error.toStdString();
+    }
 }
 
 TEST(TagMemory, RangesOutsideTheMemoryAreRefused)
