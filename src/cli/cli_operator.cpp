@@ -50,8 +50,6 @@ CliOperator::CliOperator(const QString& tracePath)
 
 void CliOperator::appendConsole(const QString& line)
 {
-    if (line.trimmed().startsWith(QLatin1String("Error ")))
-        ++errors_;
     if (!trace_)
         return;
     QString text = line;
@@ -60,16 +58,8 @@ void CliOperator::appendConsole(const QString& line)
     trace_->flush();
 }
 
-void CliOperator::setStatusText(int panel, const QString& text)
-{
-    if (panel == spOutcome)
-        outcome_ = text;
-}
-
 void CliOperator::showMessage(MessageIcon icon, const QString&, const QString& text)
 {
-    if (icon == MessageIcon::Error)
-        ++errors_;
     printLine(iconWord(icon), text);
 }
 

@@ -10,7 +10,8 @@
 namespace korvane::cli {
 
 // The batch tool's operator: console lines go to the trace file (when one was given), boxes
-// become stderr lines, counter resets are confirmed only when the caller allowed them.
+// become stderr lines, counter resets are confirmed only when the caller allowed them. What a
+// command achieved comes from its CommandResult, never from these texts.
 class CliOperator : public Operator {
 public:
     // Throws CliFailure when the trace file cannot be opened.
@@ -19,15 +20,10 @@ public:
     void setCounterResetAllowed(bool allowed) { counterResetAllowed_ = allowed; }
     // The batch tool asked for the import itself: its confirmation is answered with OK.
     void setImportConfirmed(bool confirmed) { importConfirmed_ = confirmed; }
-    // Error boxes and "Error ..." console lines since the last clearErrors().
-    int errorCount() const { return errors_; }
-    void clearErrors() { errors_ = 0; }
-    // The last text of status panel 3.
-    QString outcome() const { return outcome_; }
 
     void appendConsole(const QString& line) override;
     void clearConsole() override {}
-    void setStatusText(int panel, const QString& text) override;
+    void setStatusText(int, const QString&) override {}
     void setProgress(int) override {}
     void showMessage(MessageIcon icon, const QString& title, const QString& text) override;
     bool confirm(Question question, MessageIcon icon, const QString& title, const QString& text) override;
@@ -41,8 +37,6 @@ private:
     std::unique_ptr<QFile> trace_;
     bool counterResetAllowed_ = false;
     bool importConfirmed_ = false;
-    int errors_ = 0;
-    QString outcome_;
 };
 
 // One line on stderr: the tool's name, then the text with its CR LF turned into blanks.

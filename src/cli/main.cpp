@@ -1,4 +1,5 @@
 #include "cli/cli_commands.h"
+#include "operations/settings.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -8,7 +9,16 @@ using namespace korvane::cli;
 namespace {
 
 const char* const kUsage =
-    "Usage: korvane-rfid-cli [--port PATH] [--trace FILE] [--fixed-waits] [--help] COMMAND ...\n"
+    "Usage: korvane-rfid-cli [--port PATH] [--trace FILE] [--fixed-waits] [--resync-ms N] [--help]\n"
+    "                        COMMAND ...\n"
+    "\n"
+    "Options:\n"
+    "  --port PATH                   the reader's serial port\n"
+    "  --trace FILE                  write the console trace (every exchange) to FILE\n"
+    "  --fixed-waits                 wait the whole time for every answer (readers that need it)\n"
+    "  --resync-ms N                 after a failed exchange, wait until the line has been quiet\n"
+    "                                for N ms (50 to 10000; default: the resyncQuietMs setting,\n"
+    "                                else 1000) before the next request\n"
     "\n"
     "Commands:\n"
     "  ports                         list the serial ports\n"
@@ -25,8 +35,22 @@ const char* const kUsage =
     "  set-expert-password [--password-stdin]\n"
     "                                store a new expert password\n"
     "\n"
-    "Exit codes: 0 success, 1 reader or tag error, 2 usage error, 3 invalid input,\n"
-    "4 wrong or missing password.\n";
+    "Exit codes: 0 every value asked for was read, or written and acknowledged; 1 reader or\n"
+    "tag error, or a value that could not be read or written (each named on stderr); 2 usage\n"
+    "error; 3 invalid input; 4 wrong or missing password.\n";
+
+// The value of --resync-ms: whole milliseconds within the allowed range, else a usage failure.
+int resyncQuietMsOf(const QString& text)
+{
+    using korvane::kMaxResyncQuietMs;
+    using korvane::kMinResyncQuietMs;
+    bool ok = false;
+    const int ms = text.toInt(&ok);
+    if (!ok || !korvane::isValidResyncQuietMs(ms))
+        throw CliFailure{exitUsage, QStringLiteral("--resync-ms needs a number of milliseconds from %1 to %2, not %3")
+                                        .arg(QString::number(kMinResyncQuietMs), QString::number(kMaxResyncQuietMs), text)};
+    return ms;
+}
 
 GlobalOptions parseGlobalOptions(ArgumentList& args, bool& help)
 {
@@ -39,6 +63,8 @@ GlobalOptions parseGlobalOptions(ArgumentList& args, bool& help)
             options.tracePath = args.takeValue(option);
         else if (option == QLatin1String("--fixed-waits"))
             options.fixedWaits = true;
+        else if (option == QLatin1String("--resync-ms"))
+            options.resyncQuietMs = resyncQuietMsOf(args.takeValue(option));
         else if (option == QLatin1String("--help"))
             help = true;
         else

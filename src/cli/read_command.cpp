@@ -1,5 +1,6 @@
 #include "cli/cli_commands.h"
 #include "cli/expert_access.h"
+#include "cli/result_report.h"
 
 #include "tagdata/catalogue.h"
 #include "xml/dashboard_xml.h"
@@ -49,44 +50,66 @@ bool needsExpert(const ReadOptions& options)
     return options.sections[snMassProperties] || options.sections[snGeomProperties] || options.sections[snPartList];
 }
 
-void printLines(const Dashboard& dashboard, const ReadOptions& options)
+// The requested sections' values as commands name them.
+QStringList requestedNames(const ReadOptions& options)
 {
-    for (int section = snMainData; section <= snGeomProperties; ++section) {
-        if (!options.sections.at(std::size_t(section)))
-            continue;
-        const Grid& grid = dashboard.grid(section);
-        for (int row = 1; row < grid.rowCount(); ++row)
-            printOut(grid.text(row, 0) + QLatin1Char('\t') + grid.text(row, 1));
-    }
-    if (!options.sections[snPartList])
-        return;
-    const Grid& parts = dashboard.grid(snPartList);
-    for (int row = 1; row <= kPartListEntries; ++row)
-        printOut(QStringLiteral("D%1\t%2\t%3\t%4").arg(row).arg(parts.text(row, 1), parts.text(row, 2), parts.text(row, 3)));
+    QStringList names;
+    for (int section = 0; section < kSectionCount; ++section)
+        if (options.sections.at(std::size_t(section)))
+            names += sectionValueNames(section);
+    return names;
 }
 
-QJsonDocument jsonOf(const Dashboard& dashboard, const TagIdentity& tag, const ReadOptions& options)
+// Calls show(section, row, name) for every requested row whose value was read; a failed value
+// has no text to show, not even an empty one.
+template <typename Show> void forEachReadValue(const ReadOptions& options, const CommandResult& result, Show show)
 {
-    QJsonObject values;
-    for (int section = snMainData; section <= snGeomProperties; ++section) {
+    const QStringList read = result.names(ValueOutcome::Read);
+    for (int section = 0; section < kSectionCount; ++section) {
         if (!options.sections.at(std::size_t(section)))
             continue;
+        const QStringList names = sectionValueNames(section);
+        for (int row = 1; row <= names.size(); ++row)
+            if (read.contains(names[row - 1]))
+                show(section, row, names[row - 1]);
+    }
+}
+
+void printLines(const Dashboard& dashboard, const ReadOptions& options, const CommandResult& result)
+{
+    forEachReadValue(options, result, [&](int section, int row, const QString& name) {
         const Grid& grid = dashboard.grid(section);
-        for (int row = 1; row < grid.rowCount(); ++row)
-            values.insert(grid.text(row, 0), grid.text(row, 1));
-    }
+        if (section == snPartList)
+            printOut(QStringLiteral("%1\t%2\t%3\t%4").arg(name, grid.text(row, 1), grid.text(row, 2), grid.text(row, 3)));
+        else
+            printOut(name + QLatin1Char('\t') + grid.text(row, 1));
+    });
+}
+
+// The part list keeps one element per entry (entry n at index n - 1): null for an entry that
+// was not read. "failed" names every requested value that was not read.
+QJsonDocument jsonOf(const Dashboard& dashboard, const TagIdentity& tag, const ReadOptions& options,
+                     const CommandResult& result)
+{
+    QJsonObject values;
     QJsonArray partList;
-    if (options.sections[snPartList]) {
-        const Grid& parts = dashboard.grid(snPartList);
-        for (int row = 1; row <= kPartListEntries; ++row)
-            partList.append(QJsonObject{{QStringLiteral("code"), parts.text(row, 1)},
-                                        {QStringLiteral("quantity"), parts.text(row, 2)},
-                                        {QStringLiteral("edition"), parts.text(row, 3)}});
-    }
+    if (options.sections[snPartList])
+        for (int entry = 1; entry <= kPartListEntries; ++entry)
+            partList.append(QJsonValue::Null);
+    forEachReadValue(options, result, [&](int section, int row, const QString& name) {
+        const Grid& grid = dashboard.grid(section);
+        if (section == snPartList)
+            partList[row - 1] = QJsonObject{{QStringLiteral("code"), grid.text(row, 1)},
+                                            {QStringLiteral("quantity"), grid.text(row, 2)},
+                                            {QStringLiteral("edition"), grid.text(row, 3)}};
+        else
+            values.insert(name, grid.text(row, 1));
+    });
     return QJsonDocument(QJsonObject{{QStringLiteral("type"), tag.tagTypeStr},
                                      {QStringLiteral("uid"), tag.tagUIdStr},
                                      {QStringLiteral("values"), values},
-                                     {QStringLiteral("partList"), partList}});
+                                     {QStringLiteral("partList"), partList},
+                                     {QStringLiteral("failed"), QJsonArray::fromStringList(result.failedNames())}});
 }
 
 } // namespace
@@ -99,19 +122,25 @@ int runRead(const GlobalOptions& global, ArgumentList& args)
         unlockExpertMode(options.expert);
     session.connect();
     session.identify();
-    session.op().clearErrors();
     Dashboard& dashboard = session.dashboard();
     dashboard.sectionVisible = options.sections;
-    readAllSectionsCommand(session.context());
-    const bool readOk = session.op().errorCount() == 0 && session.op().outcome() == QLatin1String("DONE");
+    CommandResult result = readAllSectionsCommand(session.context());
+    recordUnreached(result, requestedNames(options), ValueOutcome::ReadFailed);
     if (options.json)
-        printOut(QString::fromUtf8(jsonOf(dashboard, session.tag(), options).toJson(QJsonDocument::Compact)));
+        printOut(QString::fromUtf8(jsonOf(dashboard, session.tag(), options, result).toJson(QJsonDocument::Compact)));
     else
-        printLines(dashboard, options);
-    if (!options.outputPath.isEmpty()
-        && !exportDashboardFile(options.outputPath, defaultTemplatePath(), dashboard, session.tag().tagUIdStr, session.op()))
-        return exitReaderError;
-    return readOk ? exitOk : exitReaderError;
+        printLines(dashboard, options, result);
+    const int exitCode = reportResult(result);
+    if (options.outputPath.isEmpty())
+        return exitCode;
+    // A file holds only a whole reading: an empty cell in it would be taken for a value.
+    if (exitCode != exitOk) {
+        printError(QStringLiteral("%1 was not written: not every value was read").arg(options.outputPath));
+        return exitCode;
+    }
+    return exportDashboardFile(options.outputPath, defaultTemplatePath(), dashboard, session.tag().tagUIdStr, session.op())
+        ? exitOk
+        : exitReaderError;
 }
 
 } // namespace korvane::cli

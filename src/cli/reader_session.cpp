@@ -24,7 +24,7 @@ ReaderPacing pacingFor(const GlobalOptions& options)
 } // namespace
 
 ReaderSession::ReaderSession(const GlobalOptions& options)
-    : options_{portPathOf(options.port), options.tracePath, options.fixedWaits}
+    : options_(options)
     , op_(options.tracePath)
     , link_(serial_, op_, pacingFor(options))
     , dashboard_(makeDashboard())
@@ -32,6 +32,8 @@ ReaderSession::ReaderSession(const GlobalOptions& options)
 {
     if (options_.port.isEmpty())
         throw CliFailure{exitUsage, QStringLiteral("this command needs --port PATH before it")};
+    options_.port = portPathOf(options_.port);
+    link_.setResyncQuietMs(options_.resyncQuietMs.value_or(resyncQuietMsSetting()));
 }
 
 ReaderSession::~ReaderSession()

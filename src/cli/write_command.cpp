@@ -1,5 +1,6 @@
 #include "cli/cli_commands.h"
 #include "cli/expert_access.h"
+#include "cli/result_report.h"
 
 #include "operations/writing.h"
 #include "tagdata/catalogue.h"
@@ -22,6 +23,11 @@ struct WriteOptions {
     bool resetCounters = false;
     ExpertOptions expert;
 };
+
+bool anySection(const WriteOptions& options)
+{
+    return std::find(options.sections.begin(), options.sections.end(), true) != options.sections.end();
+}
 
 WriteOptions parseWriteOptions(ArgumentList& args)
 {
@@ -47,7 +53,7 @@ WriteOptions parseWriteOptions(ArgumentList& args)
     }
     if (options.sets.isEmpty() == options.inputPath.isEmpty())
         throw CliFailure{exitUsage, QStringLiteral("write needs either --set CODE=TEXT ... or --input FILE.xml")};
-    if (options.inputPath.isEmpty() && (options.force || std::find(options.sections.begin(), options.sections.end(), true) != options.sections.end()))
+    if (options.inputPath.isEmpty() && (options.force || anySection(options)))
         throw CliFailure{exitUsage, QStringLiteral("--force and --section go with --input FILE.xml")};
     return options;
 }
@@ -68,6 +74,7 @@ QString invalidField(const QString& field, ParameterIndex index, const QString& 
 // Where a --set puts its text: the dashboard row and the invalid fields, if any.
 struct Assignment {
     DashboardRow row;
+    QString name; // as the write records it: the parameter code or "Dn"
     QStringList cells; // one text for a parameter; code, quantity, edition for an entry
     QStringList problems;
 };
@@ -79,11 +86,15 @@ Assignment parameterAssignment(const QString& code, const QString& text)
         for (int position = 0; position < members.size(); ++position) {
             if (QLatin1String(parameterDef(members[position]).code) != code)
                 continue;
-            const QString problem = invalidField(code, members[position], text);
-            return {{section, position + 1}, {text}, problem.isEmpty() ? QStringList() : QStringList{problem}};
+            QString problem = invalidField(code, members[position], text);
+            // The write only ever resets a counter: any other number would be reported written
+            // but never reach the tag.
+            if (problem.isEmpty() && parameterDef(members[position]).kind == pkCounter && text != QLatin1String("0"))
+                problem = QStringLiteral("%1: Parameter of type COUNTER can only be set to ZERO").arg(code);
+            return {{section, position + 1}, code, {text}, problem.isEmpty() ? QStringList() : QStringList{problem}};
         }
     }
-    return {{}, {}, {QStringLiteral("%1: no such parameter").arg(code)}};
+    return {{}, {}, {}, {QStringLiteral("%1: no such parameter").arg(code)}};
 }
 
 // "Dn=CODE,QUANTITY,EDITION"; code and edition both empty delete the entry.
@@ -93,8 +104,8 @@ Assignment entryAssignment(const QString& name, const QString& text)
     const int entry = name.mid(1).toInt(&ok);
     const QStringList cells = text.split(QLatin1Char(','));
     if (!ok || entry < 1 || entry > kPartListEntries || cells.size() != 3)
-        return {{}, {}, {QStringLiteral("%1: expected Dn=CODE,QUANTITY,EDITION with n from 1 to 40").arg(name)}};
-    Assignment assignment{{snPartList, entry}, cells, {}};
+        return {{}, {}, {}, {QStringLiteral("%1: expected Dn=CODE,QUANTITY,EDITION with n from 1 to 40").arg(name)}};
+    Assignment assignment{{snPartList, entry}, QStringLiteral("D%1").arg(entry), cells, {}};
     if (cells[0].isEmpty() && cells[2].isEmpty())
         return assignment;
     const QString fields[] = {invalidField(name + QLatin1String(" code"), piCODE, cells[0]),
@@ -111,7 +122,7 @@ Assignment assignmentOf(const QString& set)
 {
     const qsizetype equals = set.indexOf(QLatin1Char('='));
     if (equals <= 0)
-        return {{}, {}, {QStringLiteral("%1: expected CODE=TEXT").arg(set)}};
+        return {{}, {}, {}, {QStringLiteral("%1: expected CODE=TEXT").arg(set)}};
     const QString name = set.left(equals);
     const QString text = set.mid(equals + 1);
     const bool isEntry = name.size() > 1 && name[0] == QLatin1Char('D') && name[1].isDigit();
@@ -139,6 +150,7 @@ QVector<DashboardRow> applyToDashboard(Dashboard& dashboard, const QVector<Assig
         Grid& grid = dashboard.grid(assignment.row.section);
         for (int cell = 0; cell < assignment.cells.size(); ++cell)
             grid.setText(assignment.row.row, cell + 1, assignment.cells[cell]);
+        grid.setOrigin(assignment.row.row, ValueOrigin::Edited);
         const bool known = std::any_of(rows.begin(), rows.end(), [&](const DashboardRow& row) {
             return row.section == assignment.row.section && row.row == assignment.row.row;
         });
@@ -160,19 +172,52 @@ void importInput(ReaderSession& session, const WriteOptions& options)
         throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1 could not be imported").arg(options.inputPath)};
 }
 
-// Write ALL Sections, or Write Section for each named one.
-void writeImportedSections(ReaderSession& session, const WriteOptions& options)
+// One result for several Write Section commands; an interrupted one ends the run.
+void addSectionResult(CommandResult& total, const CommandResult& section)
 {
-    if (std::find(options.sections.begin(), options.sections.end(), true) == options.sections.end()) {
-        writeAllSectionsCommand(session.context());
-        return;
-    }
-    for (int section = 0; section < kSectionCount; ++section) {
+    for (const ValueReport& value : section.values)
+        total.record(value.name, value.outcome);
+    total.outcome = section.outcome;
+    total.verified = section.verified;
+    total.differing += section.differing;
+}
+
+// Write ALL Sections, or Write Section for each named one.
+CommandResult writeImportedSections(ReaderSession& session, const WriteOptions& options)
+{
+    if (!anySection(options))
+        return writeAllSectionsCommand(session.context());
+    CommandResult total;
+    for (int section = 0; section < kSectionCount && total.outcome == CommandOutcome::Completed; ++section) {
         if (!options.sections.at(std::size_t(section)))
             continue;
         session.dashboard().activeSection = section;
-        writeSectionCommand(session.context());
+        addSectionResult(total, writeSectionCommand(session.context()));
     }
+    return total;
+}
+
+// What the run was asked to write: the assigned values, or every value of the written
+// sections (counters only when they may be reset).
+QStringList requestedNames(const WriteOptions& options, const QVector<Assignment>& assignments)
+{
+    QStringList names;
+    for (const Assignment& assignment : assignments)
+        if (!names.contains(assignment.name))
+            names.append(assignment.name);
+    if (options.inputPath.isEmpty())
+        return names;
+    for (int section = 0; section < kSectionCount; ++section)
+        if (!anySection(options) || options.sections.at(std::size_t(section)))
+            names += sectionValueNames(section, options.resetCounters);
+    return names;
+}
+
+// The write's own words for a full success.
+QString doneText(const CommandResult& result)
+{
+    return result.verified ? QStringLiteral("VERIFY OK")
+                           : QStringLiteral("DONE: a reading is recommended to check data consistency");
 }
 
 } // namespace
@@ -187,17 +232,16 @@ int runWrite(const GlobalOptions& global, ArgumentList& args)
         importInput(session, options);
     session.connect();
     session.identify();
-    session.op().clearErrors();
     session.op().setCounterResetAllowed(options.resetCounters);
     session.context().verifyAfterWrite = options.verify;
-    if (options.inputPath.isEmpty())
-        writeRowsCommand(session.context(), applyToDashboard(session.dashboard(), assignments));
-    else
-        writeImportedSections(session, options);
-    printOut(session.op().outcome());
-    const bool failed = session.op().errorCount() > 0 || session.op().outcome().startsWith(QLatin1String("VERIFY FAILED"))
-        || session.op().outcome() == QLatin1String("PORT ERROR");
-    return failed ? exitReaderError : exitOk;
+    CommandResult result = options.inputPath.isEmpty()
+        ? writeRowsCommand(session.context(), applyToDashboard(session.dashboard(), assignments))
+        : writeImportedSections(session, options);
+    recordUnreached(result, requestedNames(options, assignments), ValueOutcome::NotWritten);
+    const int exitCode = reportResult(result);
+    if (exitCode == exitOk)
+        printOut(doneText(result));
+    return exitCode;
 }
 
 } // namespace korvane::cli

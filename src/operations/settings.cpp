@@ -20,6 +20,18 @@ void setReaderPacingSetting(ReaderPacing pacing)
                                 pacing == ReaderPacing::FixedWaits ? QStringLiteral("fixed") : QStringLiteral("paced"));
 }
 
+bool isValidResyncQuietMs(int ms)
+{
+    return ms >= kMinResyncQuietMs && ms <= kMaxResyncQuietMs;
+}
+
+int resyncQuietMsSetting()
+{
+    bool ok = false;
+    const int ms = openToolSettings().value(settings_keys::resyncQuietMs).toString().toInt(&ok);
+    return ok && isValidResyncQuietMs(ms) ? ms : kDefaultResyncQuietMs;
+}
+
 QString lastPortSetting()
 {
     return openToolSettings().value(settings_keys::lastPort).toString();

@@ -12,6 +12,7 @@ namespace settings_keys {
 inline constexpr const char* expertPasswordHash = "expertPasswordHash";
 inline constexpr const char* readerPacing = "readerPacing";
 inline constexpr const char* lastPort = "lastPort";
+inline constexpr const char* resyncQuietMs = "resyncQuietMs";
 } // namespace settings_keys
 
 // The settings store of the tool (returned by value: guaranteed elision, no copy).
@@ -20,6 +21,13 @@ QSettings openToolSettings();
 // "fixed" selects fixed waits; anything else (or nothing) the reader-paced exchange.
 ReaderPacing readerPacingSetting();
 void setReaderPacingSetting(ReaderPacing pacing);
+
+// How long the line must stay quiet after a failed exchange before the next request.
+constexpr int kMinResyncQuietMs = 50;
+constexpr int kMaxResyncQuietMs = 10000;
+bool isValidResyncQuietMs(int ms);
+// The stored time when it is a whole number in range, else kDefaultResyncQuietMs.
+int resyncQuietMsSetting();
 
 QString lastPortSetting();
 void setLastPortSetting(const QString& portName);

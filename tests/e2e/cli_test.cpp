@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace korvane {
 namespace {
@@ -132,7 +133,14 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"WrongPassword", {"write", "--set", "N=Ok", "--expert", "--password-stdin"}, "abcdef1234xy\n", 4,
                  "wrong expert password"},
         ExitCase{"WriteWithoutExpert", {"write", "--set", "N=Ok"}, {}, 4, "--expert"},
-        ExitCase{"MassWithoutExpert", {"read", "--section", "mass"}, {}, 4, "--expert"}),
+        ExitCase{"MassWithoutExpert", {"read", "--section", "mass"}, {}, 4, "--expert"},
+        ExitCase{"ResyncTooShort", {"--resync-ms", "49", "identify"}, {}, 2, "--resync-ms needs"},
+        ExitCase{"ResyncTooLong", {"--resync-ms", "10001", "identify"}, {}, 2, "--resync-ms needs"},
+        ExitCase{"ResyncNotANumber", {"--resync-ms", "2s", "identify"}, {}, 2, "--resync-ms needs"},
+        ExitCase{"CounterOtherThanZero", {"write", "--set", "CL=5", "--reset-counters", "--expert", "--password-stdin"},
+                 "abcdef1234xyz\n", 3, "CL: Parameter of type COUNTER can only be set to ZERO"},
+        ExitCase{"CounterResetNotAllowed", {"write", "--set", "CL=0", "--expert", "--password-stdin"}, "abcdef1234xyz\n",
+                 1, "korvane-rfid-cli: error: 1 value was not written: CL\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Cli, InvalidInputListsEveryField)
@@ -165,7 +173,9 @@ TEST_F(Cli, ExportedFileIsCheckedAndWrittenBack)
     ASSERT_NO_FATAL_FAILURE(storePassword());
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("dashboard.xml"));
-    ASSERT_EQ(run(onPort({"write", "--set", "N=Shaft-1", "--expert", "--password-stdin"}), kPassword.toUtf8() + "\n").exitCode, 0);
+    const CliRun first = run(onPort({"write", "--set", "N=Shaft-1", "--expert", "--password-stdin"}), kPassword.toUtf8() + "\n");
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_EQ(first.out, QStringLiteral("DONE: a reading is recommended to check data consistency\n"));
     const CliRun exported = run(onPort({"read", "--output", path, "--expert", "--password-stdin"}), kPassword.toUtf8() + "\n");
     ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
     EXPECT_EQ(run({"check", path}).exitCode, 0);
@@ -181,8 +191,167 @@ TEST_F(Cli, ExportedFileIsCheckedAndWrittenBack)
     const CliRun written = run(onPort({"write", "--input", path, "--section", "main", "--verify", "--expert", "--password-stdin"}),
                                kPassword.toUtf8() + "\n");
     EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
+    EXPECT_EQ(written.out, QStringLiteral("VERIFY OK\n"));
     EXPECT_TRUE(run(onPort({"read"})).out.startsWith(QStringLiteral("N\tOther name\n")));
 }
+
+// The tool against a reader with the demonstration tag and injected faults. Each test starts
+// its own, so that a fault every Nth request hits the same requests. The faulty runs wait only
+// 200 ms of quiet after a failed exchange: none of these faults answers late.
+class CliFaults : public Cli {
+protected:
+    void startFaulty(const QStringList& faults)
+    {
+        faulty_.emplace();
+        ASSERT_TRUE(faulty_->start(QStringList{"--demo"} + faults)) << faulty_->errorText().toStdString();
+    }
+    QStringList onFaulty(const QStringList& args)
+    {
+        return QStringList{"--port", faulty_->portPath(), "--resync-ms", "200"} + args;
+    }
+    // A dashboard file of the demonstration tag, exported from a healthy reader.
+    void exportDemoTag(const QString& path)
+    {
+        SimulatedReader healthy;
+        ASSERT_TRUE(healthy.start({"--demo"})) << healthy.errorText().toStdString();
+        const CliRun exported = run({"--port", healthy.portPath(), "read", "--output", path, "--expert", "--password-stdin"},
+                                    kPassword.toUtf8() + "\n");
+        ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    }
+
+private:
+    std::optional<SimulatedReader> faulty_;
+};
+
+enum class ReadForm { Lines, Json, File };
+
+class CliFailedRead : public CliFaults, public ::testing::WithParamInterface<ReadForm> {};
+
+TEST_P(CliFailedRead, NamesTheFailedValuesAndShowsNoValueForThem)
+{
+    // Requests 9 and 18 read DV and DC (before them: the baud-rate query, the identification,
+    // the open bracket, N and DU's two chunks); their answers never come.
+    ASSERT_NO_FATAL_FAILURE(startFaulty({"--fault", "silence:9"}));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("dashboard.xml"));
+    {
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier export");
+    }
+    QStringList args{"read"};
+    if (GetParam() == ReadForm::Json)
+        args << "--json";
+    if (GetParam() == ReadForm::File)
+        args << "--output" << path;
+
+    const CliRun result = run(onFaulty(args));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("korvane-rfid-cli: error: 2 values could not be read: DV, DC\n")))
+        << result.err.toStdString();
+    if (GetParam() == ReadForm::Json) {
+        const QJsonObject root = QJsonDocument::fromJson(result.out.toUtf8()).object();
+        EXPECT_EQ(root.value("failed").toArray(), (QJsonArray{"DV", "DC"}));
+        const QJsonObject values = root.value("values").toObject();
+        EXPECT_EQ(values.value("N").toString(), QStringLiteral("Gearbox housing GX40"));
+        EXPECT_EQ(values.size(), 11);
+        EXPECT_FALSE(values.contains("DV") || values.contains("DC"));
+    } else {
+        EXPECT_TRUE(result.out.startsWith(QStringLiteral("N\tGearbox housing GX40\n"))) << result.out.toStdString();
+        EXPECT_EQ(result.out.count(QLatin1Char('\n')), 11);
+        EXPECT_FALSE(result.out.contains(QStringLiteral("\nDV\t")) || result.out.contains(QStringLiteral("\nDC\t")));
+    }
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("an earlier export"));
+    if (GetParam() == ReadForm::File) {
+        EXPECT_TRUE(result.err.contains(path + QStringLiteral(" was not written"))) << result.err.toStdString();
+    }
+}
+
+std::string formName(const ::testing::TestParamInfo<ReadForm>& info)
+{
+    switch (info.param) {
+    case ReadForm::Lines:
+        break;
+    case ReadForm::Json:
+        return "Json";
+    case ReadForm::File:
+        return "File";
+    }
+    return "Lines";
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, CliFailedRead, ::testing::Values(ReadForm::Lines, ReadForm::Json, ReadForm::File),
+                         formName);
+
+TEST_F(CliFaults, JsonPartListKeepsEveryEntryInPlaceAndNoneForAFailedOne)
+{
+    ASSERT_NO_FATAL_FAILURE(storePassword());
+    // The tag leaves after request 8: D1 to D3 (requests 6 to 8) are read, every later entry fails.
+    ASSERT_NO_FATAL_FAILURE(startFaulty({"--fault", "tag-leaves:8"}));
+    const CliRun result = run(onFaulty({"read", "--section", "parts", "--json", "--expert", "--password-stdin"}),
+                              kPassword.toUtf8() + "\n");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("korvane-rfid-cli: error: 37 values could not be read: D4, D5, ")))
+        << result.err.toStdString();
+    const QJsonObject root = QJsonDocument::fromJson(result.out.toUtf8()).object();
+    const QJsonArray parts = root.value("partList").toArray();
+    ASSERT_EQ(parts.size(), 40);
+    EXPECT_EQ(parts[2].toObject(), (QJsonObject{{"code", "SHAFT-IN-GX40"}, {"quantity", "1"}, {"edition", "C"}}));
+    for (int entry = 4; entry <= 40; ++entry)
+        EXPECT_TRUE(parts[entry - 1].isNull()) << entry;
+    const QJsonArray failed = root.value("failed").toArray();
+    ASSERT_EQ(failed.size(), 37);
+    EXPECT_EQ(failed.first().toString(), QStringLiteral("D4"));
+    EXPECT_EQ(failed.last().toString(), QStringLiteral("D40"));
+}
+
+struct FailedWriteCase {
+    const char* name;
+    QString fault;
+    QStringList args; // FILE stands for an export of the demonstration tag
+    QStringList errorLines;
+};
+
+class CliFailedWrite : public CliFaults, public ::testing::WithParamInterface<FailedWriteCase> {};
+
+TEST_P(CliFailedWrite, NamesWhatWasNotWrittenAndSaysNoDone)
+{
+    ASSERT_NO_FATAL_FAILURE(storePassword());
+    const FailedWriteCase& c = GetParam();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("dashboard.xml"));
+    QStringList args = c.args;
+    if (args.contains("FILE")) {
+        ASSERT_NO_FATAL_FAILURE(exportDemoTag(path));
+        args.replace(args.indexOf("FILE"), path);
+    }
+    ASSERT_NO_FATAL_FAILURE(startFaulty({"--fault", c.fault}));
+    const CliRun result = run(onFaulty(QStringList{"write"} + args + QStringList{"--expert", "--password-stdin"}),
+                              kPassword.toUtf8() + "\n");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, QString());
+    for (const QString& line : c.errorLines)
+        EXPECT_TRUE(result.err.contains(QStringLiteral("korvane-rfid-cli: error: ") + line + QLatin1Char('\n')))
+            << line.toStdString() << "\n" << result.err.toStdString();
+}
+
+// Requests 6 to 11 write N, DU (two chunks) and Link (three chunks); with the file, requests 22
+// to 30 write MASS PROPERTIES, Gx at 25.
+const QStringList kThreeValues{"--set", "N=Shaft-1", "--set", "DU=Long", "--set", "Link=" + QString(150, QLatin1Char('L'))};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliFailedWrite,
+    ::testing::Values(
+        FailedWriteCase{"LinkUnacknowledged", "silence:10", kThreeValues,
+                        {"1 value may be incomplete on the tag: Link", "Link may be incomplete on the tag"}},
+        FailedWriteCase{"TagLeaves", "tag-leaves:7", kThreeValues,
+                        {"1 value was not written: Link", "1 value may be incomplete on the tag: DU",
+                         "DU may be incomplete on the tag"}},
+        FailedWriteCase{"SecondSectionOfAFile", "silence:25", {"--input", "FILE", "--section", "main", "--section", "mass"},
+                        {"1 value may be incomplete on the tag: Gx", "Gx may be incomplete on the tag"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace korvane

@@ -1,0 +1,45 @@
+#include "cli/result_report.h"
+
+#include "cli/cli_operator.h"
+#include "tagdata/catalogue.h"
+
+#include <algorithm>
+
+namespace korvane::cli {
+
+QStringList sectionValueNames(int section, bool withCounters)
+{
+    QStringList names;
+    if (section == snPartList) {
+        for (int entry = 1; entry <= kPartListEntries; ++entry)
+            names.append(QStringLiteral("D%1").arg(entry));
+        return names;
+    }
+    for (const ParameterIndex index : sectionMembers(section)) {
+        const ParameterDef& def = parameterDef(index);
+        if (withCounters || def.kind != pkCounter)
+            names.append(QString::fromLatin1(def.code));
+    }
+    return names;
+}
+
+void recordUnreached(CommandResult& result, const QStringList& requested, ValueOutcome outcome)
+{
+    for (const QString& name : requested) {
+        const bool recorded = std::any_of(result.values.begin(), result.values.end(),
+                                          [&](const ValueReport& value) { return value.name == name; });
+        if (!recorded)
+            result.record(name, outcome);
+    }
+}
+
+int reportResult(const CommandResult& result)
+{
+    for (const QString& line : failureSummary(result))
+        printError(line);
+    for (const QString& name : result.names(ValueOutcome::MayBeIncomplete))
+        printError(QStringLiteral("%1 may be incomplete on the tag").arg(name));
+    return result.succeeded() ? exitOk : exitReaderError;
+}
+
+} // namespace korvane::cli

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "cli/exit_codes.h"
+#include "operations/command_result.h"
+
+#include <QStringList>
+
+namespace korvane::cli {
+
+// The names of a section's values as commands record them: parameter codes, or D1 to D40.
+QStringList sectionValueNames(int section, bool withCounters = true);
+
+// A value the command was asked for but never reached (it stopped on a port failure) gets
+// outcome: it was not read, or not written.
+void recordUnreached(CommandResult& result, const QStringList& requested, ValueOutcome outcome);
+
+// Names on stderr everything the command did not achieve: one line per line of its failure
+// summary, then one per value that may be incomplete on the tag. exitOk only when the result
+// succeeded, exitReaderError otherwise.
+int reportResult(const CommandResult& result);
+
+} // namespace korvane::cli
