@@ -216,8 +216,7 @@ QStringList requestedNames(const WriteOptions& options, const QVector<Assignment
 // The write's own words for a full success.
 QString doneText(const CommandResult& result)
 {
-    return result.verified ? QStringLiteral("VERIFY OK")
-                           : QStringLiteral("DONE: a reading is recommended to check data consistency");
+    return result.verified ? QStringLiteral("VERIFY OK") : kWriteDone;
 }
 
 } // namespace

@@ -15,7 +15,6 @@ Q_LOGGING_CATEGORY(lcWriting, "korvane.writing")
 
 namespace {
 
-const QString kWriteDone = QStringLiteral("DONE: a reading is recommended to check data consistency");
 
 int partEntryOffset(int entry)
 {

@@ -7,6 +7,9 @@ namespace korvane {
 
 class ProgressTracker;
 
+// Panel 3 after a write that was written and acknowledged everywhere.
+inline const QString kWriteDone = QStringLiteral("DONE: a reading is recommended to check data consistency");
+
 // The texts of a part-list write differ between Write Section and Write Parameter.
 enum class PartEntryForm { Section, SingleEntry };
 
