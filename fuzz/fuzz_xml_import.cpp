@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.write(reinterpret_cast<const char*>(data), qint64(size));
     file.close();
 
-    QuietOperator op;
+    korvane::QuietOperator op;
     korvane::Dashboard dashboard = korvane::makeDashboard();
     korvane::importDashboardFile(path, dashboard, op);
     korvane::checkDashboardFile(path);
