@@ -135,7 +135,9 @@ QWidget* MainWindow::buildGridHost()
     const StatusSink status = [this](const QString& text) { setStatusText(spOutcome, text); };
     for (int section = 0; section < kSectionCount; ++section) {
         models_[section] = new DashboardModel(dashboard_, section, this);
-        grids_[section] = new DashboardGrid(models_[section], [this] { return expertMode_; }, status);
+        // Cell editing waits while a command runs, so the grid shows what the command works on.
+        grids_[section] = new DashboardGrid(
+            models_[section], [this] { return expertMode_ && !runner_->busy(); }, status);
         grids_[section]->setObjectName(QLatin1String(kGridNames[section]));
         auto* page = new QWidget;
         page->setObjectName(QLatin1String(kPageNames[section]));
@@ -478,7 +480,7 @@ void MainWindow::cellTextChanged(int section, int row, int column, const QString
 void MainWindow::valueOriginChanged(int section, int row, ValueOrigin origin)
 {
     if (section >= 0 && section < kSectionCount)
-        dashboard_.grid(section).setOrigin(row, origin);
+        models_[section]->setOrigin(row, origin);
 }
 
 void MainWindow::setViewerText(const QString& text)

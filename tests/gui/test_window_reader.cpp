@@ -232,7 +232,7 @@ void TestWindowReader::closingDuringCommandEndsIt()
     unlockExpertMode();
     child<QTabWidget>(window_.get(), "jvpcGridHost")->setCurrentIndex(snMainData);
     // Write Section on MAIN DATA stops at the counter confirmation: close while it waits.
-    whenModal<QMessageBox>([this](QMessageBox*) { window_->close(); });
+    whenShown<QMessageBox>([this](QMessageBox*) { window_->close(); });
     click("jvsbWriteSection");
     QTRY_VERIFY(!window_->isVisible());
     window_.reset();
