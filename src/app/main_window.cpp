@@ -366,6 +366,10 @@ void MainWindow::applyControlStates()
 {
     const bool idle = !runner_->busy();
     side_->connectButton->setEnabled(!portName_.isEmpty() && idle);
+    // Import and clearing change the dashboard: they wait for the running command.
+    for (QPushButton* button : {side_->xmlReadButton, side_->clearParameterButton, side_->clearSectionButton,
+                                side_->clearFullButton})
+        button->setEnabled(idle);
     side_->readUidButton->setEnabled(controls_.checkTagPresence && idle);
     side_->expertButton->setEnabled(controls_.expertButton);
     gridButtons_->setEnabled(controls_.gridButtons);

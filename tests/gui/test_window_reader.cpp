@@ -124,15 +124,19 @@ void TestWindowReader::connectIdentifyAndReadMainData()
     for (const char* name : {"jvsbReadParameter", "jvsbReadSection", "jvsbReadAllSections", "btnEnableExpert"})
         QVERIFY2(child(window_.get(), name)->isEnabled(), name);
 
-    // While the command runs the reader buttons wait; the rest of the window stays live.
+    // While the command runs the reader buttons and everything that changes the dashboard
+    // wait; the rest of the window stays live.
     click("jvsbReadAllSections");
     QVERIFY(window_->commandRunning());
-    for (const char* name : {"jvsbReadParameter", "jvsbReadSection", "jvsbReadAllSections", "btnDisConnect", "btnReadUID"})
-        QVERIFY2(!child(window_.get(), name)->isEnabled(), name);
-    for (const char* name : {"btnXMLRead", "btnXMLWrite", "btnClearFullCont", "cbComPort", "btnCancelCommand"})
+    const QStringList waiting{"jvsbReadParameter", "jvsbReadSection", "jvsbReadAllSections", "btnDisConnect",
+                              "btnReadUID", "btnXMLRead", "btnClearParCont", "btnClearSectCont", "btnClearFullCont"};
+    for (const QString& name : waiting)
+        QVERIFY2(!child(window_.get(), qPrintable(name))->isEnabled(), qPrintable(name));
+    for (const char* name : {"btnXMLWrite", "cbComPort", "btnCancelCommand"})
         QVERIFY2(child(window_.get(), name)->isEnabled(), name);
     waitIdle();
-    QVERIFY(child(window_.get(), "jvsbReadAllSections")->isEnabled());
+    for (const QString& name : waiting)
+        QVERIFY2(child(window_.get(), qPrintable(name))->isEnabled(), qPrintable(name));
     QCOMPARE(cell(snMainData, 1, 1), QStringLiteral("Gearbox housing GX40"));
     QCOMPARE(cell(snMainData, 8, 1), QStringLiteral("18.75"));
     QCOMPARE(window_->grid(snMainData)->model()->index(0, 1).data().toString(), QStringLiteral("Gearbox housing GX40"));
@@ -216,6 +220,9 @@ void TestWindowReader::cancelEndsLongRead()
     unlockExpertMode();
     click("jvsbReadAllSections");
     QVERIFY(window_->commandRunning());
+    // Cell editing waits for the command too.
+    doubleClickCell(window_->grid(snMainData), 1, 1);
+    QVERIFY(!window_->grid(snMainData)->editorOpen());
     click("btnCancelCommand");
     waitIdle();
     // Read ALL ends with the part list as its last section; a cancelled read never gets there.
