@@ -11,7 +11,7 @@ namespace {
 // The answer to one box, handed from the window's thread to the waiting command thread.
 struct BoxAnswer {
     QSemaphore given;
-    bool ok = false;
+    ThreadOperator::Answer answer;
 };
 
 } // namespace
@@ -43,24 +43,24 @@ void ThreadOperator::endCommand()
     repeats_.clear();
 }
 
-bool ThreadOperator::ask(const CommandBox& box)
+ThreadOperator::Answer ThreadOperator::ask(const CommandBox& box)
 {
     if (boxesSilenced())
-        return false;
-    const auto answer = std::make_shared<BoxAnswer>();
+        return {};
+    const auto reply = std::make_shared<BoxAnswer>();
     // Checked again on the window's thread: the box may have been silenced meanwhile.
-    post([this, box, answer] {
-        auto give = [answer](bool ok) {
-            answer->ok = ok;
-            answer->given.release();
-        };
-        if (boxesSilenced())
-            give(false);
-        else
-            boxes_.openCommandBox(box, give);
+    post([this, box, reply] {
+        if (boxesSilenced()) {
+            reply->given.release();
+            return;
+        }
+        boxes_.openCommandBox(box, [reply](bool ok) {
+            reply->answer = {true, ok};
+            reply->given.release();
+        });
     });
-    answer->given.acquire();
-    return answer->ok;
+    reply->given.acquire();
+    return reply->answer;
 }
 
 void ThreadOperator::appendConsole(const QString& line)
@@ -89,13 +89,13 @@ void ThreadOperator::showMessage(MessageIcon icon, const QString& title, const Q
         ++repeats_[text];
         return;
     }
-    shownTexts_.append(text);
-    ask({icon, title, text, false});
+    if (ask({icon, title, text, false}).shown)
+        shownTexts_.append(text);
 }
 
 bool ThreadOperator::confirm(Question, MessageIcon icon, const QString& title, const QString& text)
 {
-    return ask({icon, title, text, true});
+    return ask({icon, title, text, true}).ok;
 }
 
 void ThreadOperator::setControlEnabled(Control control, bool enabled)

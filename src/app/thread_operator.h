@@ -44,6 +44,12 @@ public:
     // No further box of the running command is shown.
     void silenceBoxes() { silenced_ = true; }
 
+    // What became of a box: shown or dropped, and answered with OK or not.
+    struct Answer {
+        bool shown = false;
+        bool ok = false;
+    };
+
     void appendConsole(const QString& line) override;
     void clearConsole() override;
     void setStatusText(int panel, const QString& text) override;
@@ -60,7 +66,7 @@ private:
     template <typename F> void post(F&& call);
     bool boxesSilenced() const { return closing_ || silenced_; }
     // Opens box on the window's thread and waits for its answer.
-    bool ask(const CommandBox& box);
+    Answer ask(const CommandBox& box);
 
     QObject* context_;
     Operator& window_;
