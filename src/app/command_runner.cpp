@@ -11,8 +11,8 @@ namespace korvane {
 
 Q_LOGGING_CATEGORY(lcCommands, "korvane.app.commands")
 
-CommandRunner::CommandRunner(QObject* windowContext, Operator& window, QObject* parent)
-    : QObject(parent), windowContext_(windowContext), operator_(windowContext, window, closing_),
+CommandRunner::CommandRunner(QObject* windowContext, Operator& window, CommandBoxes& boxes, QObject* parent)
+    : QObject(parent), windowContext_(windowContext), operator_(windowContext, window, boxes, closing_),
       link_(serial_, operator_, readerPacingSetting()), worker_(new QObject)
 {
     qRegisterMetaType<TagIdentity>("korvane::TagIdentity");
@@ -28,10 +28,10 @@ CommandRunner::~CommandRunner()
     shutdown();
 }
 
-void CommandRunner::run(Command command, const Dashboard& dashboard, const TagIdentity& tag, bool verifyAfterWrite)
+bool CommandRunner::run(Command command, const Dashboard& dashboard, const TagIdentity& tag, bool verifyAfterWrite)
 {
     if (closing_)
-        return;
+        return false;
     if (pending_++ == 0)
         emit busyChanged(true);
     QMetaObject::invokeMethod(
@@ -40,11 +40,13 @@ void CommandRunner::run(Command command, const Dashboard& dashboard, const TagId
             execute(command, dashboard, tag, verifyAfterWrite);
         },
         Qt::QueuedConnection);
+    return true;
 }
 
 void CommandRunner::execute(const Command& command, Dashboard dashboard, TagIdentity tag, bool verifyAfterWrite)
 {
     CommandResult result;
+    operator_.beginCommand();
     // A Cancel pressed before the command got the thread drops the command.
     if (cancelRequested_.exchange(false)) {
         result.outcome = CommandOutcome::Cancelled;
@@ -68,6 +70,10 @@ void CommandRunner::execute(const Command& command, Dashboard dashboard, TagIden
         }
     }
     cancelRequested_ = false;
+    // A port that failed is given up: the window then shows no connection it does not have.
+    if (result.outcome == CommandOutcome::PortFailed)
+        serial_.close();
+    operator_.endCommand();
     const bool portOpen = serial_.isOpen();
     QMetaObject::invokeMethod(
         this, [this, portOpen, tag, result] { reportFinished(portOpen, tag, result); }, Qt::QueuedConnection);
@@ -86,6 +92,7 @@ void CommandRunner::cancel()
     if (!busy())
         return;
     cancelRequested_ = true;
+    operator_.silenceBoxes();
     link_.requestCancel();
 }
 

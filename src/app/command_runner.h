@@ -20,13 +20,14 @@ class CommandRunner : public QObject {
 public:
     using Command = std::function<CommandResult(CommandContext&)>;
 
-    CommandRunner(QObject* windowContext, Operator& window, QObject* parent = nullptr);
+    CommandRunner(QObject* windowContext, Operator& window, CommandBoxes& boxes, QObject* parent = nullptr);
     ~CommandRunner() override;
 
     // Posts command; dashboard and tag are copied now, when the command is handed over.
-    void run(Command command, const Dashboard& dashboard, const TagIdentity& tag, bool verifyAfterWrite);
+    // False when the runner is closing and takes no more commands.
+    bool run(Command command, const Dashboard& dashboard, const TagIdentity& tag, bool verifyAfterWrite);
     bool busy() const { return pending_ > 0; }
-    // Asks the running command to stop between steps.
+    // Asks the running command to stop between steps; it shows no further box.
     void cancel();
     // Begins the end: the running command is cancelled and its boxes are no longer shown.
     void beginShutdown();

@@ -47,10 +47,10 @@ bool CellEditorDelegate::eventFilter(QObject* object, QEvent* event)
     return QStyledItemDelegate::eventFilter(object, event);
 }
 
-DashboardGrid::DashboardGrid(DashboardModel* model, std::function<bool()> expertMode, StatusSink status,
+DashboardGrid::DashboardGrid(DashboardModel* model, std::function<bool()> editingEnabled, StatusSink status,
                              QWidget* parent)
     : QTableView(parent), model_(model), delegate_(new CellEditorDelegate(this)),
-      expertMode_(std::move(expertMode)), status_(std::move(status))
+      editingEnabled_(std::move(editingEnabled)), status_(std::move(status))
 {
     setModel(model_);
     setItemDelegate(delegate_);
@@ -138,11 +138,13 @@ void DashboardGrid::startEditing()
     if (!index.isValid())
         return;
     const int row = DashboardModel::gridRow(index);
-    const auto outcome = editing_.doubleClick(model_->grid(), model_->section(), row, index.column(), expertMode_(), status_);
+    const auto outcome =
+        editing_.doubleClick(model_->grid(), model_->section(), row, index.column(), editingEnabled_(), status_);
     if (outcome != DoubleClickOutcome::openEditor)
         return;
     editingAllowed_ = true;
     editedCell_ = {row, index.column()};
+    savedOrigin_ = model_->origin(row);
     edit(index);
 }
 
@@ -163,12 +165,22 @@ void DashboardGrid::restoreSavedCellText()
     const int row = DashboardModel::gridRow(index);
     editing_.restoreSavedCellText(model_->grid(), model_->section(), row, index.column());
     showCellText(row, index.column());
+    restoreSavedOrigin(row);
+}
+
+void DashboardGrid::restoreSavedOrigin(int gridRow)
+{
+    if (gridRow == editedCell_.first)
+        model_->setOrigin(gridRow, savedOrigin_);
 }
 
 void DashboardGrid::checkCell(int gridRow, int column, const QString& text)
 {
-    editing_.checkCellText(model_->grid(), model_->section(), gridRow, column, text, status_);
+    const bool accepted = editing_.checkCellText(model_->grid(), model_->section(), gridRow, column, text, status_);
     showCellText(gridRow, column);
+    // An edit that ends on the text it started from has changed nothing.
+    if (!accepted || text == editing_.savedText(model_->section(), gridRow, column))
+        restoreSavedOrigin(gridRow);
 }
 
 void DashboardGrid::onEnter()

@@ -38,11 +38,12 @@ private:
 };
 
 // One dashboard grid (jvsgMainData, ...): a table over its section of the dashboard with the
-// operator's cell editing. Editing opens only by a double click on a value cell in expert mode.
+// operator's cell editing. Editing opens only by a double click on a value cell while
+// editingEnabled says so (expert mode, no command running).
 class DashboardGrid : public QTableView {
     Q_OBJECT
 public:
-    DashboardGrid(DashboardModel* model, std::function<bool()> expertMode, StatusSink status,
+    DashboardGrid(DashboardModel* model, std::function<bool()> editingEnabled, StatusSink status,
                   QWidget* parent = nullptr);
 
     DashboardModel* dashboardModel() const { return model_; }
@@ -66,6 +67,8 @@ private:
     // Checks text for the cell; a refused text gives way to the cell's saved text.
     void checkCell(int gridRow, int column, const QString& text);
     void restoreSavedCellText();
+    // A text given back leaves the row's value where it came from before the edit.
+    void restoreSavedOrigin(int gridRow);
     // Shows the dashboard's text of the cell in the grid and in an open editor.
     void showCellText(int gridRow, int column);
     void onEnter();
@@ -75,11 +78,12 @@ private:
 
     DashboardModel* model_;
     CellEditorDelegate* delegate_;
-    std::function<bool()> expertMode_;
+    std::function<bool()> editingEnabled_;
     StatusSink status_;
     bool editingAllowed_ = false;
     CellEditing editing_;
     QPair<int, int> editedCell_{-1, -1};
+    ValueOrigin savedOrigin_ = ValueOrigin::None;
 };
 
 } // namespace korvane

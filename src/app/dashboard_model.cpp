@@ -3,9 +3,15 @@
 #include "tagdata/cell_editing.h"
 
 #include <QBrush>
+#include <QColor>
 #include <QPalette>
 
 namespace korvane {
+
+namespace {
+// A pale amber: noticeable beside the white rows without shouting.
+const QColor kReadFailedTint(255, 240, 200);
+} // namespace
 
 DashboardModel::DashboardModel(Dashboard& dashboard, int section, QObject* parent)
     : QAbstractTableModel(parent), dashboard_(dashboard), section_(section)
@@ -21,11 +27,20 @@ void DashboardModel::setCellText(int gridRow, int column, const QString& text)
     emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::EditRole});
 }
 
+void DashboardModel::setOrigin(int gridRow, ValueOrigin origin)
+{
+    if (gridRow < 1 || gridRow >= grid().rowCount() || grid().origin(gridRow) == origin)
+        return;
+    grid().setOrigin(gridRow, origin);
+    emit dataChanged(cellIndex(gridRow, 0), cellIndex(gridRow, columnCount() - 1),
+                     {Qt::BackgroundRole, Qt::ToolTipRole});
+}
+
 void DashboardModel::refreshAll()
 {
     if (rowCount() == 0 || columnCount() == 0)
         return;
-    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole, Qt::EditRole});
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 int DashboardModel::rowCount(const QModelIndex& parent) const
@@ -42,12 +57,17 @@ QVariant DashboardModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
+    const bool readFailed = origin(gridRow(index)) == ValueOrigin::ReadFailed;
+    if (role == Qt::ToolTipRole && readFailed)
+        return QStringLiteral("Could not be read from the tag: this value is unknown");
     // The tooltip shows a long text that its column cuts.
     if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole)
         return cellText(gridRow(index), index.column());
     // Column 0 is the fixed code column.
     if (role == Qt::BackgroundRole && index.column() == 0)
         return QPalette().brush(QPalette::Button);
+    if (role == Qt::BackgroundRole && readFailed)
+        return QBrush(kReadFailedTint);
     return {};
 }
 
@@ -55,7 +75,11 @@ bool DashboardModel::setData(const QModelIndex& index, const QVariant& value, in
 {
     if (role != Qt::EditRole || !isValueCell(section_, gridRow(index), index.column()))
         return false;
-    setCellText(gridRow(index), index.column(), value.toString());
+    const QString text = value.toString();
+    if (text == cellText(gridRow(index), index.column()))
+        return true;
+    setCellText(gridRow(index), index.column(), text);
+    setOrigin(gridRow(index), ValueOrigin::Edited);
     return true;
 }
 

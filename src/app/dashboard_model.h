@@ -7,7 +7,8 @@
 namespace korvane {
 
 // One grid of the window's dashboard as a table. The dashboard is the one source of truth:
-// row 0 of the grid is the header, so model row r shows grid row r + 1.
+// row 0 of the grid is the header, so model row r shows grid row r + 1. A value the operator
+// types (setData) is an edit; a row whose read failed is tinted and says why in its tooltip.
 class DashboardModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -22,6 +23,8 @@ public:
 
     QString cellText(int gridRow, int column) const { return grid().text(gridRow, column); }
     void setCellText(int gridRow, int column, const QString& text);
+    ValueOrigin origin(int gridRow) const { return grid().origin(gridRow); }
+    void setOrigin(int gridRow, ValueOrigin origin);
     // The dashboard changed behind the model's back (an import, a clear).
     void refreshAll();
 

@@ -24,7 +24,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -73,7 +72,7 @@ MainWindow::MainWindow(const QStringList& extraPorts, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kProgramTitle);
     buildLayout();
-    runner_ = new CommandRunner(this, *this, this);
+    runner_ = new CommandRunner(this, *this, *this, this);
     connectControls();
     fillPortBox(extraPorts);
     applyControlStates();
@@ -84,6 +83,8 @@ MainWindow::MainWindow(const QStringList& extraPorts, QWidget* parent)
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
+    runner_->beginShutdown();
+    answerCommandBoxes();
     runner_->shutdown();
     // The grids show dashboard_, which goes before the base class's destructor hides them.
     delete takeCentralWidget();
@@ -136,7 +137,9 @@ QWidget* MainWindow::buildGridHost()
     const StatusSink status = [this](const QString& text) { setStatusText(spOutcome, text); };
     for (int section = 0; section < kSectionCount; ++section) {
         models_[section] = new DashboardModel(dashboard_, section, this);
-        grids_[section] = new DashboardGrid(models_[section], [this] { return expertMode_; }, status);
+        // Cell editing waits while a command runs, so the grid shows what the command works on.
+        grids_[section] = new DashboardGrid(
+            models_[section], [this] { return expertMode_ && !runner_->busy(); }, status);
         grids_[section]->setObjectName(QLatin1String(kGridNames[section]));
         auto* page = new QWidget;
         page->setObjectName(QLatin1String(kPageNames[section]));
@@ -220,34 +223,71 @@ void MainWindow::connectControls()
 
 void MainWindow::connectCommandButtons()
 {
-    const std::array<std::pair<QPushButton*, CommandResult (*)(CommandContext&)>, 6> commands{{
-        {gridButtons_->readParameter, readParameterCommand},
-        {gridButtons_->readSection, readSectionCommand},
-        {gridButtons_->readAllSections, readAllSectionsCommand},
-        {gridButtons_->writeParameter, writeParameterCommand},
-        {gridButtons_->writeSection, writeSectionCommand},
-        {gridButtons_->writeAllSections, writeAllSectionsCommand},
-    }};
-    for (const auto& [button, command] : commands)
-        connect(button, &QPushButton::clicked, this, [this, command = command] { runCommand(command); });
-    connect(gridButtons_->cancel, &QPushButton::clicked, runner_, &CommandRunner::cancel);
+    const struct {
+        QPushButton* button;
+        CommandResult (*command)(CommandContext&);
+        bool writes;
+    } commands[] = {
+        {gridButtons_->readParameter, readParameterCommand, false},
+        {gridButtons_->readSection, readSectionCommand, false},
+        {gridButtons_->readAllSections, readAllSectionsCommand, false},
+        {gridButtons_->writeParameter, writeParameterCommand, true},
+        {gridButtons_->writeSection, writeSectionCommand, true},
+        {gridButtons_->writeAllSections, writeAllSectionsCommand, true},
+    };
+    for (const auto& entry : commands)
+        connect(entry.button, &QPushButton::clicked, this,
+                [this, command = entry.command, writes = entry.writes] { runCommand(command, writes); });
+    connect(gridButtons_->cancel, &QPushButton::clicked, this, &MainWindow::cancelCommand);
 }
 
-void MainWindow::runCommand(CommandRunner::Command command)
+void MainWindow::runCommand(CommandRunner::Command command, bool writes)
 {
-    runner_->run(std::move(command), dashboard_, tag_, gridButtons_->verifyAfterWrite->isChecked());
+    if (runner_->run(std::move(command), dashboard_, tag_, gridButtons_->verifyAfterWrite->isChecked()))
+        runningWrites_.enqueue(writes);
 }
 
-void MainWindow::onCommandFinished(bool portOpen, const TagIdentity& tag, const CommandResult&)
+void MainWindow::onCommandFinished(bool portOpen, const TagIdentity& tag, const CommandResult& result)
 {
+    if (!runningWrites_.isEmpty())
+        runningWrites_.dequeue();
     tag_ = tag;
     portOpen_ = portOpen;
-    side_->connectButton->setText(portOpen_ ? QStringLiteral("DISCONNECT") : QStringLiteral("CONNECT"));
-    if (portOpen_)
+    if (portOpen_) {
+        side_->connectButton->setText(QStringLiteral("DISCONNECT"));
         setLastPortSetting(portName_);
+    } else {
+        showDisconnected();
+    }
     applyControlStates();
     output_->flushConsole();
+    showFailureSummary(result);
     emit commandFinished();
+}
+
+// A closed port, whether the operator closed it or it failed (also while connecting or
+// reopening): the window shows the state DISCONNECT leaves.
+void MainWindow::showDisconnected()
+{
+    side_->connectButton->setText(QStringLiteral("CONNECT"));
+    setStatusText(spConnection, QStringLiteral("DISCONNECTED"));
+    controls_.checkTagPresence = false;
+    controls_.expertButton = false;
+    controls_.gridButtons = false;
+}
+
+// A command that ran to its end with values that failed says so in one box.
+void MainWindow::showFailureSummary(const CommandResult& result)
+{
+    if (result.outcome != CommandOutcome::Completed || result.succeeded())
+        return;
+    makeBox(MessageIcon::Warning, kProgramTitle, failureSummary(result).join(QStringLiteral("\r\n")), false)->show();
+}
+
+void MainWindow::cancelCommand()
+{
+    runner_->cancel();
+    answerCommandBoxes();
 }
 
 void MainWindow::cbComPortChange()
@@ -365,6 +405,10 @@ void MainWindow::applyControlStates()
 {
     const bool idle = !runner_->busy();
     side_->connectButton->setEnabled(!portName_.isEmpty() && idle);
+    // Import and clearing change the dashboard: they wait for the running command.
+    for (QPushButton* button : {side_->xmlReadButton, side_->clearParameterButton, side_->clearSectionButton,
+                                side_->clearFullButton})
+        button->setEnabled(idle);
     side_->readUidButton->setEnabled(controls_.checkTagPresence && idle);
     side_->expertButton->setEnabled(controls_.expertButton);
     gridButtons_->setEnabled(controls_.gridButtons);
@@ -396,17 +440,30 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    runner_->beginShutdown();
-    // A command waiting for a box's answer holds its thread: answer Cancel, then close again.
-    if (openBox_) {
-        openBox_->done(QMessageBox::Cancel);
+    if (askingToClose_ || (writeRunning() && !closeDuringWriteConfirmed())) {
         event->ignore();
-        QTimer::singleShot(0, this, &QWidget::close);
         return;
     }
+    runner_->beginShutdown();
+    // A command waiting for a box's answer holds its thread: answer Cancel, so that it ends.
+    answerCommandBoxes();
     runner_->shutdown();
+    for (QMessageBox* box : findChildren<QMessageBox*>(QString(), Qt::FindDirectChildrenOnly))
+        box->close();
     openToolSettings().setValue(kGeometryKey, saveGeometry());
     QMainWindow::closeEvent(event);
+}
+
+bool MainWindow::closeDuringWriteConfirmed()
+{
+    askingToClose_ = true;
+    QMessageBox question(QMessageBox::Warning, kProgramTitle,
+                         QStringLiteral("A write is running: closing now may leave the tag incomplete. Close anyway?"),
+                         QMessageBox::Ok | QMessageBox::Cancel, this);
+    question.setDefaultButton(QMessageBox::Cancel);
+    const bool close = question.exec() == QMessageBox::Ok;
+    askingToClose_ = false;
+    return close;
 }
 
 void MainWindow::appendConsole(const QString& line)
@@ -432,25 +489,49 @@ void MainWindow::setProgress(int position)
     progress_->setValue(std::clamp(position, 0, 100));
 }
 
+// The window's own boxes (import, clearing, expert mode) are modal: nothing runs meanwhile.
 void MainWindow::showMessage(MessageIcon icon, const QString& title, const QString& text)
 {
     QMessageBox box(boxIcon(icon), title.isEmpty() ? kProgramTitle : title, text, QMessageBox::Ok, this);
-    execBox(box);
-}
-
-int MainWindow::execBox(QMessageBox& box)
-{
-    openBox_ = &box;
-    const int answer = box.exec();
-    openBox_ = nullptr;
-    return answer;
+    box.exec();
 }
 
 bool MainWindow::confirm(Question, MessageIcon icon, const QString& title, const QString& text)
 {
     QMessageBox box(boxIcon(icon), title.isEmpty() ? kProgramTitle : title, text, QMessageBox::Ok | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::Cancel);
-    return execBox(box) == QMessageBox::Ok;
+    return box.exec() == QMessageBox::Ok;
+}
+
+QMessageBox* MainWindow::makeBox(MessageIcon icon, const QString& title, const QString& text, bool question)
+{
+    auto* box = new QMessageBox(boxIcon(icon), title.isEmpty() ? kProgramTitle : title, text,
+                                question ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, this);
+    if (question)
+        box->setDefaultButton(QMessageBox::Cancel);
+    box->setWindowModality(Qt::NonModal);
+    connect(box, &QDialog::finished, box, &QObject::deleteLater);
+    return box;
+}
+
+// A command's box leaves the window usable: Cancel and closing answer it.
+void MainWindow::openCommandBox(const CommandBox& box, std::function<void(bool ok)> answered)
+{
+    QMessageBox* shown = makeBox(box.icon, box.title, box.text, box.question);
+    commandBoxes_.append(shown);
+    connect(shown, &QDialog::finished, this, [this, shown, answered = std::move(answered)](int result) {
+        commandBoxes_.removeAll(shown);
+        answered(result == QMessageBox::Ok);
+    });
+    shown->show();
+}
+
+void MainWindow::answerCommandBoxes()
+{
+    const QList<QPointer<QMessageBox>> boxes = commandBoxes_;
+    for (const QPointer<QMessageBox>& box : boxes)
+        if (box)
+            box->done(QMessageBox::Cancel);
 }
 
 void MainWindow::setControlEnabled(Control control, bool enabled)
@@ -479,7 +560,7 @@ void MainWindow::cellTextChanged(int section, int row, int column, const QString
 void MainWindow::valueOriginChanged(int section, int row, ValueOrigin origin)
 {
     if (section >= 0 && section < kSectionCount)
-        dashboard_.grid(section).setOrigin(row, origin);
+        models_[section]->setOrigin(row, origin);
 }
 
 void MainWindow::setViewerText(const QString& text)

@@ -6,7 +6,9 @@
 
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QList>
 #include <QPointer>
+#include <QQueue>
 #include <array>
 
 class QLabel;
@@ -24,7 +26,7 @@ class SidePanel;
 
 // Form1, "KORVANE RFID": the whole operator window. It wires the controls to the operations,
 // shows what they report (it is their Operator) and runs reader commands on the command thread.
-class MainWindow : public QMainWindow, public Operator {
+class MainWindow : public QMainWindow, public Operator, public CommandBoxes {
     Q_OBJECT
 public:
     // extraPorts: ports given by path on the command line, listed and the first preselected.
@@ -48,6 +50,7 @@ public:
     void cellTextChanged(int section, int row, int column, const QString& text) override;
     void valueOriginChanged(int section, int row, ValueOrigin origin) override;
     void setViewerText(const QString& text) override;
+    void openCommandBox(const CommandBox& box, std::function<void(bool ok)> answered) override;
 
 signals:
     // A reader command has ended and its effects have reached the window.
@@ -82,14 +85,22 @@ private:
     void btnXMLWriteClick();
     void btnPulisciClick();
     void runClear(void (*clear)(Dashboard&, Operator&));
-    void runCommand(CommandRunner::Command command);
+    // writes: the command writes to the tag (closing the window during it asks first).
+    void runCommand(CommandRunner::Command command, bool writes = false);
     void onCommandFinished(bool portOpen, const TagIdentity& tag, const CommandResult& result);
+    void showDisconnected();
+    void showFailureSummary(const CommandResult& result);
+    void cancelCommand();
+    // Answers every box a command waits on with Cancel.
+    void answerCommandBoxes();
+    bool writeRunning() const { return !runningWrites_.isEmpty() && runningWrites_.head(); }
+    bool closeDuringWriteConfirmed();
     void updateModeDisplay();
     void applyControlStates();
     void toggleOutputPanel();
     void refreshGrids();
     QString chooseXmlFile(bool save);
-    int execBox(QMessageBox& box);
+    QMessageBox* makeBox(MessageIcon icon, const QString& title, const QString& text, bool question);
 
     Dashboard dashboard_;
     TagIdentity tag_;
@@ -108,8 +119,11 @@ private:
     QProgressBar* progress_ = nullptr;
     std::array<QLabel*, 4> panels_{};
     CommandRunner* runner_ = nullptr;
-    // The message box open now, if any: a command thread may be waiting for its answer.
-    QPointer<QMessageBox> openBox_;
+    // For each command handed to the runner and not yet finished, in order: whether it writes.
+    QQueue<bool> runningWrites_;
+    // The boxes a command waits on.
+    QList<QPointer<QMessageBox>> commandBoxes_;
+    bool askingToClose_ = false;
 };
 
 } // namespace korvane

@@ -1,11 +1,24 @@
 #include "app/thread_operator.h"
 
 #include <QMetaObject>
+#include <QSemaphore>
+#include <memory>
 
 namespace korvane {
 
-ThreadOperator::ThreadOperator(QObject* windowContext, Operator& window, const std::atomic<bool>& closing)
-    : context_(windowContext), window_(window), closing_(closing)
+namespace {
+
+// The answer to one box, handed from the window's thread to the waiting command thread.
+struct BoxAnswer {
+    QSemaphore given;
+    ThreadOperator::Answer answer;
+};
+
+} // namespace
+
+ThreadOperator::ThreadOperator(QObject* windowContext, Operator& window, CommandBoxes& boxes,
+                               const std::atomic<bool>& closing)
+    : context_(windowContext), window_(window), boxes_(boxes), closing_(closing)
 {
 }
 
@@ -14,13 +27,40 @@ template <typename F> void ThreadOperator::post(F&& call)
     QMetaObject::invokeMethod(context_, std::forward<F>(call), Qt::QueuedConnection);
 }
 
-template <typename F> void ThreadOperator::block(F&& call)
+void ThreadOperator::beginCommand()
 {
-    if (closing_)
-        return;
-    // The window checks closing again: it may have begun to close after the call was posted.
-    QMetaObject::invokeMethod(
-        context_, [this, &call] { if (!closing_) call(); }, Qt::BlockingQueuedConnection);
+    silenced_ = false;
+    shownTexts_.clear();
+    repeats_.clear();
+}
+
+void ThreadOperator::endCommand()
+{
+    for (const QString& text : std::as_const(shownTexts_))
+        if (const int more = repeats_.value(text); more > 0)
+            appendConsole(QStringLiteral("the same error %1 more times: %2").arg(QString::number(more), text));
+    shownTexts_.clear();
+    repeats_.clear();
+}
+
+ThreadOperator::Answer ThreadOperator::ask(const CommandBox& box)
+{
+    if (boxesSilenced())
+        return {};
+    const auto reply = std::make_shared<BoxAnswer>();
+    // Checked again on the window's thread: the box may have been silenced meanwhile.
+    post([this, box, reply] {
+        if (boxesSilenced()) {
+            reply->given.release();
+            return;
+        }
+        boxes_.openCommandBox(box, [reply](bool ok) {
+            reply->answer = {true, ok};
+            reply->given.release();
+        });
+    });
+    reply->given.acquire();
+    return reply->answer;
 }
 
 void ThreadOperator::appendConsole(const QString& line)
@@ -45,14 +85,17 @@ void ThreadOperator::setProgress(int position)
 
 void ThreadOperator::showMessage(MessageIcon icon, const QString& title, const QString& text)
 {
-    block([&] { window_.showMessage(icon, title, text); });
+    if (shownTexts_.contains(text)) {
+        ++repeats_[text];
+        return;
+    }
+    if (ask({icon, title, text, false}).shown)
+        shownTexts_.append(text);
 }
 
-bool ThreadOperator::confirm(Question question, MessageIcon icon, const QString& title, const QString& text)
+bool ThreadOperator::confirm(Question, MessageIcon icon, const QString& title, const QString& text)
 {
-    bool answer = false;
-    block([&] { answer = window_.confirm(question, icon, title, text); });
-    return answer;
+    return ask({icon, title, text, true}).ok;
 }
 
 void ThreadOperator::setControlEnabled(Control control, bool enabled)

@@ -2,18 +2,53 @@
 
 #include "reader/operator.h"
 
+#include <QHash>
 #include <QObject>
+#include <QStringList>
 #include <atomic>
+#include <functional>
 
 namespace korvane {
 
+// A box a command asks for: a message with OK, or a question with OK and Cancel (Cancel the
+// default).
+struct CommandBox {
+    MessageIcon icon = MessageIcon::Information;
+    QString title;
+    QString text;
+    bool question = false;
+};
+
+// The window's side of a command's boxes. It opens the box without blocking its own thread,
+// so that Cancel and closing stay usable, and calls answered exactly once: true only for OK.
+class CommandBoxes {
+public:
+    virtual ~CommandBoxes() = default;
+    virtual void openCommandBox(const CommandBox& box, std::function<void(bool ok)> answered) = 0;
+};
+
 // The operator as seen from the command thread: every call runs on the window's thread.
-// Console, status, progress, cells and tabs are queued; boxes and confirmations block the
-// command until the operator answers. Once the window is closing, boxes are no longer shown:
-// a message is dropped and a confirmation answered with Cancel, so the command ends.
+// Console, status, progress, cells and tabs are queued; boxes and confirmations wait on the
+// command thread until the operator answers. A message is shown once per command: repeats
+// are counted and told in the console when the command ends. Once boxes are silenced (the
+// command was cancelled or the window is closing) a message is dropped and a confirmation
+// answered with Cancel, so the command ends.
 class ThreadOperator : public Operator {
 public:
-    ThreadOperator(QObject* windowContext, Operator& window, const std::atomic<bool>& closing);
+    ThreadOperator(QObject* windowContext, Operator& window, CommandBoxes& boxes, const std::atomic<bool>& closing);
+
+    // A new command: its boxes are shown again and counted afresh.
+    void beginCommand();
+    // The command has ended: one console line per message that was not shown again.
+    void endCommand();
+    // No further box of the running command is shown.
+    void silenceBoxes() { silenced_ = true; }
+
+    // What became of a box: shown or dropped, and answered with OK or not.
+    struct Answer {
+        bool shown = false;
+        bool ok = false;
+    };
 
     void appendConsole(const QString& line) override;
     void clearConsole() override;
@@ -29,11 +64,18 @@ public:
 
 private:
     template <typename F> void post(F&& call);
-    template <typename F> void block(F&& call);
+    bool boxesSilenced() const { return closing_ || silenced_; }
+    // Opens box on the window's thread and waits for its answer.
+    Answer ask(const CommandBox& box);
 
     QObject* context_;
     Operator& window_;
+    CommandBoxes& boxes_;
     const std::atomic<bool>& closing_;
+    std::atomic<bool> silenced_{false};
+    // Messages shown by the running command, in order, and how often each came again.
+    QStringList shownTexts_;
+    QHash<QString, int> repeats_;
 };
 
 } // namespace korvane

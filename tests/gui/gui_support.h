@@ -29,19 +29,33 @@ inline QString panelText(QWidget* window, int panel)
     return window->findChild<QLabel*>(QStringLiteral("JvStatusBar1Panel%1").arg(panel))->text();
 }
 
-// Arms a timer that hands the next modal window of type T to answer once it is shown. Armed
-// before the action that opens it, since a modal box blocks until something answers it.
-template <typename T> void whenModal(std::function<void(T*)> answer)
+// The window of type T the operator sees now: the active modal one, else a visible top-level
+// one (a command's boxes are not modal); null when there is none.
+template <typename T> T* shownWindow()
+{
+    if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget()); modal && modal->isVisible())
+        return modal;
+    if (QApplication::activeModalWidget())
+        return nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<T*>(widget); window && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+// Arms a timer that hands the next window of type T to answer once it is shown. Armed before
+// the action that opens it, since a modal box blocks until something answers it.
+template <typename T> void whenShown(std::function<void(T*)> answer)
 {
     auto* timer = new QTimer(qApp);
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
-        auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!modal || !modal->isVisible())
+        T* shown = shownWindow<T>();
+        if (!shown)
             return;
         timer->stop();
         timer->deleteLater();
-        answer(modal);
+        answer(shown);
     });
     timer->start();
 }
@@ -54,17 +68,49 @@ struct SeenBox {
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
+inline SeenBox describeBox(QMessageBox* box)
+{
+    return {box->windowTitle(), box->text(), box->icon(),
+            box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton};
+}
+
 // Answers the next message box with button and remembers what it showed.
 inline void answerBox(QMessageBox::StandardButton button, SeenBox* seen = nullptr)
 {
-    whenModal<QMessageBox>([button, seen](QMessageBox* box) {
-        if (seen) {
-            *seen = {box->windowTitle(), box->text(), box->icon(),
-                     box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton};
-        }
+    whenShown<QMessageBox>([button, seen](QMessageBox* box) {
+        if (seen)
+            *seen = describeBox(box);
         box->button(button)->click();
     });
 }
+
+// Answers every message box shown while it lives with OK and remembers them in order.
+class BoxCollector : public QObject {
+public:
+    BoxCollector()
+    {
+        timer_.setInterval(5);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (QMessageBox* box = shownWindow<QMessageBox>()) {
+                seen.append(describeBox(box));
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        timer_.start();
+    }
+    QStringList texts() const
+    {
+        QStringList result;
+        for (const SeenBox& box : seen)
+            result.append(box.text);
+        return result;
+    }
+
+    QList<SeenBox> seen;
+
+private:
+    QTimer timer_;
+};
 
 inline QRect cellRect(DashboardGrid* grid, int gridRow, int column)
 {
@@ -74,7 +120,7 @@ inline QRect cellRect(DashboardGrid* grid, int gridRow, int column)
 // Answers the next password dialog with typed, then OK or Cancel.
 inline void answerPassword(const QString& typed, bool pressOk = true)
 {
-    whenModal<PasswordDialog>([typed, pressOk](PasswordDialog* dialog) {
+    whenShown<PasswordDialog>([typed, pressOk](PasswordDialog* dialog) {
         QTest::keyClicks(child<QLineEdit>(dialog, "Password"), typed);
         child<QPushButton>(dialog, pressOk ? "OKBtn" : "CancelBtn")->click();
     });

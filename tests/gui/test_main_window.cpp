@@ -6,6 +6,7 @@
 #include "operations/expert_password.h"
 #include "operations/settings.h"
 
+#include <QBrush>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -49,7 +50,7 @@ QByteArray validDashboardFile()
 // Answers the next file dialog with path (or cancels it) and remembers its title and filter.
 void answerFileDialog(const QString& path, QString* title = nullptr, QStringList* filters = nullptr)
 {
-    whenModal<QFileDialog>([=](QFileDialog* dialog) {
+    whenShown<QFileDialog>([=](QFileDialog* dialog) {
         if (title)
             *title = dialog->windowTitle();
         if (filters)
@@ -63,7 +64,13 @@ void answerFileDialog(const QString& path, QString* title = nullptr, QStringList
     });
 }
 
+// What the operator does to a row whose read had failed.
+enum class RowAction { TypeAndEnter, TypeAndEscape, TypeRefused, ClearParameter, Import };
+
 } // namespace
+
+Q_DECLARE_METATYPE(RowAction)
+Q_DECLARE_METATYPE(korvane::ValueOrigin)
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -87,6 +94,8 @@ private slots:
     void clearCommands_data();
     void clearCommands();
     void importAndExport();
+    void readFailedMark_data();
+    void readFailedMark();
 
 private:
     void unlockExpertMode();
@@ -252,7 +261,7 @@ void TestMainWindow::expertMode()
     bool startedEmpty = false;
     bool passwordHasFocus = false;
     bool masked = false;
-    whenModal<PasswordDialog>([&](PasswordDialog* dialog) {
+    whenShown<PasswordDialog>([&](PasswordDialog* dialog) {
         title = dialog->windowTitle();
         auto* edit = child<QLineEdit>(dialog, "Password");
         startedEmpty = edit->text().isEmpty();
@@ -482,6 +491,62 @@ void TestMainWindow::importAndExport()
     QVERIFY(text.contains("<Name>Shaft GX</Name>"));
     QVERIFY(text.contains("<RJ3>-1.5708</RJ3>"));
     QVERIFY(text.contains("<PartListName>P-40</PartListName>"));
+}
+
+void TestMainWindow::readFailedMark_data()
+{
+    QTest::addColumn<RowAction>("action");
+    QTest::addColumn<ValueOrigin>("origin");
+    QTest::newRow("typed and accepted") << RowAction::TypeAndEnter << ValueOrigin::Edited;
+    QTest::newRow("typed, then Escape") << RowAction::TypeAndEscape << ValueOrigin::ReadFailed;
+    QTest::newRow("typed and refused") << RowAction::TypeRefused << ValueOrigin::ReadFailed;
+    QTest::newRow("parameter cleared") << RowAction::ClearParameter << ValueOrigin::Cleared;
+    QTest::newRow("file imported") << RowAction::Import << ValueOrigin::Imported;
+}
+
+void TestMainWindow::readFailedMark()
+{
+    QFETCH(RowAction, action);
+    QFETCH(ValueOrigin, origin);
+    unlockExpertMode();
+    // Row 4 holds ID, 0 to 255.
+    window_->valueOriginChanged(snMainData, 4, ValueOrigin::ReadFailed);
+    auto* grid = window_->grid(snMainData);
+    const QModelIndex value = grid->model()->index(3, 1);
+    QVERIFY(value.data(Qt::BackgroundRole).canConvert<QBrush>());
+    QCOMPARE(value.data(Qt::ToolTipRole).toString(), QStringLiteral("Could not be read from the tag: this value is unknown"));
+    QVERIFY(!grid->model()->index(2, 1).data(Qt::BackgroundRole).isValid());
+
+    QTemporaryDir folder;
+    switch (action) {
+    case RowAction::TypeAndEnter:
+    case RowAction::TypeAndEscape:
+    case RowAction::TypeRefused:
+        doubleClickCell(grid, 4, 1);
+        QTest::keyClicks(grid->cellEditor(), action == RowAction::TypeRefused ? QStringLiteral("256") : QStringLiteral("12"));
+        QTest::keyClick(grid->cellEditor(), action == RowAction::TypeAndEscape ? Qt::Key_Escape : Qt::Key_Return);
+        break;
+    case RowAction::ClearParameter:
+        grid->setCurrentCell(4, 1);
+        answerBox(QMessageBox::Ok);
+        child<QPushButton>(window_.get(), "btnClearParCont")->click();
+        break;
+    case RowAction::Import: {
+        QFile file(folder.filePath(QStringLiteral("fixture.xml")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(validDashboardFile());
+        file.close();
+        answerFileDialog(file.fileName());
+        answerBox(QMessageBox::Ok);
+        child<QPushButton>(window_.get(), "btnXMLRead")->click();
+        break;
+    }
+    }
+    QCOMPARE(window_->dashboard().grid(snMainData).origin(4), origin);
+    const bool marked = origin == ValueOrigin::ReadFailed;
+    QCOMPARE(value.data(Qt::BackgroundRole).isValid(), marked);
+    QCOMPARE(value.data(Qt::ToolTipRole).toString() == QStringLiteral("Could not be read from the tag: this value is unknown"),
+             marked);
 }
 
 QTEST_MAIN(TestMainWindow)

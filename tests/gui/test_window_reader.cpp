@@ -1,29 +1,16 @@
 // The operator window against the simulated reader on a pseudo-terminal: connecting, tag
 // identification, reading, writing, the command thread and closing during a command.
-#include "gui_support.h"
-
-#include "operations/expert_password.h"
-#include "sim/demo_tag.h"
-#include "support/simulated_reader.h"
+#include "reader_window_test.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QSignalSpy>
 #include <QTabWidget>
-#include <QTemporaryDir>
-#include <memory>
 
 using namespace korvane;
 using namespace korvane::gui;
 
-namespace {
-const QString kPassword = QStringLiteral("qwerty5678abc");
-const QString kUid = QStringLiteral("E00401508C3D27");
-} // namespace
-
-class TestWindowReader : public QObject {
+class TestWindowReader : public ReaderWindowTest {
     Q_OBJECT
 
 private slots:
@@ -37,25 +24,11 @@ private slots:
     void portChangeWhileConnectedReopens();
     void cancelEndsLongRead();
     void closingDuringCommandEndsIt();
-
-private:
-    void openWindow(const QStringList& ports);
-    void click(const char* name) { child<QPushButton>(window_.get(), name)->click(); }
-    void waitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!window_->commandRunning(), 30000); }
-    void connectAndIdentify();
-    void unlockExpertMode();
-    QString cell(int section, int row, int column) const { return window_->dashboard().grid(section).text(row, column); }
-
-    QTemporaryDir config_;
-    SimulatedReader reader_;
-    std::unique_ptr<MainWindow> window_;
 };
 
 void TestWindowReader::initTestCase()
 {
-    QVERIFY(config_.isValid());
-    qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-    QVERIFY(setExpertPassword(kPassword));
+    setUpSettings();
 }
 
 void TestWindowReader::init()
@@ -65,36 +38,7 @@ void TestWindowReader::init()
 
 void TestWindowReader::cleanup()
 {
-    window_.reset();
-    reader_.stop();
-}
-
-void TestWindowReader::openWindow(const QStringList& ports)
-{
-    window_ = std::make_unique<MainWindow>(ports);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    window_->activateWindow();
-}
-
-void TestWindowReader::connectAndIdentify()
-{
-    click("btnDisConnect");
-    waitIdle();
-    QCOMPARE(panelText(window_.get(), 0), QStringLiteral("CONNECTED"));
-    answerBox(QMessageBox::Ok);
-    click("btnReadUID");
-    waitIdle();
-    QCOMPARE(window_->tag().tagUIdStr, kUid);
-}
-
-void TestWindowReader::unlockExpertMode()
-{
-    answerPassword(kPassword);
-    click("btnEnableExpert");
-    QVERIFY(window_->expertMode());
-    window_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    closeAll();
 }
 
 void TestWindowReader::connectIdentifyAndReadMainData()
@@ -119,20 +63,24 @@ void TestWindowReader::connectIdentifyAndReadMainData()
     click("btnReadUID");
     waitIdle();
     QCOMPARE(identified.icon, QMessageBox::Information);
-    QCOMPARE(identified.text, QStringLiteral("TAG CORRECTLY IDENTIFIED\r\nUID %1").arg(kUid));
-    QCOMPARE(panelText(window_.get(), 2), QStringLiteral("TAG UID: %1").arg(kUid));
+    QCOMPARE(identified.text, QStringLiteral("TAG CORRECTLY IDENTIFIED\r\nUID %1").arg(kDemoUid));
+    QCOMPARE(panelText(window_.get(), 2), QStringLiteral("TAG UID: %1").arg(kDemoUid));
     for (const char* name : {"jvsbReadParameter", "jvsbReadSection", "jvsbReadAllSections", "btnEnableExpert"})
         QVERIFY2(child(window_.get(), name)->isEnabled(), name);
 
-    // While the command runs the reader buttons wait; the rest of the window stays live.
+    // While the command runs the reader buttons and everything that changes the dashboard
+    // wait; the rest of the window stays live.
     click("jvsbReadAllSections");
     QVERIFY(window_->commandRunning());
-    for (const char* name : {"jvsbReadParameter", "jvsbReadSection", "jvsbReadAllSections", "btnDisConnect", "btnReadUID"})
-        QVERIFY2(!child(window_.get(), name)->isEnabled(), name);
-    for (const char* name : {"btnXMLRead", "btnXMLWrite", "btnClearFullCont", "cbComPort", "btnCancelCommand"})
+    const QStringList waiting{"jvsbReadParameter", "jvsbReadSection", "jvsbReadAllSections", "btnDisConnect",
+                              "btnReadUID", "btnXMLRead", "btnClearParCont", "btnClearSectCont", "btnClearFullCont"};
+    for (const QString& name : waiting)
+        QVERIFY2(!child(window_.get(), qPrintable(name))->isEnabled(), qPrintable(name));
+    for (const char* name : {"btnXMLWrite", "cbComPort", "btnCancelCommand"})
         QVERIFY2(child(window_.get(), name)->isEnabled(), name);
     waitIdle();
-    QVERIFY(child(window_.get(), "jvsbReadAllSections")->isEnabled());
+    for (const QString& name : waiting)
+        QVERIFY2(child(window_.get(), qPrintable(name))->isEnabled(), qPrintable(name));
     QCOMPARE(cell(snMainData, 1, 1), QStringLiteral("Gearbox housing GX40"));
     QCOMPARE(cell(snMainData, 8, 1), QStringLiteral("18.75"));
     QCOMPARE(window_->grid(snMainData)->model()->index(0, 1).data().toString(), QStringLiteral("Gearbox housing GX40"));
@@ -202,7 +150,7 @@ void TestWindowReader::portChangeWhileConnectedReopens()
     answerBox(QMessageBox::Ok);
     click("btnReadUID");
     waitIdle();
-    QCOMPARE(window_->tag().tagUIdStr, kUid);
+    QCOMPARE(window_->tag().tagUIdStr, kDemoUid);
     QVERIFY(console->toPlainText().startsWith(before));
     QVERIFY(!console->toPlainText().mid(before.size()).contains(QStringLiteral("BAUDRATE")));
 }
@@ -216,6 +164,9 @@ void TestWindowReader::cancelEndsLongRead()
     unlockExpertMode();
     click("jvsbReadAllSections");
     QVERIFY(window_->commandRunning());
+    // Cell editing waits for the command too.
+    doubleClickCell(window_->grid(snMainData), 1, 1);
+    QVERIFY(!window_->grid(snMainData)->editorOpen());
     click("btnCancelCommand");
     waitIdle();
     // Read ALL ends with the part list as its last section; a cancelled read never gets there.
@@ -231,10 +182,16 @@ void TestWindowReader::closingDuringCommandEndsIt()
     connectAndIdentify();
     unlockExpertMode();
     child<QTabWidget>(window_.get(), "jvpcGridHost")->setCurrentIndex(snMainData);
-    // Write Section on MAIN DATA stops at the counter confirmation: close while it waits.
-    whenModal<QMessageBox>([this](QMessageBox*) { window_->close(); });
+    // Write Section on MAIN DATA stops at the counter confirmation: close while it waits,
+    // which asks first since a write is running.
+    SeenBox question;
+    whenShown<QMessageBox>([this, &question](QMessageBox*) {
+        answerBox(QMessageBox::Ok, &question);
+        window_->close();
+    });
     click("jvsbWriteSection");
     QTRY_VERIFY(!window_->isVisible());
+    QCOMPARE(question.text, QStringLiteral("A write is running: closing now may leave the tag incomplete. Close anyway?"));
     window_.reset();
     // The port is free again: a new window connects to the same reader.
     openWindow({reader_.portPath()});

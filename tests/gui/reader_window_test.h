@@ -1,0 +1,75 @@
+#pragma once
+
+#include "gui_support.h"
+
+#include "operations/expert_password.h"
+#include "sim/demo_tag.h"
+#include "support/simulated_reader.h"
+
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace korvane::gui {
+
+inline const QString kReaderTestPassword = QStringLiteral("qwerty5678abc");
+inline const QString kDemoUid = QStringLiteral("E00401508C3D27");
+
+// The steps the window tests against the simulated reader begin with: their own settings
+// folder with an expert password, a reader, a window on it, connect, identify, expert mode.
+class ReaderWindowTest : public QObject {
+protected:
+    void setUpSettings()
+    {
+        QVERIFY(config_.isValid());
+        qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+        QVERIFY(setExpertPassword(kReaderTestPassword));
+    }
+
+    void closeAll()
+    {
+        window_.reset();
+        reader_.stop();
+    }
+
+    void openWindow(const QStringList& ports)
+    {
+        window_ = std::make_unique<MainWindow>(ports);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        window_->activateWindow();
+    }
+
+    void click(const char* name) { child<QPushButton>(window_.get(), name)->click(); }
+    void waitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!window_->commandRunning(), 30000); }
+
+    void connectAndIdentify()
+    {
+        click("btnDisConnect");
+        waitIdle();
+        QCOMPARE(panelText(window_.get(), 0), QStringLiteral("CONNECTED"));
+        answerBox(QMessageBox::Ok);
+        click("btnReadUID");
+        waitIdle();
+        QCOMPARE(window_->tag().tagUIdStr, kDemoUid);
+    }
+
+    void unlockExpertMode()
+    {
+        answerPassword(kReaderTestPassword);
+        click("btnEnableExpert");
+        QVERIFY(window_->expertMode());
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    }
+
+    QString cell(int section, int row, int column) const { return window_->dashboard().grid(section).text(row, column); }
+    ValueOrigin origin(int section, int row) const { return window_->dashboard().grid(section).origin(row); }
+
+    QTemporaryDir config_;
+    SimulatedReader reader_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+} // namespace korvane::gui
