@@ -91,7 +91,9 @@ CommandResult BenchSession::run(BenchCommand command, CommandContext& ctx)
     case BenchCommand::ReadPartList:
         return readSectionCommand(ctx);
     }
-    return {CommandOutcome::Cancelled, {}, false, {}};
+    CommandResult unknown;
+    unknown.outcome = CommandOutcome::Cancelled;
+    return unknown;
 }
 
 Dashboard BenchSession::dashboardFor(BenchCommand command) const

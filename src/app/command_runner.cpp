@@ -15,6 +15,7 @@ CommandRunner::CommandRunner(QObject* windowContext, Operator& window, CommandBo
     : QObject(parent), windowContext_(windowContext), operator_(windowContext, window, boxes, closing_),
       link_(serial_, operator_, readerPacingSetting()), worker_(new QObject)
 {
+    link_.setResyncQuietMs(resyncQuietMsSetting());
     qRegisterMetaType<TagIdentity>("korvane::TagIdentity");
     qRegisterMetaType<CommandResult>("korvane::CommandResult");
     thread_.setObjectName(QStringLiteral("korvane-commands"));

@@ -279,7 +279,7 @@ void MainWindow::showDisconnected()
 // A command that ran to its end with values that failed says so in one box.
 void MainWindow::showFailureSummary(const CommandResult& result)
 {
-    if (result.outcome != CommandOutcome::Completed || result.succeeded())
+    if (result.outcome != CommandOutcome::Completed || result.succeeded() || result.failureShown)
         return;
     makeBox(MessageIcon::Warning, kProgramTitle, failureSummary(result).join(QStringLiteral("\r\n")), false)->show();
 }

@@ -34,6 +34,9 @@ struct CommandResult {
     // Set by a write with verification: the names whose bytes differ on the tag.
     bool verified = false;
     QStringList differing;
+    // The command has already told the operator of its failure in a box of its own words
+    // (identification's "READING TAG ERROR"): a summary would only repeat it.
+    bool failureShown = false;
 
     // Records name's outcome; a later report of the same name replaces the earlier one.
     void record(const QString& name, ValueOutcome outcome);

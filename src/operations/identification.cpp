@@ -51,6 +51,7 @@ CommandResult identifyTag(CommandContext& ctx)
         showTagFound(ctx);
     else
         showTagNotFound(ctx);
+    ctx.result.failureShown = !found;
     return ctx.result;
 }
 

@@ -58,11 +58,13 @@ void switchBaudRate(ReaderLink& link)
     QElapsedTimer sinceSwitch;
     sinceSwitch.start();
     link.serial().setBaudRate(19200);
-    link.transact(frames::baudRateSwitch, {AnswerShape::Acknowledgement}, kExchangeWaitMs, Reporting::TraceOnly);
+    const bool acknowledged =
+        link.transact(frames::baudRateSwitch, {AnswerShape::Acknowledgement}, kExchangeWaitMs, Reporting::TraceOnly).ok();
     link.serial().setBaudRate(115200);
     // The reader changes its rate after answering: the next frame waits the switch's whole wait.
     link.pause(int(kExchangeWaitMs - sinceSwitch.elapsed()));
-    link.op().appendConsole(QStringLiteral("\r\nBAUDRATE WAS 19200 NOW IS 115200"));
+    link.op().appendConsole(acknowledged ? QStringLiteral("\r\nBAUDRATE WAS 19200 NOW IS 115200")
+                                         : QStringLiteral("\r\nBAUDRATE SWITCH NOT ACKNOWLEDGED: the reader may not run at 115200"));
 }
 
 } // namespace korvane
