@@ -1,4 +1,5 @@
 #include "cli/cli_commands.h"
+#include "cli/terminal_output.h"
 #include "operations/settings.h"
 
 #include <QCoreApplication>
@@ -113,6 +114,8 @@ int main(int argc, char** argv)
         return runCommand(args);
     } catch (const CliFailure& failure) {
         printError(failure.message);
+        for (const QString& detail : failure.details)
+            printError(detail);
         if (failure.code == exitUsage)
             std::fputs("Try korvane-rfid-cli --help\n", stderr);
         return failure.code;
