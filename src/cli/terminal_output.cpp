@@ -37,8 +37,14 @@ void printFields(const QStringList& fields)
 
 void printDiagnostic(const char* word, const QString& text)
 {
-    // Box texts break their lines with CR LF.
-    const QString line = QString(text).replace(QLatin1String("\r\n"), QLatin1String(" ")).trimmed();
+    // Box texts break their lines with CR LF. Nothing else is trimmed: a text may end in a
+    // character that counts as a blank (NEL, U+0085) and must be shown escaped.
+    QString line = text;
+    while (line.startsWith(QLatin1String("\r\n")))
+        line.remove(0, 2);
+    while (line.endsWith(QLatin1String("\r\n")))
+        line.chop(2);
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
     std::fprintf(stderr, "korvane-rfid-cli: %s: %s\n", word, escapeControlChars(line).toLocal8Bit().constData());
 }
 

@@ -2,6 +2,7 @@
 
 #include "support/simulated_reader.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -57,5 +58,18 @@ protected:
 private:
     QTemporaryDir config_;
 };
+
+// Replaces a text in a file.
+inline void editFile(const QString& path, const QString& from, const QString& to)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    ASSERT_TRUE(text.contains(from));
+    text.replace(from, to);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+}
 
 } // namespace korvane

@@ -142,19 +142,6 @@ TEST_F(Cli, EntryWithThreeEmptyValuesIsDeletedWithoutAWord)
     EXPECT_EQ(tagEntry(sim, 2), QByteArray(24, '\0'));
 }
 
-// Replaces a text in a file.
-void editFile(const QString& path, const QString& from, const QString& to)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QString text = QString::fromUtf8(file.readAll());
-    file.close();
-    ASSERT_TRUE(text.contains(from));
-    text.replace(from, to);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text.toUtf8());
-}
-
 TEST_F(Cli, ExportedFileIsCheckedAndWrittenBack)
 {
     ASSERT_NO_FATAL_FAILURE(storePassword());
