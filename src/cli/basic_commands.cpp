@@ -4,11 +4,17 @@
 #include "tagdata/dashboard.h"
 #include "xml/dashboard_xml.h"
 
-#include <cstdio>
-
 namespace korvane::cli {
 
 namespace {
+
+struct SectionNames {
+    const char* option;
+    const char* caption;
+};
+
+const SectionNames kSectionNames[kSectionCount] = {
+    {"main", "MAIN DATA"}, {"mass", "MASS PROPERTIES"}, {"geometry", "GEOMETRIC PROPERTIES"}, {"parts", "PART LIST"}};
 
 std::optional<QString> askNewPassword()
 {
@@ -25,19 +31,20 @@ std::optional<QString> askNewPassword()
 
 int sectionOfName(const QString& name)
 {
-    static const QStringList names{QStringLiteral("main"), QStringLiteral("mass"), QStringLiteral("geometry"),
-                                   QStringLiteral("parts")};
-    const int section = int(names.indexOf(name));
-    if (section < 0)
-        throw CliFailure{exitUsage, QStringLiteral("unknown section %1 (main, mass, geometry or parts)").arg(name)};
-    return section;
+    for (int section = 0; section < kSectionCount; ++section)
+        if (name == QLatin1String(kSectionNames[section].option))
+            return section;
+    throw CliFailure{exitUsage, QStringLiteral("unknown section %1 (main, mass, geometry or parts)").arg(name)};
 }
 
-void printOut(const QString& text)
+QString sectionName(int section)
 {
-    std::fputs(text.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    return QLatin1String(kSectionNames[section].option);
+}
+
+QString sectionCaption(int section)
+{
+    return QLatin1String(kSectionNames[section].caption);
 }
 
 int runPorts(const GlobalOptions& global, ArgumentList& args)
@@ -58,7 +65,7 @@ int runIdentify(const GlobalOptions& global, ArgumentList& args)
     session.identify();
     printOut(QStringLiteral("TYPE ") + session.tag().tagTypeStr);
     printOut(QStringLiteral("UID ") + session.tag().tagUIdStr);
-    return exitOk;
+    return session.exitCode(exitOk);
 }
 
 int runSetExpertPassword(ArgumentList& args)

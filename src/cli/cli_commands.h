@@ -2,6 +2,7 @@
 
 #include "cli/argument_list.h"
 #include "cli/reader_session.h"
+#include "cli/terminal_output.h"
 
 namespace korvane::cli {
 
@@ -17,8 +18,8 @@ int runCheck(ArgumentList& args);
 
 // "main", "mass", "geometry", "parts" -> the section number; a usage failure otherwise.
 int sectionOfName(const QString& name);
-
-// Writes text and a line end to standard output.
-void printOut(const QString& text);
+// The section's name for --section ("parts") and its caption ("PART LIST").
+QString sectionName(int section);
+QString sectionCaption(int section);
 
 } // namespace korvane::cli

@@ -1,15 +1,13 @@
 #include "cli/cli_operator.h"
 
-#include <cstdio>
+#include "cli/terminal_output.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace korvane::cli {
 
 namespace {
-
-QString oneLine(QString text)
-{
-    return text.replace(QLatin1String("\r\n"), QLatin1String(" ")).trimmed();
-}
 
 const char* iconWord(MessageIcon icon)
 {
@@ -26,16 +24,38 @@ const char* iconWord(MessageIcon icon)
     return "info";
 }
 
-void printLine(const char* word, const QString& text)
+// A console line as the trace file holds it: a leading CR LF (the console's empty line before
+// a block) stays a line break, everything else is escaped.
+QByteArray traceLine(const QString& line)
 {
-    std::fprintf(stderr, "korvane-rfid-cli: %s: %s\n", word, oneLine(text).toLocal8Bit().constData());
+    QByteArray bytes;
+    QStringView rest(line);
+    while (rest.startsWith(QLatin1String("\r\n"))) {
+        bytes += '\n';
+        rest = rest.mid(2);
+    }
+    return bytes + escapeControlChars(rest.toString()).toLatin1() + '\n';
+}
+
+// The path with links and "." or ".." resolved; for a file not yet there, its folder's.
+QString canonicalPathOf(const QString& path)
+{
+    const QFileInfo file(path);
+    if (file.exists())
+        return file.canonicalFilePath();
+    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QDir::cleanPath(file.absoluteFilePath()) : QDir(folder).filePath(file.fileName());
 }
 
 } // namespace
 
-void printError(const QString& text)
+void refuseTraceOnto(const QString& tracePath, const QString& path, const QString& option)
 {
-    printLine("error", text);
+    if (tracePath.isEmpty() || path.isEmpty() || canonicalPathOf(tracePath) != canonicalPathOf(path))
+        return;
+    throw CliFailure{exitUsage,
+                     QStringLiteral("--trace %1 is the file of %2 %3: the trace would overwrite it; nothing was done")
+                         .arg(tracePath, option, path)};
 }
 
 CliOperator::CliOperator(const QString& tracePath)
@@ -43,31 +63,33 @@ CliOperator::CliOperator(const QString& tracePath)
     if (tracePath.isEmpty())
         return;
     trace_ = std::make_unique<QFile>(tracePath);
-    if (!trace_->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    if (!trace_->open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw CliFailure{exitUsage,
                          QStringLiteral("cannot write the trace file %1: %2").arg(tracePath, trace_->errorString())};
 }
 
 void CliOperator::appendConsole(const QString& line)
 {
-    if (!trace_)
+    if (!trace_ || traceFailed_)
         return;
-    QString text = line;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    trace_->write(text.toLatin1() + '\n');
-    trace_->flush();
+    const QByteArray bytes = traceLine(line);
+    if (trace_->write(bytes) == bytes.size() && trace_->flush())
+        return;
+    traceFailed_ = true;
+    printError(QStringLiteral("the trace file %1 could not be written: %2; the trace is incomplete")
+                   .arg(trace_->fileName(), trace_->errorString()));
 }
 
 void CliOperator::showMessage(MessageIcon icon, const QString&, const QString& text)
 {
-    printLine(iconWord(icon), text);
+    printDiagnostic(iconWord(icon), text);
 }
 
 bool CliOperator::confirm(Question question, MessageIcon, const QString&, const QString&)
 {
     if (question == Question::CounterReset) {
         if (!counterResetAllowed_)
-            printLine("warning", QStringLiteral("counter not reset: give --reset-counters to reset it"));
+            printWarning(QStringLiteral("counter not reset: give --reset-counters to reset it"));
         return counterResetAllowed_;
     }
     return question == Question::ImportOverwrite && importConfirmed_;

@@ -20,6 +20,9 @@ public:
     void setCounterResetAllowed(bool allowed) { counterResetAllowed_ = allowed; }
     // The batch tool asked for the import itself: its confirmation is answered with OK.
     void setImportConfirmed(bool confirmed) { importConfirmed_ = confirmed; }
+    // True once a line could not be written to the trace file (a full disk, for one); the
+    // failure was said on stderr and the trace ends there.
+    bool traceFailed() const { return traceFailed_; }
 
     void appendConsole(const QString& line) override;
     void clearConsole() override {}
@@ -35,11 +38,13 @@ public:
 
 private:
     std::unique_ptr<QFile> trace_;
+    bool traceFailed_ = false;
     bool counterResetAllowed_ = false;
     bool importConfirmed_ = false;
 };
 
-// One line on stderr: the tool's name, then the text with its CR LF turned into blanks.
-void printError(const QString& text);
+// Opening the trace file truncates it: it may not be the file that option (--input,
+// --output) of the same command names. Compares canonical paths; throws CliFailure (exit 2).
+void refuseTraceOnto(const QString& tracePath, const QString& path, const QString& option);
 
 } // namespace korvane::cli

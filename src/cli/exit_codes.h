@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace korvane::cli {
 
@@ -12,10 +13,12 @@ enum ExitCode : int {
     exitPassword = 4,
 };
 
-// A failure that ends the run with its exit code and a message for stderr.
+// A failure that ends the run with its exit code and a message for stderr; each detail (one
+// refused field and its reason) gets a line of its own.
 struct CliFailure {
     ExitCode code;
     QString message;
+    QStringList details = {};
 };
 
 } // namespace korvane::cli

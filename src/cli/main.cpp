@@ -1,4 +1,5 @@
 #include "cli/cli_commands.h"
+#include "cli/terminal_output.h"
 #include "operations/settings.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,8 @@ const char* const kUsage =
     "\n"
     "Options:\n"
     "  --port PATH                   the reader's serial port\n"
-    "  --trace FILE                  write the console trace (every exchange) to FILE\n"
+    "  --trace FILE                  write the console trace (every exchange) to FILE; not the\n"
+    "                                file of --input or --output\n"
     "  --fixed-waits                 wait the whole time for every answer (readers that need it)\n"
     "  --resync-ms N                 after a failed exchange, wait until the line has been quiet\n"
     "                                for N ms (50 to 10000; default: the resyncQuietMs setting,\n"
@@ -23,21 +25,27 @@ const char* const kUsage =
     "Commands:\n"
     "  ports                         list the serial ports\n"
     "  identify                      print the tag's TYPE and UID\n"
-    "  read [--section main|mass|geometry|parts]... [--json] [--output FILE.xml]\n"
+    "  read [--section main|mass|geometry|parts]... [--json] [--output FILE.xml|-]\n"
     "       [--expert [--password-stdin]]\n"
-    "                                read sections (default MAIN DATA; all four with --expert)\n"
+    "                                read sections (default MAIN DATA; all four with --expert);\n"
+    "                                --output - prints the XML instead of the values\n"
     "  write --set CODE=TEXT ... [--set Dn=CODE,QUANTITY,EDITION] [--verify] [--reset-counters]\n"
     "        --expert [--password-stdin]\n"
+    "                                each value once; DC is read-only; a counter only takes 0\n"
+    "                                (with --reset-counters); Dn=,, deletes entry n\n"
     "  write --input FILE.xml [--force] [--section NAME]... [--verify] [--reset-counters]\n"
     "        --expert [--password-stdin]\n"
-    "                                write values to the tag\n"
+    "                                write values to the tag; a section empty in the file is\n"
+    "                                written only when named with --section\n"
     "  check FILE.xml                list every invalid or missing field of a dashboard file\n"
     "  set-expert-password [--password-stdin]\n"
     "                                store a new expert password\n"
     "\n"
+    "Control characters in what the tool prints or traces are shown as \\xNN.\n"
     "Exit codes: 0 every value asked for was read, or written and acknowledged; 1 reader or\n"
-    "tag error, or a value that could not be read or written (each named on stderr); 2 usage\n"
-    "error; 3 invalid input; 4 wrong or missing password.\n";
+    "tag error, a value that could not be read or written (each named on stderr), or a file\n"
+    "(the trace, the output) that could not be written; 2 usage error; 3 invalid input;\n"
+    "4 wrong or missing password.\n";
 
 // The value of --resync-ms: whole milliseconds within the allowed range, else a usage failure.
 int resyncQuietMsOf(const QString& text)
@@ -113,6 +121,8 @@ int main(int argc, char** argv)
         return runCommand(args);
     } catch (const CliFailure& failure) {
         printError(failure.message);
+        for (const QString& detail : failure.details)
+            printError(detail);
         if (failure.code == exitUsage)
             std::fputs("Try korvane-rfid-cli --help\n", stderr);
         return failure.code;

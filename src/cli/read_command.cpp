@@ -14,11 +14,16 @@ namespace korvane::cli {
 
 namespace {
 
+// "--output -": the XML goes to standard output instead of the value lines.
+const QString kStandardOutput = QStringLiteral("-");
+
 struct ReadOptions {
     std::array<bool, kSectionCount> sections{false, false, false, false};
     bool json = false;
     QString outputPath;
     ExpertOptions expert;
+
+    bool xmlToStdout() const { return outputPath == kStandardOutput; }
 };
 
 ReadOptions parseReadOptions(ArgumentList& args)
@@ -42,7 +47,20 @@ ReadOptions parseReadOptions(ArgumentList& args)
     }
     if (!named)
         options.sections = {true, options.expert.expert, options.expert.expert, options.expert.expert};
+    if (options.json && options.xmlToStdout())
+        throw CliFailure{exitUsage, QStringLiteral("--json and --output - both write to standard output: give one")};
     return options;
+}
+
+// Before the tag is read: the trace may not be the output, and only a regular file is replaced.
+void checkOutputTarget(const GlobalOptions& global, const ReadOptions& options)
+{
+    if (options.outputPath.isEmpty() || options.xmlToStdout())
+        return;
+    refuseTraceOnto(global.tracePath, options.outputPath, QStringLiteral("--output"));
+    const QString fault = exportTargetFault(options.outputPath);
+    if (!fault.isEmpty())
+        throw CliFailure{exitUsage, QStringLiteral("--output %1: %2; nothing was read").arg(options.outputPath, fault)};
 }
 
 bool needsExpert(const ReadOptions& options)
@@ -80,12 +98,14 @@ void printLines(const Dashboard& dashboard, const ReadOptions& options, const Co
     forEachReadValue(options, result, [&](int section, int row, const QString& name) {
         const Grid& grid = dashboard.grid(section);
         if (section == snPartList)
-            printOut(QStringLiteral("%1\t%2\t%3\t%4").arg(name, grid.text(row, 1), grid.text(row, 2), grid.text(row, 3)));
+            printFields({name, grid.text(row, 1), grid.text(row, 2), grid.text(row, 3)});
         else
-            printOut(name + QLatin1Char('\t') + grid.text(row, 1));
+            printFields({name, grid.text(row, 1)});
     });
 }
 
+// Texts from the tag are escaped as on every other output: the document holds no control
+// character that the line printing it would have to escape.
 // The part list keeps one element per entry (entry n at index n - 1): null for an entry that
 // was not read. "failed" names every requested value that was not read.
 QJsonDocument jsonOf(const Dashboard& dashboard, const TagIdentity& tag, const ReadOptions& options,
@@ -99,17 +119,37 @@ QJsonDocument jsonOf(const Dashboard& dashboard, const TagIdentity& tag, const R
     forEachReadValue(options, result, [&](int section, int row, const QString& name) {
         const Grid& grid = dashboard.grid(section);
         if (section == snPartList)
-            partList[row - 1] = QJsonObject{{QStringLiteral("code"), grid.text(row, 1)},
-                                            {QStringLiteral("quantity"), grid.text(row, 2)},
-                                            {QStringLiteral("edition"), grid.text(row, 3)}};
+            partList[row - 1] = QJsonObject{{QStringLiteral("code"), escapeControlChars(grid.text(row, 1))},
+                                            {QStringLiteral("quantity"), escapeControlChars(grid.text(row, 2))},
+                                            {QStringLiteral("edition"), escapeControlChars(grid.text(row, 3))}};
         else
-            values.insert(name, grid.text(row, 1));
+            values.insert(name, escapeControlChars(grid.text(row, 1)));
     });
-    return QJsonDocument(QJsonObject{{QStringLiteral("type"), tag.tagTypeStr},
-                                     {QStringLiteral("uid"), tag.tagUIdStr},
+    return QJsonDocument(QJsonObject{{QStringLiteral("type"), escapeControlChars(tag.tagTypeStr)},
+                                     {QStringLiteral("uid"), escapeControlChars(tag.tagUIdStr)},
                                      {QStringLiteral("values"), values},
                                      {QStringLiteral("partList"), partList},
                                      {QStringLiteral("failed"), QJsonArray::fromStringList(result.failedNames())}});
+}
+
+// The dashboard as an XML file, or on standard output for "--output -".
+int exportReading(ReaderSession& session, const ReadOptions& options)
+{
+    const Dashboard& dashboard = session.dashboard();
+    const QString& uid = session.tag().tagUIdStr;
+    if (!options.xmlToStdout())
+        return exportDashboardFile(options.outputPath, defaultTemplatePath(), dashboard, uid, session.op())
+            ? exitOk
+            : exitReaderError;
+    const std::optional<QByteArray> text = exportDashboardText(defaultTemplatePath(), dashboard, uid, session.op());
+    if (!text)
+        return exitReaderError;
+    QStringList lines = QString::fromUtf8(*text).split(QLatin1Char('\n'));
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    for (const QString& line : lines)
+        printOut(line);
+    return exitOk;
 }
 
 } // namespace
@@ -117,6 +157,7 @@ QJsonDocument jsonOf(const Dashboard& dashboard, const TagIdentity& tag, const R
 int runRead(const GlobalOptions& global, ArgumentList& args)
 {
     const ReadOptions options = parseReadOptions(args);
+    checkOutputTarget(global, options);
     ReaderSession session(global);
     if (needsExpert(options))
         unlockExpertMode(options.expert);
@@ -128,19 +169,19 @@ int runRead(const GlobalOptions& global, ArgumentList& args)
     recordUnreached(result, requestedNames(options), ValueOutcome::ReadFailed);
     if (options.json)
         printOut(QString::fromUtf8(jsonOf(dashboard, session.tag(), options, result).toJson(QJsonDocument::Compact)));
-    else
+    else if (!options.xmlToStdout())
         printLines(dashboard, options, result);
     const int exitCode = reportResult(result);
     if (options.outputPath.isEmpty())
-        return exitCode;
+        return session.exitCode(exitCode);
     // A file holds only a whole reading: an empty cell in it would be taken for a value.
     if (exitCode != exitOk) {
-        printError(QStringLiteral("%1 was not written: not every value was read").arg(options.outputPath));
+        printError(options.xmlToStdout()
+                       ? QStringLiteral("the XML was not written to standard output: not every value was read")
+                       : QStringLiteral("%1 was not written: not every value was read").arg(options.outputPath));
         return exitCode;
     }
-    return exportDashboardFile(options.outputPath, defaultTemplatePath(), dashboard, session.tag().tagUIdStr, session.op())
-        ? exitOk
-        : exitReaderError;
+    return session.exitCode(exportReading(session, options));
 }
 
 } // namespace korvane::cli

@@ -57,4 +57,9 @@ void ReaderSession::identify()
         throw CliFailure{exitReaderError, QStringLiteral("no tag identified on the reader at %1").arg(options_.port)};
 }
 
+int ReaderSession::exitCode(int commandExitCode) const
+{
+    return commandExitCode == exitOk && op_.traceFailed() ? exitReaderError : commandExitCode;
+}
+
 } // namespace korvane::cli

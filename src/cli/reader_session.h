@@ -31,6 +31,8 @@ public:
     void connect();
     // Identifies the tag. Throws CliFailure (exit 1) when none answers.
     void identify();
+    // The command's exit code, made a failure when the trace file could not be written.
+    int exitCode(int commandExitCode) const;
 
 private:
     GlobalOptions options_;

@@ -1,6 +1,6 @@
 #include "cli/result_report.h"
 
-#include "cli/cli_operator.h"
+#include "cli/terminal_output.h"
 #include "tagdata/catalogue.h"
 
 #include <algorithm>

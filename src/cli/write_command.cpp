@@ -4,6 +4,7 @@
 
 #include "operations/writing.h"
 #include "tagdata/catalogue.h"
+#include "tagdata/conversions.h"
 #include "tagdata/validation.h"
 #include "xml/dashboard_xml.h"
 
@@ -14,11 +15,13 @@ namespace korvane::cli {
 
 namespace {
 
+using SectionSet = std::array<bool, kSectionCount>;
+
 struct WriteOptions {
     QStringList sets;
     QString inputPath;
     bool force = false;
-    std::array<bool, kSectionCount> sections{false, false, false, false};
+    SectionSet sections{false, false, false, false};
     bool verify = false;
     bool resetCounters = false;
     ExpertOptions expert;
@@ -58,11 +61,12 @@ WriteOptions parseWriteOptions(ArgumentList& args)
     return options;
 }
 
-// The check's own message, or a plain one where it has none (a date-version of the wrong shape).
+// The shared check's own message, or a plain one where it has none (a date-version of the
+// wrong shape). Empty when the text passes.
 QString invalidField(const QString& field, ParameterIndex index, const QString& text)
 {
     QString message;
-    const bool valid = validateParameterText(index, text, [&](const QString& status) {
+    const bool valid = checkParameterText(index, text, [&](const QString& status) {
         if (!status.isEmpty())
             message = status;
     });
@@ -79,6 +83,21 @@ struct Assignment {
     QStringList problems;
 };
 
+// What --set may not give a parameter that the shared check lets through: the window never
+// edits DC, and a write only ever resets a counter. Empty when the text may be written.
+QString editRefusal(ParameterIndex index, const QString& text)
+{
+    const QString code = QLatin1String(parameterDef(index).code);
+    if (index == piDC)
+        return QStringLiteral("%1: DC is read-only and cannot be set (a dashboard file's DC is written with --input)")
+            .arg(code);
+    if (parameterDef(index).kind == pkCounter && text != QLatin1String("0"))
+        return QStringLiteral("%1: Parameter of type COUNTER can only be set to ZERO "
+                              "(%1 is a counter: it can only be reset, with --set %1=0 --reset-counters)")
+            .arg(code);
+    return invalidField(code, index, text);
+}
+
 Assignment parameterAssignment(const QString& code, const QString& text)
 {
     for (int section = snMainData; section <= snGeomProperties; ++section) {
@@ -86,18 +105,14 @@ Assignment parameterAssignment(const QString& code, const QString& text)
         for (int position = 0; position < members.size(); ++position) {
             if (QLatin1String(parameterDef(members[position]).code) != code)
                 continue;
-            QString problem = invalidField(code, members[position], text);
-            // The write only ever resets a counter: any other number would be reported written
-            // but never reach the tag.
-            if (problem.isEmpty() && parameterDef(members[position]).kind == pkCounter && text != QLatin1String("0"))
-                problem = QStringLiteral("%1: Parameter of type COUNTER can only be set to ZERO").arg(code);
+            const QString problem = editRefusal(members[position], text);
             return {{section, position + 1}, code, {text}, problem.isEmpty() ? QStringList() : QStringList{problem}};
         }
     }
     return {{}, {}, {}, {QStringLiteral("%1: no such parameter").arg(code)}};
 }
 
-// "Dn=CODE,QUANTITY,EDITION"; code and edition both empty delete the entry.
+// "Dn=CODE,QUANTITY,EDITION"; three empty values delete the entry, as an unused entry of a file.
 Assignment entryAssignment(const QString& name, const QString& text)
 {
     bool ok = false;
@@ -105,13 +120,13 @@ Assignment entryAssignment(const QString& name, const QString& text)
     const QStringList cells = text.split(QLatin1Char(','));
     if (!ok || entry < 1 || entry > kPartListEntries || cells.size() != 3)
         return {{}, {}, {}, {QStringLiteral("%1: expected Dn=CODE,QUANTITY,EDITION with n from 1 to 40").arg(name)}};
-    Assignment assignment{{snPartList, entry}, QStringLiteral("D%1").arg(entry), cells, {}};
-    if (cells[0].isEmpty() && cells[2].isEmpty())
+    const QString entryName = QStringLiteral("D%1").arg(entry);
+    Assignment assignment{{snPartList, entry}, entryName, cells, {}};
+    if (isUnusedPartEntry({cells[0], cells[1], cells[2]}))
         return assignment;
-    const QString fields[] = {invalidField(name + QLatin1String(" code"), piCODE, cells[0]),
-                              cells[1].isEmpty() ? QString()
-                                                 : invalidField(name + QLatin1String(" quantity"), piQNT, cells[1]),
-                              invalidField(name + QLatin1String(" edition"), piEDT, cells[2])};
+    const QString fields[] = {invalidField(entryName + QLatin1String(" code"), piCODE, cells[0]),
+                              invalidField(entryName + QLatin1String(" quantity"), piQNT, cells[1]),
+                              invalidField(entryName + QLatin1String(" edition"), piEDT, cells[2])};
     for (const QString& field : fields)
         if (!field.isEmpty())
             assignment.problems.append(field);
@@ -129,17 +144,28 @@ Assignment assignmentOf(const QString& set)
     return isEntry ? entryAssignment(name, text) : parameterAssignment(name, text);
 }
 
-// Every --set checked first: one invalid field refuses the whole run.
+// Every --set checked first: one invalid field refuses the whole run. A value given twice
+// is refused too: which of the two was meant is not for the tool to guess.
 QVector<Assignment> checkedAssignments(const QStringList& sets)
 {
     QVector<Assignment> assignments;
     QStringList problems;
+    QStringList seen;
+    QStringList repeated;
     for (const QString& set : sets) {
         assignments.append(assignmentOf(set));
-        problems += assignments.back().problems;
+        const Assignment& assignment = assignments.back();
+        problems += assignment.problems;
+        if (assignment.name.isEmpty())
+            continue;
+        if (seen.contains(assignment.name) && !repeated.contains(assignment.name))
+            repeated.append(assignment.name);
+        seen.append(assignment.name);
     }
+    for (const QString& name : repeated)
+        problems.append(QStringLiteral("%1: given more than once with --set").arg(name));
     if (!problems.isEmpty())
-        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written, invalid input:\n") + problems.join(QLatin1Char('\n'))};
+        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written, invalid input:"), problems};
     return assignments;
 }
 
@@ -151,25 +177,48 @@ QVector<DashboardRow> applyToDashboard(Dashboard& dashboard, const QVector<Assig
         for (int cell = 0; cell < assignment.cells.size(); ++cell)
             grid.setText(assignment.row.row, cell + 1, assignment.cells[cell]);
         grid.setOrigin(assignment.row.row, ValueOrigin::Edited);
-        const bool known = std::any_of(rows.begin(), rows.end(), [&](const DashboardRow& row) {
-            return row.section == assignment.row.section && row.row == assignment.row.row;
-        });
-        if (!known)
-            rows.append(assignment.row);
+        rows.append(assignment.row);
     }
     return rows;
 }
 
-// The file checked whole first: refused with every invalid field unless forced.
-void importInput(ReaderSession& session, const WriteOptions& options)
+// The file checked whole first: refused with every invalid field unless forced. Returns the
+// sections that hold no value in the file.
+SectionSet importInput(ReaderSession& session, const WriteOptions& options)
 {
     const QStringList problems = checkDashboardFile(options.inputPath);
     if (!problems.isEmpty() && !options.force)
-        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written, invalid file (--force writes it anyway):\n")
-                                               + problems.join(QLatin1Char('\n'))};
+        throw CliFailure{exitInvalidInput,
+                         QStringLiteral("nothing written, invalid file %1 (--force writes it anyway):").arg(options.inputPath),
+                         problems};
     session.op().setImportConfirmed(true);
-    if (!importDashboardFile(options.inputPath, session.dashboard(), session.op()))
-        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1 could not be imported").arg(options.inputPath)};
+    const ImportResult imported = importDashboardFile(options.inputPath, session.dashboard(), session.op());
+    if (!imported)
+        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1 could not be imported").arg(options.inputPath),
+                         problems};
+    return imported.emptySections;
+}
+
+// The named sections; without --section every section the file holds a value for. A section
+// that is empty in the file (a user-mode export leaves three) would wipe the tag's values: it
+// is written only when named.
+SectionSet sectionsToWrite(const WriteOptions& options, const SectionSet& emptyInFile)
+{
+    if (anySection(options))
+        return options.sections;
+    SectionSet sections{};
+    for (int section = 0; section < kSectionCount; ++section) {
+        sections.at(std::size_t(section)) = !emptyInFile.at(std::size_t(section));
+        if (!emptyInFile.at(std::size_t(section)))
+            continue;
+        printWarning(QStringLiteral("%1 is empty in %2: not written (name it with --section %3 %4)")
+                         .arg(sectionCaption(section), options.inputPath, sectionName(section),
+                              section == snPartList ? QStringLiteral("to clear it on the tag")
+                                                    : QStringLiteral("to write it anyway")));
+    }
+    if (std::find(sections.begin(), sections.end(), true) == sections.end())
+        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1 holds no value").arg(options.inputPath)};
+    return sections;
 }
 
 // One result for several Write Section commands; an interrupted one ends the run.
@@ -182,14 +231,14 @@ void addSectionResult(CommandResult& total, const CommandResult& section)
     total.differing += section.differing;
 }
 
-// Write ALL Sections, or Write Section for each named one.
-CommandResult writeImportedSections(ReaderSession& session, const WriteOptions& options)
+// Write ALL Sections when all four are written, else Write Section for each.
+CommandResult writeImportedSections(ReaderSession& session, const SectionSet& sections)
 {
-    if (!anySection(options))
+    if (std::find(sections.begin(), sections.end(), false) == sections.end())
         return writeAllSectionsCommand(session.context());
     CommandResult total;
     for (int section = 0; section < kSectionCount && total.outcome == CommandOutcome::Completed; ++section) {
-        if (!options.sections.at(std::size_t(section)))
+        if (!sections.at(std::size_t(section)))
             continue;
         session.dashboard().activeSection = section;
         addSectionResult(total, writeSectionCommand(session.context()));
@@ -199,16 +248,14 @@ CommandResult writeImportedSections(ReaderSession& session, const WriteOptions& 
 
 // What the run was asked to write: the assigned values, or every value of the written
 // sections (counters only when they may be reset).
-QStringList requestedNames(const WriteOptions& options, const QVector<Assignment>& assignments)
+QStringList requestedNames(const WriteOptions& options, const QVector<Assignment>& assignments,
+                           const SectionSet& sections)
 {
     QStringList names;
     for (const Assignment& assignment : assignments)
-        if (!names.contains(assignment.name))
-            names.append(assignment.name);
-    if (options.inputPath.isEmpty())
-        return names;
+        names.append(assignment.name);
     for (int section = 0; section < kSectionCount; ++section)
-        if (!anySection(options) || options.sections.at(std::size_t(section)))
+        if (sections.at(std::size_t(section)))
             names += sectionValueNames(section, options.resetCounters);
     return names;
 }
@@ -224,20 +271,22 @@ QString doneText(const CommandResult& result)
 int runWrite(const GlobalOptions& global, ArgumentList& args)
 {
     const WriteOptions options = parseWriteOptions(args);
+    refuseTraceOnto(global.tracePath, options.inputPath, QStringLiteral("--input"));
     const QVector<Assignment> assignments = checkedAssignments(options.sets);
     ReaderSession session(global);
     unlockExpertMode(options.expert);
+    SectionSet sections{};
     if (!options.inputPath.isEmpty())
-        importInput(session, options);
+        sections = sectionsToWrite(options, importInput(session, options));
     session.connect();
     session.identify();
     session.op().setCounterResetAllowed(options.resetCounters);
     session.context().verifyAfterWrite = options.verify;
     CommandResult result = options.inputPath.isEmpty()
         ? writeRowsCommand(session.context(), applyToDashboard(session.dashboard(), assignments))
-        : writeImportedSections(session, options);
-    recordUnreached(result, requestedNames(options, assignments), ValueOutcome::NotWritten);
-    const int exitCode = reportResult(result);
+        : writeImportedSections(session, sections);
+    recordUnreached(result, requestedNames(options, assignments, sections), ValueOutcome::NotWritten);
+    const int exitCode = session.exitCode(reportResult(result));
     if (exitCode == exitOk)
         printOut(doneText(result));
     return exitCode;

@@ -122,10 +122,10 @@ void fillDocument(const pugi::xml_node& root, const Dashboard& dashboard, const 
     fillPartList(root, dashboard.grid(snPartList), progress);
 }
 
-void exportOrThrow(const QString& path, const QString& templatePath, const Dashboard& dashboard,
-                   const QString& tagUid, ProgressStepper& progress)
+// The template filled from the dashboard into doc.
+void fillTemplate(pugi::xml_document& doc, const QString& templatePath, const Dashboard& dashboard,
+                  const QString& tagUid, ProgressStepper& progress)
 {
-    pugi::xml_document doc;
     const QString loadError = loadXmlFile(templatePath, doc, DeclaredEncoding::Any);
     if (!loadError.isEmpty())
         throw XmlFileError(QStringLiteral("The template \"%1\" cannot be read: %2.").arg(templatePath, loadError));
@@ -133,9 +133,27 @@ void exportOrThrow(const QString& path, const QString& templatePath, const Dashb
     fillDocument(doc.document_element(), dashboard, tagUid, progress);
     // The file is written in UTF-8 whatever the template declared.
     declareUtf8(doc);
+}
+
+void exportOrThrow(const QString& path, const QString& templatePath, const Dashboard& dashboard,
+                   const QString& tagUid, ProgressStepper& progress)
+{
+    const QString targetFault = exportTargetFault(path);
+    if (!targetFault.isEmpty())
+        throw XmlFileError(QStringLiteral("The file \"%1\" cannot be written: %2.").arg(path, targetFault));
+    pugi::xml_document doc;
+    fillTemplate(doc, templatePath, dashboard, tagUid, progress);
     const QString saveError = saveXmlFileAtomically(doc, path);
     if (!saveError.isEmpty())
         throw XmlFileError(QStringLiteral("The file \"%1\" cannot be written: %2.").arg(path, saveError));
+}
+
+void reportSavingError(const QString& target, const XmlFileError& error, Operator& op)
+{
+    qCInfo(lcXml) << "export to" << target << "failed:" << error.reason();
+    // The fixed text first, then what actually went wrong.
+    op.showMessage(MessageIcon::Error, kProgramTitle, kSavingError + QStringLiteral("\r\n") + error.reason());
+    op.setStatusText(spOutcome, QStringLiteral("XML SAVING ERROR"));
 }
 
 } // namespace
@@ -147,15 +165,35 @@ bool exportDashboardFile(const QString& path, const QString& templatePath, const
     try {
         exportOrThrow(path, templatePath, dashboard, tagUid, progress);
     } catch (const XmlFileError& error) {
-        qCInfo(lcXml) << "export to" << path << "failed:" << error.reason();
-        // The fixed text first, then what actually went wrong.
-        op.showMessage(MessageIcon::Error, kProgramTitle, kSavingError + QStringLiteral("\r\n") + error.reason());
-        op.setStatusText(spOutcome, QStringLiteral("XML SAVING ERROR"));
+        reportSavingError(path, error, op);
         return false;
     }
     progress.finish();
     op.setStatusText(spOutcome, QStringLiteral("FILE \"%1\" EXPORTED").arg(QFileInfo(path).fileName()));
     return true;
+}
+
+std::optional<QByteArray> exportDashboardText(const QString& templatePath, const Dashboard& dashboard,
+                                              const QString& tagUid, Operator& op)
+{
+    ProgressStepper progress(op);
+    pugi::xml_document doc;
+    try {
+        fillTemplate(doc, templatePath, dashboard, tagUid, progress);
+    } catch (const XmlFileError& error) {
+        reportSavingError(QStringLiteral("a stream"), error, op);
+        return std::nullopt;
+    }
+    progress.finish();
+    return documentBytes(doc);
+}
+
+QString exportTargetFault(const QString& path)
+{
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile())
+        return QStringLiteral("it is not a regular file (a folder, a device or a FIFO is never replaced)");
+    return {};
 }
 
 QString defaultTemplatePath()

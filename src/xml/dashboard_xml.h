@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 namespace korvane {
 
@@ -28,6 +29,15 @@ ImportResult importDashboardFile(const QString& path, Dashboard& dashboard, Oper
 // Saved atomically. Returns true when the file was saved.
 bool exportDashboardFile(const QString& path, const QString& templatePath, const Dashboard& dashboard,
                          const QString& tagUid, Operator& op);
+
+// The same export as the text of a file, for a stream: the same checks and failure box; the
+// outcome panel keeps its text on success. Nothing when it failed.
+std::optional<QByteArray> exportDashboardText(const QString& templatePath, const Dashboard& dashboard,
+                                              const QString& tagUid, Operator& op);
+
+// Why an export may not be saved at path: only a regular file is ever replaced, never an
+// existing folder, device or FIFO. Empty when it may.
+QString exportTargetFault(const QString& path);
 
 // Path of "XMLTemplate.xml" in the folder of the running executable.
 QString defaultTemplatePath();

@@ -1,58 +1,14 @@
-#include "support/simulated_reader.h"
+#include "e2e/cli_fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
+#include <QRegularExpression>
 #include <optional>
 
 namespace korvane {
 namespace {
-
-const QString kPassword = QStringLiteral("abcdef1234xyz");
-
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// korvane-rfid-cli against the simulated reader, with its own settings folder.
-class Cli : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(config_.isValid());
-        TagMemory memory;
-        memory.setIdentity("A5", "E00401508C3D27");
-        ASSERT_TRUE(sim.startWithTag(memory, {"--profile", "instant"})) << sim.errorText().toStdString();
-    }
-
-    CliRun run(const QStringList& args, const QByteArray& input = {})
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(KORVANE_BIN_DIR "/korvane-rfid-cli"), args);
-        EXPECT_TRUE(process.waitForStarted());
-        process.write(input);
-        process.closeWriteChannel();
-        EXPECT_TRUE(process.waitForFinished(60000));
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
-    }
-    QStringList onPort(const QStringList& args) { return QStringList{"--port", sim.portPath()} + args; }
-    void storePassword() { ASSERT_EQ(run({"set-expert-password", "--password-stdin"}, kPassword.toUtf8() + "\n").exitCode, 0); }
-
-    SimulatedReader sim;
-
-private:
-    QTemporaryDir config_;
-};
 
 TEST_F(Cli, IdentifyPrintsTypeAndUid)
 {
@@ -79,7 +35,7 @@ TEST_F(Cli, WriteThenReadGivesBackTheValues)
     ASSERT_NO_FATAL_FAILURE(storePassword());
     const CliRun written = run(onPort({"write", "--set", "N=Shaft-1", "--set", "Gx=-12.3", "--set", "D2=BRG-6205,4,AB",
                                        "--verify", "--expert", "--password-stdin"}),
-                               kPassword.toUtf8() + "\n");
+                               kCliPassword.toUtf8() + "\n");
     ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
     EXPECT_EQ(written.out, QStringLiteral("VERIFY OK\n"));
 
@@ -90,7 +46,7 @@ TEST_F(Cli, WriteThenReadGivesBackTheValues)
 
     const CliRun json = run(onPort({"read", "--section", "mass", "--section", "parts", "--json", "--expert",
                                     "--password-stdin"}),
-                            kPassword.toUtf8() + "\n");
+                            kCliPassword.toUtf8() + "\n");
     ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
     const QJsonObject root = QJsonDocument::fromJson(json.out.toUtf8()).object();
     EXPECT_EQ(root.value("uid").toString(), QStringLiteral("E00401508C3D27"));
@@ -139,6 +95,20 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"ResyncNotANumber", {"--resync-ms", "2s", "identify"}, {}, 2, "--resync-ms needs"},
         ExitCase{"CounterOtherThanZero", {"write", "--set", "CL=5", "--reset-counters", "--expert", "--password-stdin"},
                  "abcdef1234xyz\n", 3, "CL: Parameter of type COUNTER can only be set to ZERO"},
+        ExitCase{"CounterAnyText", {"write", "--set", "NS=abc", "--reset-counters", "--expert", "--password-stdin"},
+                 "abcdef1234xyz\n", 3,
+                 "korvane-rfid-cli: error: NS: Parameter of type COUNTER can only be set to ZERO (NS is a counter: it "
+                 "can only be reset, with --set NS=0 --reset-counters)\n"},
+        ExitCase{"CreationDateIsReadOnly", {"write", "--set", "DC=01-01-2020_00-00-00 V. 01", "--expert", "--password-stdin"},
+                 "abcdef1234xyz\n", 3,
+                 "korvane-rfid-cli: error: DC: DC is read-only and cannot be set (a dashboard file's DC is written "
+                 "with --input)\n"},
+        ExitCase{"ValueGivenTwice", {"write", "--set", "N=A", "--set", "N=B", "--expert", "--password-stdin"},
+                 "abcdef1234xyz\n", 3, "korvane-rfid-cli: error: N: given more than once with --set\n"},
+        ExitCase{"EntryGivenTwice", {"write", "--set", "D5=X,1,A", "--set", "D05=,,", "--expert", "--password-stdin"},
+                 "abcdef1234xyz\n", 3, "korvane-rfid-cli: error: D5: given more than once with --set\n"},
+        ExitCase{"EntryWithAQuantityOnly", {"write", "--set", "D5=,3,", "--expert", "--password-stdin"}, "abcdef1234xyz\n",
+                 3, "korvane-rfid-cli: error: D5 code: Text length exceeds allowed limit (detected: 0, min: 1, max: 20)\n"},
         ExitCase{"CounterResetNotAllowed", {"write", "--set", "CL=0", "--expert", "--password-stdin"}, "abcdef1234xyz\n",
                  1, "korvane-rfid-cli: error: 1 value was not written: CL\n"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -148,24 +118,28 @@ TEST_F(Cli, InvalidInputListsEveryField)
     ASSERT_NO_FATAL_FAILURE(storePassword());
     const CliRun result = run(onPort({"write", "--set", "N=Bad:Name", "--set", "M=700", "--set", "D1=X,5,ZZ", "--expert",
                                       "--password-stdin"}),
-                              kPassword.toUtf8() + "\n");
+                              kCliPassword.toUtf8() + "\n");
     EXPECT_EQ(result.exitCode, 3);
     for (const char* field : {"N: ", "M: Value out of range", "D1 edition: "})
         EXPECT_TRUE(result.err.contains(QLatin1String(field))) << field << result.err.toStdString();
     EXPECT_EQ(sim.savedTag().value_or(TagMemory()).bank(1).left(20), QByteArray(20, '\0'));
 }
 
-// Replaces a text in a file.
-void editFile(const QString& path, const QString& from, const QString& to)
+// The 24 bytes of part-list entry n on the tag.
+QByteArray tagEntry(SimulatedReader& sim, int entry)
 {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QString text = QString::fromUtf8(file.readAll());
-    file.close();
-    ASSERT_TRUE(text.contains(from));
-    text.replace(from, to);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text.toUtf8());
+    return sim.savedTag().value_or(TagMemory()).bank(3).mid((entry - 1) * 24, 24);
+}
+
+TEST_F(Cli, EntryWithThreeEmptyValuesIsDeletedWithoutAWord)
+{
+    ASSERT_NO_FATAL_FAILURE(storePassword());
+    ASSERT_EQ(runExpert({"write", "--set", "D2=BRG-6205,4,AB"}).exitCode, 0);
+    ASSERT_NE(tagEntry(sim, 2), QByteArray(24, '\0'));
+    const CliRun deleted = runExpert({"write", "--set", "D2=,,"});
+    EXPECT_EQ(deleted.exitCode, 0) << deleted.err.toStdString();
+    EXPECT_FALSE(deleted.err.contains(QStringLiteral("warning"))) << deleted.err.toStdString();
+    EXPECT_EQ(tagEntry(sim, 2), QByteArray(24, '\0'));
 }
 
 TEST_F(Cli, ExportedFileIsCheckedAndWrittenBack)
@@ -173,10 +147,10 @@ TEST_F(Cli, ExportedFileIsCheckedAndWrittenBack)
     ASSERT_NO_FATAL_FAILURE(storePassword());
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("dashboard.xml"));
-    const CliRun first = run(onPort({"write", "--set", "N=Shaft-1", "--expert", "--password-stdin"}), kPassword.toUtf8() + "\n");
+    const CliRun first = run(onPort({"write", "--set", "N=Shaft-1", "--expert", "--password-stdin"}), kCliPassword.toUtf8() + "\n");
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
     EXPECT_EQ(first.out, QStringLiteral("DONE: a reading is recommended to check data consistency\n"));
-    const CliRun exported = run(onPort({"read", "--output", path, "--expert", "--password-stdin"}), kPassword.toUtf8() + "\n");
+    const CliRun exported = run(onPort({"read", "--output", path, "--expert", "--password-stdin"}), kCliPassword.toUtf8() + "\n");
     ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
     EXPECT_EQ(run({"check", path}).exitCode, 0);
 
@@ -184,15 +158,74 @@ TEST_F(Cli, ExportedFileIsCheckedAndWrittenBack)
     const CliRun checked = run({"check", path});
     EXPECT_EQ(checked.exitCode, 3);
     EXPECT_TRUE(checked.out.contains(QStringLiteral("invalid char :"))) << checked.out.toStdString();
-    const CliRun refused = run(onPort({"write", "--input", path, "--expert", "--password-stdin"}), kPassword.toUtf8() + "\n");
+    const CliRun refused = run(onPort({"write", "--input", path, "--expert", "--password-stdin"}), kCliPassword.toUtf8() + "\n");
     EXPECT_EQ(refused.exitCode, 3);
 
     ASSERT_NO_FATAL_FAILURE(editFile(path, QStringLiteral("Bad:Name"), QStringLiteral("Other name")));
     const CliRun written = run(onPort({"write", "--input", path, "--section", "main", "--verify", "--expert", "--password-stdin"}),
-                               kPassword.toUtf8() + "\n");
+                               kCliPassword.toUtf8() + "\n");
     EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
     EXPECT_EQ(written.out, QStringLiteral("VERIFY OK\n"));
     EXPECT_TRUE(run(onPort({"read"})).out.startsWith(QStringLiteral("N\tOther name\n")));
+}
+
+// A user-mode export holds no MASS PROPERTIES, GEOMETRIC PROPERTIES or part list: writing it
+// back must not wipe them on the tag.
+TEST_F(Cli, EmptySectionsOfAFileAreWrittenOnlyWhenNamed)
+{
+    ASSERT_NO_FATAL_FAILURE(storePassword());
+    ASSERT_EQ(runExpert({"write", "--set", "N=Shaft-1", "--set", "M=12.5", "--set", "Gx=-3.5", "--set", "D2=BRG-6205,4,AB"})
+                  .exitCode,
+              0);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("user.xml"));
+    const CliRun exported = run(onPort({"read", "--output", path}));
+    ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    const TagMemory before = sim.savedTag().value_or(TagMemory());
+
+    const CliRun written = runExpert({"write", "--input", path, "--force"});
+    EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
+    EXPECT_EQ(written.out, QStringLiteral("DONE: a reading is recommended to check data consistency\n"));
+    for (const char* section : {"MASS PROPERTIES is empty in %1: not written (name it with --section mass to write it anyway)",
+                                "GEOMETRIC PROPERTIES is empty in %1: not written (name it with --section geometry to "
+                                "write it anyway)",
+                                "PART LIST is empty in %1: not written (name it with --section parts to clear it on the tag)"})
+        EXPECT_TRUE(written.err.contains(QStringLiteral("korvane-rfid-cli: warning: ") + QString::fromLatin1(section).arg(path)
+                                         + QLatin1Char('\n')))
+            << section << "\n" << written.err.toStdString();
+    EXPECT_FALSE(written.err.contains(QStringLiteral("MAIN DATA is empty")));
+    const TagMemory after = sim.savedTag().value_or(TagMemory());
+    for (int bank = 1; bank <= TagMemory::kBankCount; ++bank)
+        EXPECT_EQ(after.bank(bank), before.bank(bank)) << "bank " << bank;
+
+    const CliRun cleared = runExpert({"write", "--input", path, "--force", "--section", "parts"});
+    EXPECT_EQ(cleared.exitCode, 0) << cleared.err.toStdString();
+    EXPECT_FALSE(cleared.err.contains(QStringLiteral("is empty in")));
+    EXPECT_EQ(sim.savedTag().value_or(TagMemory()).bank(3).left(40 * 24), QByteArray(40 * 24, '\0'));
+}
+
+// The window never edits DC, but writes the DC of an imported file: so does the tool.
+TEST_F(Cli, CreationDateOfAFileIsWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(storePassword());
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("dashboard.xml"));
+    ASSERT_EQ(runExpert({"read", "--output", path}).exitCode, 0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    text.replace(QRegularExpression(QStringLiteral("<CreationDate>[^<]*</CreationDate>")),
+                 QStringLiteral("<CreationDate>05-06-2021_00-00-00</CreationDate>"));
+    text.replace(QRegularExpression(QStringLiteral("<CreationVersion>[^<]*</CreationVersion>")),
+                 QStringLiteral("<CreationVersion>V. 07</CreationVersion>"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+    file.close();
+
+    const CliRun written = runExpert({"write", "--input", path, "--section", "main", "--verify"});
+    EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
+    EXPECT_TRUE(run(onPort({"read"})).out.contains(QStringLiteral("\nDC\t05-06-2021_00-00-00 V. 07\n")));
 }
 
 // The tool against a reader with the demonstration tag and injected faults. Each test starts
@@ -215,7 +248,7 @@ protected:
         SimulatedReader healthy;
         ASSERT_TRUE(healthy.start({"--demo"})) << healthy.errorText().toStdString();
         const CliRun exported = run({"--port", healthy.portPath(), "read", "--output", path, "--expert", "--password-stdin"},
-                                    kPassword.toUtf8() + "\n");
+                                    kCliPassword.toUtf8() + "\n");
         ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
     }
 
@@ -291,7 +324,7 @@ TEST_F(CliFaults, JsonPartListKeepsEveryEntryInPlaceAndNoneForAFailedOne)
     // The tag leaves after request 8: D1 to D3 (requests 6 to 8) are read, every later entry fails.
     ASSERT_NO_FATAL_FAILURE(startFaulty({"--fault", "tag-leaves:8"}));
     const CliRun result = run(onFaulty({"read", "--section", "parts", "--json", "--expert", "--password-stdin"}),
-                              kPassword.toUtf8() + "\n");
+                              kCliPassword.toUtf8() + "\n");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.err.contains(QStringLiteral("korvane-rfid-cli: error: 37 values could not be read: D4, D5, ")))
         << result.err.toStdString();
@@ -329,7 +362,7 @@ TEST_P(CliFailedWrite, NamesWhatWasNotWrittenAndSaysNoDone)
     }
     ASSERT_NO_FATAL_FAILURE(startFaulty({"--fault", c.fault}));
     const CliRun result = run(onFaulty(QStringList{"write"} + args + QStringList{"--expert", "--password-stdin"}),
-                              kPassword.toUtf8() + "\n");
+                              kCliPassword.toUtf8() + "\n");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, QString());
     for (const QString& line : c.errorLines)

@@ -5,10 +5,12 @@
 #include "xml/xml_test_files.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
+#include <sys/stat.h>
 
 namespace korvane {
 namespace {
@@ -325,6 +327,47 @@ TEST_F(DashboardExport, UnwritableTargetFailsWithTheSavingError)
         savingErrorReason(exportDashboardFile(path("no-such-folder/out.xml"), shippedTemplatePath(), fullDashboard(), "", op));
     EXPECT_TRUE(reason.startsWith(QStringLiteral("The file \"%1\" cannot be written: ").arg(path("no-such-folder/out.xml"))))
         << reason.toStdString();
+}
+
+// A folder, a FIFO or a device in place of the file is refused before anything is written,
+// and stays what it was.
+TEST_F(DashboardExport, TargetThatIsNoRegularFileIsNeverReplaced)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    ASSERT_EQ(mkfifo(path("fifo").toLocal8Bit().constData(), 0600), 0);
+    const struct {
+        QString target;
+        bool (*stillThere)(const QFileInfo&);
+    } cases[] = {
+        {path("folder"), [](const QFileInfo& info) { return info.isDir(); }},
+        {path("fifo"), [](const QFileInfo& info) { return !info.isFile() && !info.isDir() && info.exists(); }},
+        {QStringLiteral("/dev/null"), [](const QFileInfo& info) { return !info.isFile() && info.exists(); }},
+    };
+    for (const auto& c : cases) {
+        op = RecordingOperator();
+        const QString reason = savingErrorReason(exportDashboardFile(c.target, shippedTemplatePath(), fullDashboard(), "", op));
+        EXPECT_EQ(reason, QStringLiteral("The file \"%1\" cannot be written: it is not a regular file "
+                                         "(a folder, a device or a FIFO is never replaced).").arg(c.target));
+        EXPECT_TRUE(c.stillThere(QFileInfo(c.target))) << c.target.toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              QStringList({"fifo", "folder"}));
+}
+
+TEST_F(DashboardExport, TextFormHoldsWhatTheFileWould)
+{
+    const Dashboard dashboard = fullDashboard();
+    ASSERT_TRUE(exportDashboardFile(path("out.xml"), shippedTemplatePath(), dashboard, "E0040100AABBCC", op));
+    const std::optional<QByteArray> text = exportDashboardText(shippedTemplatePath(), dashboard, "E0040100AABBCC", op);
+    ASSERT_TRUE(text);
+    // Only the generation date may differ between the two.
+    const QRegularExpression date(QStringLiteral("generationDate=\"[^\"]*\""));
+    EXPECT_EQ(QString::fromUtf8(*text).replace(date, QString()),
+              QString::fromUtf8(readFile(path("out.xml"))).replace(date, QString()));
+
+    op = RecordingOperator();
+    EXPECT_FALSE(exportDashboardText(path("missing.xml"), dashboard, "", op));
+    EXPECT_EQ(op.status(spOutcome), "XML SAVING ERROR");
 }
 
 } // namespace

@@ -1,0 +1,61 @@
+#include "cli/terminal_output.h"
+
+#include <cstdio>
+
+namespace korvane::cli {
+
+QString escapeControlChars(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
+            escaped += QStringLiteral("\\x%1").arg(unsigned(code), 2, 16, QLatin1Char('0'));
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+void printOut(const QString& line)
+{
+    std::fputs(escapeControlChars(line).toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void printFields(const QStringList& fields)
+{
+    QStringList escaped;
+    for (const QString& field : fields)
+        escaped.append(escapeControlChars(field));
+    std::fputs(escaped.join(QLatin1Char('\t')).toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void printDiagnostic(const char* word, const QString& text)
+{
+    // Box texts break their lines with CR LF. Nothing else is trimmed: a text may end in a
+    // character that counts as a blank (NEL, U+0085) and must be shown escaped.
+    QString line = text;
+    while (line.startsWith(QLatin1String("\r\n")))
+        line.remove(0, 2);
+    while (line.endsWith(QLatin1String("\r\n")))
+        line.chop(2);
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    std::fprintf(stderr, "korvane-rfid-cli: %s: %s\n", word, escapeControlChars(line).toLocal8Bit().constData());
+}
+
+void printError(const QString& text)
+{
+    printDiagnostic("error", text);
+}
+
+void printWarning(const QString& text)
+{
+    printDiagnostic("warning", text);
+}
+
+} // namespace korvane::cli

@@ -1,0 +1,264 @@
+#include "e2e/cli_fixture.h"
+#include "support/file_size_limit.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace korvane {
+namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// A control character left raw: below 0x20 (but the line end and the tab that separate
+// output fields), 0x7F, or C1.
+bool holdsRawControlChar(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t code = c.unicode();
+        return (code < 0x20 && code != '\n' && code != '\t') || (code >= 0x7F && code <= 0x9F);
+    });
+}
+
+class CliFiles : public Cli {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(Cli::SetUp());
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_NO_FATAL_FAILURE(storePassword());
+    }
+    QString path(const QString& name) const { return folder.filePath(name); }
+
+    QTemporaryDir folder;
+};
+
+struct TraceClash {
+    const char* name;
+    QStringList args; // FILE: the clashing file; TRACE: the trace given for it
+    QString trace;
+    bool fileExists;
+    QString option;
+};
+
+class CliTraceClash : public CliFiles, public ::testing::WithParamInterface<TraceClash> {};
+
+TEST_P(CliTraceClash, IsRefusedAndNothingIsTruncated)
+{
+    const TraceClash& c = GetParam();
+    const QString file = path(QStringLiteral("dashboard.xml"));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("sub")));
+    if (c.fileExists) {
+        ASSERT_NO_FATAL_FAILURE(writeBytes(file, "an earlier file"));
+    }
+    QStringList args = c.args;
+    args.replace(args.indexOf("FILE"), file);
+    const QString trace = path(c.trace);
+
+    const CliRun result = run(QStringList{"--trace", trace} + onPort(args), kCliPassword.toUtf8() + "\n");
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(result.err.startsWith(QStringLiteral("korvane-rfid-cli: error: --trace %1 is the file of %2 %3: the trace "
+                                                     "would overwrite it; nothing was done\n")
+                                          .arg(trace, c.option, file)))
+        << result.err.toStdString();
+    if (c.fileExists) {
+        EXPECT_EQ(readBytes(file), QByteArray("an earlier file"));
+    } else {
+        EXPECT_FALSE(QFileInfo::exists(file));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliTraceClash,
+    ::testing::Values(TraceClash{"Output", {"read", "--output", "FILE"}, "dashboard.xml", true, "--output"},
+                      TraceClash{"OutputNotYetThere", {"read", "--output", "FILE"}, "dashboard.xml", false, "--output"},
+                      TraceClash{"OutputByAnotherPath", {"read", "--output", "FILE"}, "sub/../dashboard.xml", true, "--output"},
+                      TraceClash{"Input", {"write", "--input", "FILE", "--expert", "--password-stdin"}, "dashboard.xml", true,
+                                 "--input"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FullDiskCase {
+    const char* name;
+    QStringList args;
+    QString out;
+};
+
+class CliFullDisk : public CliFiles, public ::testing::WithParamInterface<FullDiskCase> {};
+
+// The trace stops at the disk's limit; the command still runs to its end, but its exit code and
+// stderr say the trace is incomplete, and a write says no DONE.
+TEST_P(CliFullDisk, TraceThatCannotBeWrittenFailsTheRun)
+{
+    const FullDiskCase& c = GetParam();
+    const QString trace = path(QStringLiteral("trace.txt"));
+    CliRun result;
+    {
+        const FileSizeLimit limit(512);
+        result = run(QStringList{"--trace", trace} + onPort(c.args), kCliPassword.toUtf8() + "\n");
+    }
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("korvane-rfid-cli: error: the trace file %1 could not be written: ")
+                                        .arg(trace)))
+        << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("; the trace is incomplete\n"))) << result.err.toStdString();
+    if (c.out.isEmpty()) {
+        EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
+    } else {
+        EXPECT_TRUE(result.out.startsWith(c.out)) << result.out.toStdString();
+    }
+    EXPECT_LE(QFileInfo(trace).size(), 512);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliFullDisk,
+    ::testing::Values(FullDiskCase{"Read", {"read"}, "N\t\n"},
+                      FullDiskCase{"Write", {"write", "--set", "N=Shaft-1", "--expert", "--password-stdin"}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliFiles, OutputThatIsNoRegularFileIsRefusedBeforeReading)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder")));
+    ASSERT_EQ(mkfifo(path(QStringLiteral("fifo")).toLocal8Bit().constData(), 0600), 0);
+    const struct {
+        QString target;
+        bool (*stillThere)(const QFileInfo&);
+    } cases[] = {
+        {path(QStringLiteral("folder")), [](const QFileInfo& info) { return info.isDir(); }},
+        {path(QStringLiteral("fifo")), [](const QFileInfo& info) { return info.exists() && !info.isFile() && !info.isDir(); }},
+        {QStringLiteral("/dev/null"), [](const QFileInfo& info) { return info.exists() && !info.isFile(); }},
+    };
+    for (const auto& c : cases) {
+        const QString trace = path(QStringLiteral("trace.txt"));
+        const CliRun result = run(QStringList{"--trace", trace} + onPort({"read", "--output", c.target}));
+        EXPECT_EQ(result.exitCode, 2) << c.target.toStdString();
+        EXPECT_TRUE(result.err.startsWith(QStringLiteral("korvane-rfid-cli: error: --output %1: it is not a regular file (a "
+                                                         "folder, a device or a FIFO is never replaced); nothing was read\n")
+                                              .arg(c.target)))
+            << result.err.toStdString();
+        EXPECT_EQ(result.out, QString());
+        EXPECT_FALSE(QFileInfo::exists(trace)) << "the reader was not even opened";
+        EXPECT_TRUE(c.stillThere(QFileInfo(c.target))) << c.target.toStdString();
+    }
+}
+
+TEST_F(CliFiles, OutputDashWritesTheXmlToStdout)
+{
+    ASSERT_EQ(runExpert({"write", "--set", "N=Shaft-1", "--set", "D2=BRG-6205,4,AB"}).exitCode, 0);
+    const CliRun result = runExpert({"read", "--output", "-"});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.out.startsWith(QStringLiteral("<?xml"))) << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains(QStringLiteral("<Name>Shaft-1</Name>")));
+    EXPECT_FALSE(result.out.contains(QStringLiteral("N\tShaft-1"))) << "the XML alone";
+
+    // The same document as a file holds: the tool's own check and write take it.
+    const QString file = path(QStringLiteral("from-stdout.xml"));
+    ASSERT_NO_FATAL_FAILURE(writeBytes(file, result.out.toUtf8()));
+    EXPECT_EQ(run({"check", file}).exitCode, 0);
+    EXPECT_EQ(runExpert({"write", "--input", file, "--verify"}).out, QStringLiteral("VERIFY OK\n"));
+
+    const CliRun both = runExpert({"read", "--json", "--output", "-"});
+    EXPECT_EQ(both.exitCode, 2);
+    EXPECT_TRUE(both.err.contains(QStringLiteral("--json and --output - both write to standard output")));
+}
+
+struct EscapeCase {
+    const char* name;
+    QStringList args; // FILE: a dashboard file whose N holds the text of fileName
+    QString fileName;
+    int exitCode;
+    QString line; // on stdout, or on stderr when it starts with the tool's name
+};
+
+class CliEscapes : public CliFiles, public ::testing::WithParamInterface<EscapeCase> {};
+
+TEST_P(CliEscapes, ControlCharactersNeverReachTheTerminalRaw)
+{
+    const EscapeCase& c = GetParam();
+    QStringList args = c.args;
+    if (args.contains("FILE")) {
+        const QString file = path(QStringLiteral("dashboard.xml"));
+        ASSERT_EQ(runExpert({"write", "--set", "N=Shaft-1"}).exitCode, 0);
+        ASSERT_EQ(runExpert({"read", "--output", file}).exitCode, 0);
+        ASSERT_NO_FATAL_FAILURE(editFile(file, QStringLiteral("<Name>Shaft-1</Name>"),
+                                         QStringLiteral("<Name>%1</Name>").arg(c.fileName)));
+        args.replace(args.indexOf("FILE"), file);
+    }
+    const bool onStderr = c.line.startsWith(QStringLiteral("korvane-rfid-cli: "));
+    const CliRun result = run(args.value(0) == QLatin1String("check") ? args : onPort(args), kCliPassword.toUtf8() + "\n");
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
+    EXPECT_TRUE((onStderr ? result.err : result.out).contains(c.line + QLatin1Char('\n')))
+        << "stdout:\n" << result.out.toStdString() << "stderr:\n" << result.err.toStdString();
+    EXPECT_FALSE(holdsRawControlChar(result.out)) << result.out.toStdString();
+    EXPECT_FALSE(holdsRawControlChar(result.err)) << result.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliEscapes,
+    ::testing::Values(
+        EscapeCase{"RefusedSetBelow20", {"write", "--set", QStringLiteral("N=Ab\x01"), "--expert", "--password-stdin"}, {}, 3,
+                   "korvane-rfid-cli: error: N: Format error: invalid char \\x01"},
+        EscapeCase{"RefusedSetC1", {"write", "--set", QStringLiteral("N=Ab\u009b31m"), "--expert", "--password-stdin"}, {}, 3,
+                   "korvane-rfid-cli: error: N: Format error: invalid char \\x9b"},
+        EscapeCase{"UnknownArgument", {"read", QStringLiteral("--bogus\x1b[2J")}, {}, 2,
+                   "korvane-rfid-cli: error: unknown option or argument: --bogus\\x1b[2J"},
+        EscapeCase{"UnreadableFileForced",
+                   {"write", "--input", QStringLiteral("no\x01such.xml"), "--force", "--expert", "--password-stdin"}, {}, 3,
+                   "korvane-rfid-cli: error: nothing written: no\\x01such.xml could not be imported"},
+        EscapeCase{"CheckedFileDel", {"check", "FILE"}, QStringLiteral("Ab\x7f"), 3,
+                   "Name (N): Format error: invalid char \\x7f"},
+        EscapeCase{"CheckedFileC1", {"check", "FILE"}, QStringLiteral("Ab\u0085"), 3,
+                   "Name (N): Format error: invalid char \\x85"},
+        EscapeCase{"RefusedFile", {"write", "--input", "FILE", "--expert", "--password-stdin"}, QStringLiteral("Ab\u0085"), 3,
+                   "korvane-rfid-cli: error: Name (N): Format error: invalid char \\x85"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The frames themselves hold SOH, STX, ETX and CR: the trace shows them escaped, one line each.
+TEST_F(CliFiles, TraceShowsFramesEscaped)
+{
+    const QString trace = path(QStringLiteral("trace.txt"));
+    ASSERT_EQ(run(QStringList{"--trace", trace} + onPort({"identify"})).exitCode, 0);
+    const QString text = QString::fromLatin1(readBytes(trace));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nWRITING DATA\ndata string: \\x01FF\\x0218\\x03\\x09\\x0d\nsize: 9\n")))
+        << text.toStdString();
+    EXPECT_FALSE(holdsRawControlChar(text)) << text.toStdString();
+}
+
+// Control bytes in a text value on the tag never become part of the value: the read shows the
+// printable characters only, on stdout, in JSON and in the trace.
+TEST_F(CliFiles, TagTextWithControlBytesIsShownSafely)
+{
+    TagMemory memory;
+    memory.setIdentity("A5", "E00401508C3D27");
+    ASSERT_TRUE(memory.write(TagMemory::kArea, 1, 0, QByteArray("Gear\x01\x1b[31m\x9b", 10)));
+    SimulatedReader tagged;
+    ASSERT_TRUE(tagged.startWithTag(memory, {"--profile", "instant"})) << tagged.errorText().toStdString();
+    const QString trace = path(QStringLiteral("trace.txt"));
+
+    const CliRun lines = run({"--trace", trace, "--port", tagged.portPath(), "read"});
+    ASSERT_EQ(lines.exitCode, 0) << lines.err.toStdString();
+    EXPECT_TRUE(lines.out.startsWith(QStringLiteral("N\tGear[31m\n"))) << lines.out.toStdString();
+    EXPECT_FALSE(holdsRawControlChar(lines.out));
+    EXPECT_FALSE(holdsRawControlChar(QString::fromLatin1(readBytes(trace))));
+
+    const CliRun json = run({"--port", tagged.portPath(), "read", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(json.out.toUtf8()).object().value("values").toObject().value("N").toString(),
+              QStringLiteral("Gear[31m"));
+}
+
+} // namespace
+} // namespace korvane
