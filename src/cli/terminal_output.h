@@ -1,13 +1,11 @@
 #pragma once
 
+#include "tagdata/text_escape.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace korvane::cli {
-
-// text with every control character (below 0x20, 0x7F, 0x80 to 0x9F) written as "\x01": texts
-// from a tag, a file or the command line never reach a terminal or the trace file raw.
-QString escapeControlChars(const QString& text);
 
 // One line on standard output, escaped.
 void printOut(const QString& line);

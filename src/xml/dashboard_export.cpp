@@ -1,5 +1,6 @@
 #include "xml/dashboard_xml.h"
 
+#include "tagdata/text_escape.h"
 #include "version/version.h"
 #include "xml/dashboard_layout.h"
 #include "xml/date_version_words.h"
@@ -50,7 +51,8 @@ void setValue(const pugi::xml_node& parent, const char* name, const QString& tex
 void fillHeader(const pugi::xml_node& root, const QString& tagUid)
 {
     const pugi::xml_node header = rootElementAt(root, kHeaderPosition);
-    setAttributeText(header, "tagUid", tagUid);
+    // The UID comes from the reader: a control character in it would make the file unreadable.
+    setAttributeText(header, "tagUid", escapeControlChars(tagUid));
     setAttributeText(header, "generationVersion", fileVersionText());
     setAttributeText(header, "generationDate",
                      QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy_hh-mm-ss")));

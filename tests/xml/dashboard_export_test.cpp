@@ -101,6 +101,16 @@ TEST_F(DashboardExport, WritesHeaderAndEveryValueFromTheGrids)
     EXPECT_EQ(op.status(spOutcome), "FILE \"out.xml\" EXPORTED");
 }
 
+// A UID is whatever the reader sent: a control character in it is written escaped, so the
+// file stays readable.
+TEST_F(DashboardExport, ControlCharactersOfTheUidAreEscaped)
+{
+    ASSERT_TRUE(exportDashboardFile(path("out.xml"), shippedTemplatePath(), fullDashboard(),
+                                    QStringLiteral("E004\x01" "0100AABBC"), op));
+    EXPECT_STREQ(loadRoot(path("out.xml")).child("Header").attribute("tagUid").value(), "E004\\x010100AABBC");
+    EXPECT_TRUE(checkDashboardFile(path("out.xml")).isEmpty());
+}
+
 TEST_F(DashboardExport, KeepsTheTemplatesDeclarationCommentsAndOtherContent)
 {
     writeFile(path("template.xml"),

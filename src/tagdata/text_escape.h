@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace korvane {
+
+// text with every control character (below 0x20, 0x7F, 0x80 to 0x9F) written as "\x01": texts
+// from a tag, a file or the command line never reach a terminal, a trace or a file raw.
+QString escapeControlChars(const QString& text);
+
+} // namespace korvane
