@@ -1,11 +1,14 @@
 // Identification, Read ALL and Write ALL against every fault of the simulated reader and a
 // port that disappears: what the operator is told, what the grids and the tag hold afterwards.
+// Every value read is the tag's or named as not read; every value to write is on the tag as
+// written or named as not written or possibly incomplete.
+#include "operations/block_transfer.h"
 #include "operations/reader_fixture.h"
 #include "sim/demo_tag.h"
-#include "tagdata/conversion_error.h"
-#include "tagdata/conversions.h"
+#include "support/sanitized_build.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace korvane {
 namespace {
@@ -18,7 +21,12 @@ const QString kNoTagBox = QStringLiteral("Communication error: TAG not present!"
 const QString kPortBoxStart = QStringLiteral("The command was stopped: the reader's port failed.\r\n");
 const QString kTagNotFoundBox = QStringLiteral("READING TAG ERROR\r\nPlease check the presence of the TAG");
 const QString kEmptyAnswerTrace = QStringLiteral("Error: empty response! Please retry!");
+const QString kLateDataStart = QStringLiteral("LATE DATA DISCARDED: ");
+const QString kReadDone = QStringLiteral("DONE");
 const QString kWriteDone = QStringLiteral("DONE: a reading is recommended to check data consistency");
+
+// The faults that leave nothing behind on the line need no long quiet before the next request.
+constexpr int kShortResyncQuietMs = 100;
 
 struct FaultSpec {
     Fault fault;
@@ -46,11 +54,27 @@ const FaultSpec& faultInfo(Fault fault)
     return *std::find_if(std::begin(kFaults), std::end(kFaults), [&](const FaultSpec& s) { return s.fault == fault; });
 }
 
-// The request the fault first hits, counted from connecting (request 1 is the baud-rate
-// query, 2 the open bracket): the tag presence request, or a read or write mid-section.
-int hitRequest(Command command)
+struct MatrixCase {
+    Command command;
+    Fault fault;
+    // The fault hits every Nth request counted from connecting (request 1 is the baud-rate
+    // query, 2 the open bracket); the tag leaves after N requests; the port goes before request N.
+    int every;
+    ReaderPacing pacing = ReaderPacing::ReaderPaced;
+    // Late only: how long the reader holds the answer back.
+    int holdMs = 0;
+    // A FRAM tag behind a line paced at 115200 baud: answers take their real time, so an
+    // answer taken for the wrong request would show.
+    bool realLine = false;
+    // When set, the tag also leaves after this many requests: the writes after it are refused,
+    // so an acknowledgement taken for the wrong write would show as a value not on the tag.
+    int tagLeavesAfter = 0;
+};
+
+// The wait of the command's requests: a late answer comes after it.
+int requestWaitMs(Command command, ReaderPacing pacing)
 {
-    return command == Command::Identification ? 3 : 7;
+    return command == Command::WriteAll && pacing == ReaderPacing::ReaderPaced ? kPacedWriteWaitMs : kExchangeWaitMs;
 }
 
 // The operator's line: forwards to the real port, and the reader goes away (its process
@@ -72,25 +96,88 @@ private:
     int writes_ = 0;
 };
 
-// What a read that got nothing shows in a cell of this parameter's kind.
-QString emptyReadText(ParameterIndex index)
-{
-    try {
-        return decodeParameterHex(index, QString());
-    } catch (const ConversionError&) {
-        return {};
-    }
-}
-
-bool isNumber(ParameterIndex index)
-{
-    const ParameterKind kind = parameterDef(index).kind;
-    return kind == pkUnsigned || kind == pkScaled || kind == pkCounter;
-}
-
 void showAllSections(Dashboard& dashboard)
 {
     dashboard.sectionVisible = {true, true, true, true};
+}
+
+// One value of the dashboard: a parameter's row or a part-list entry.
+struct ValueSlot {
+    QString name;
+    int section;
+    int row;
+    // The parameter; piD for a part-list entry.
+    ParameterIndex index;
+};
+
+QVector<ValueSlot> allValues()
+{
+    QVector<ValueSlot> values;
+    for (int section = snMainData; section <= snGeomProperties; ++section) {
+        const QVector<ParameterIndex> members = sectionMembers(section);
+        for (int row = 1; row <= int(members.size()); ++row)
+            values.append({QLatin1String(parameterDef(members.at(row - 1)).code), section, row, members.at(row - 1)});
+    }
+    for (int entry = 1; entry <= kPartListEntries; ++entry)
+        values.append({QStringLiteral("D%1").arg(entry), snPartList, entry, piD});
+    return values;
+}
+
+// The cells that show a value: its value column, or an entry's code, quantity and edition.
+QStringList cellsOf(const Dashboard& dashboard, const ValueSlot& value)
+{
+    const Grid& grid = dashboard.grid(value.section);
+    if (value.section != snPartList)
+        return {grid.text(value.row, 1)};
+    return {grid.text(value.row, 1), grid.text(value.row, 2), grid.text(value.row, 3)};
+}
+
+std::optional<ValueOutcome> outcomeOf(const CommandResult& result, const QString& name)
+{
+    const auto it = std::find_if(result.values.begin(), result.values.end(),
+                                 [&](const ValueReport& v) { return v.name == name; });
+    return it == result.values.end() ? std::nullopt : std::optional<ValueOutcome>(it->outcome);
+}
+
+const char* outcomeName(std::optional<ValueOutcome> outcome)
+{
+    static const char* const names[] = {"Read", "ReadFailed", "Written", "NotWritten", "MayBeIncomplete", "Skipped"};
+    return outcome ? names[int(*outcome)] : "not in the result";
+}
+
+// What the tag holds of a value: the bytes of all its chunks, a counter's count.
+QByteArray valueOnTag(const TagMemory& memory, const ValueSlot& value)
+{
+    const ParameterDef& def = parameterDef(value.index);
+    if (value.index == piCL)
+        return QByteArray::number(memory.counter(TagMemory::counterCL));
+    if (value.section == snPartList)
+        return memory.bank(def.bank).mid(def.offset + (value.row - 1) * kPartEntryLength, kPartEntryLength);
+    QByteArray bytes;
+    for (int chunk = 0, remaining = def.length; remaining > 0; ++chunk, remaining -= kChunkBytes)
+        bytes += memory.bank(def.bank).mid(chunkOffset(def.offset, chunk), std::min(remaining, kChunkBytes));
+    return bytes;
+}
+
+// The demo tag as a complete write of its values leaves it: CL reset.
+TagMemory demoAsWritten()
+{
+    TagMemory memory = demoTag();
+    memory.setCounter(TagMemory::counterCL, 0);
+    return memory;
+}
+
+// The demo tag with every byte inverted: a write that did not happen shows in every byte.
+TagMemory invertedDemo()
+{
+    TagMemory memory = demoTag();
+    for (int bank = 1; bank <= TagMemory::kBankCount; ++bank) {
+        QByteArray bytes = memory.bank(bank);
+        for (char& byte : bytes)
+            byte = char(~byte);
+        memory.write(TagMemory::kArea, std::uint32_t(bank), 0, bytes);
+    }
+    return memory;
 }
 
 // The demo tag as Read ALL shows it with no fault.
@@ -107,16 +194,26 @@ const Dashboard& demoDashboard()
         TagIdentity tag;
         CommandContext ctx{link, op, dashboard, tag};
         connectReader(link, sim.portPath());
-        readAllSectionsCommand(ctx);
+        EXPECT_TRUE(readAllSectionsCommand(ctx).succeeded());
         return dashboard;
     }();
     return read;
 }
 
-struct MatrixCase {
-    Command command;
-    Fault fault;
-};
+// The demo values with "old" before each, as the operator edited them: a cell a read did not
+// set or clear keeps one of these.
+Dashboard staleDashboard()
+{
+    Dashboard stale = demoDashboard();
+    for (const ValueSlot& value : allValues()) {
+        Grid& grid = stale.grid(value.section);
+        const int columns = value.section == snPartList ? 3 : 1;
+        for (int column = 1; column <= columns; ++column)
+            grid.setText(value.row, column, QStringLiteral("old") + grid.text(value.row, column));
+        grid.setOrigin(value.row, ValueOrigin::Edited);
+    }
+    return stale;
+}
 
 const char* commandName(Command command)
 {
@@ -124,32 +221,60 @@ const char* commandName(Command command)
     return names[int(command)];
 }
 
+std::string caseName(const MatrixCase& c)
+{
+    std::string name = std::string(commandName(c.command)) + faultInfo(c.fault).name;
+    if (c.realLine)
+        name += std::to_string(c.every) + "Hold" + std::to_string(c.holdMs)
+            + (c.pacing == ReaderPacing::ReaderPaced ? "ReaderPaced" : "FixedWaits");
+    if (c.tagLeavesAfter > 0)
+        name += "TagLeavesAfter" + std::to_string(c.tagLeavesAfter);
+    return name;
+}
+
 void PrintTo(const MatrixCase& c, std::ostream* out)
 {
-    *out << commandName(c.command) << " with " << faultInfo(c.fault).name;
+    *out << caseName(c);
 }
 
 class FaultMatrix : public ReaderFixture, public ::testing::WithParamInterface<MatrixCase> {
 protected:
+    const MatrixCase& matrixCase() const { return GetParam(); }
     const FaultSpec& fault() const { return faultInfo(GetParam().fault); }
     Command command() const { return GetParam().command; }
+    bool portGone() const { return fault().fault == Fault::PortGone; }
+    bool late() const { return fault().fault == Fault::Late; }
 
-    void SetUp() override { showAllSections(dashboard); }
+    void SetUp() override
+    {
+        showAllSections(dashboard);
+        if (matrixCase().realLine)
+            simTiming = {"--profile", "fram", "--wire"};
+    }
 
     void startFaultyReader(const TagMemory& memory)
     {
-        const int hit = hitRequest(command());
-        if (fault().fault == Fault::PortGone) {
-            line_ = std::make_unique<DyingLine>(port, sim, hit);
-            startReaderThrough(*line_, memory);
-            return;
+        const MatrixCase& c = matrixCase();
+        if (portGone()) {
+            line_ = std::make_unique<DyingLine>(port, sim, c.every);
+            ASSERT_NO_FATAL_FAILURE(startReaderThrough(*line_, memory));
+        } else {
+            QString rule = QStringLiteral("%1:%2").arg(fault().simKind).arg(c.every);
+            if (late()) {
+                // An answer within its wait is not late: the case would prove nothing.
+                ASSERT_GT(c.holdMs, requestWaitMs(c.command, c.pacing));
+                rule += QStringLiteral(":%1").arg(c.holdMs);
+            }
+            QStringList faults = {"--fault", rule};
+            if (c.tagLeavesAfter > 0)
+                faults << "--fault" << QStringLiteral("tag-leaves:%1").arg(c.tagLeavesAfter);
+            ASSERT_NO_FATAL_FAILURE(startReader(memory, faults));
         }
-        // The tag leaves after N requests: request N+1 is the first without it.
-        const int every = fault().fault == Fault::TagLeaves ? hit - 1 : hit;
-        startReader(memory, {"--fault", QStringLiteral("%1:%2").arg(fault().simKind).arg(every)});
+        ctx().link.setPacing(c.pacing);
+        // A late answer is the one fault that needs the real quiet time before the next request.
+        if (!late())
+            ctx().link.setResyncQuietMs(kShortResyncQuietMs);
     }
-
-    bool portGone() const { return fault().fault == Fault::PortGone; }
 
     // The last frame the tool wrote, as its trace shows it.
     QString lastFrameWritten() const
@@ -163,151 +288,165 @@ protected:
         return std::any_of(op.messages.begin(), op.messages.end(), [&](const auto& m) { return m.text == text; });
     }
 
-    // Every failure reached the operator; the command closed as it should for its port.
-    void expectToldAndClosed(const QString& closingText)
+    bool consoleHasLineStarting(const QString& start) const
+    {
+        return std::any_of(op.console.begin(), op.console.end(),
+                           [&](const QString& line) { return line.startsWith(start); });
+    }
+
+    // Every failure reached the operator; the command ended with the close bracket, or was
+    // stopped by its port.
+    void expectToldAndClosed(const CommandResult& result)
     {
         if (portGone()) {
+            EXPECT_EQ(result.outcome, CommandOutcome::PortFailed);
             EXPECT_EQ(op.status(spOutcome), QStringLiteral("PORT ERROR"));
             EXPECT_TRUE(std::any_of(op.messages.begin(), op.messages.end(),
                                     [](const auto& m) { return m.text.startsWith(kPortBoxStart); }));
             return;
         }
+        EXPECT_EQ(result.outcome, CommandOutcome::Completed);
         if (!fault().box.isEmpty()) {
             EXPECT_TRUE(boxShown(fault().box)) << fault().box.toStdString();
         }
         if (fault().failsExchange && fault().box.isEmpty()) {
             EXPECT_TRUE(op.console.contains(kEmptyAnswerTrace));
         }
+        // The late answers came while the tool was already on to the next request, which
+        // dropped them.
+        if (late()) {
+            EXPECT_TRUE(consoleHasLineStarting(kLateDataStart));
+        }
         EXPECT_EQ(lastFrameWritten(), QStringLiteral("data string: ") + QString::fromLatin1(frames::bracketClose));
-        EXPECT_EQ(op.status(spOutcome), closingText);
+    }
+
+    // Panel 3 says done only when everything was done; otherwise the first failure.
+    void expectOutcomeShown(const CommandResult& result, const QString& doneText)
+    {
+        if (result.outcome != CommandOutcome::Completed)
+            return;
+        EXPECT_EQ(op.status(spOutcome), result.succeeded() ? doneText : failureSummary(result).value(0));
+        EXPECT_EQ(result.succeeded(), !fault().failsExchange)
+            << "failed: " << result.failedNames().join(' ').toStdString();
     }
 
     void runIdentification()
     {
         ASSERT_NO_FATAL_FAILURE(startFaultyReader(demoTag()));
-        const bool identified = identifyTag(ctx()).succeeded();
+        const CommandResult result = identifyTag(ctx());
         const TagMemory demo = demoTag();
         if (!fault().failsExchange) {
-            EXPECT_TRUE(identified);
+            EXPECT_TRUE(result.succeeded());
+            EXPECT_EQ(result.names(ValueOutcome::Read), QStringList{"UID"});
             EXPECT_EQ(tag.tagUIdStr, QString::fromLatin1(demo.uid()));
             EXPECT_TRUE(boxShown(QStringLiteral("TAG CORRECTLY IDENTIFIED\r\nUID ") + QString::fromLatin1(demo.uid())));
             EXPECT_EQ(lastFrameWritten(), QStringLiteral("data string: ") + QString::fromLatin1(frames::bracketClose));
             return;
         }
-        EXPECT_FALSE(identified);
+        EXPECT_FALSE(result.succeeded());
+        EXPECT_TRUE(result.names(ValueOutcome::Read).isEmpty());
         EXPECT_TRUE(tag.tagUIdStr.isEmpty());
         if (!portGone()) {
+            EXPECT_EQ(result.names(ValueOutcome::ReadFailed), QStringList{"UID"});
             EXPECT_EQ(op.messages.back().text, kTagNotFoundBox);
             EXPECT_EQ(op.status(spTag), QStringLiteral("TAG UID: ?"));
+            EXPECT_EQ(op.status(spOutcome), statusText(rsNoTag));
         }
-        expectToldAndClosed(statusText(rsNoTag));
+        expectToldAndClosed(result);
     }
 
-    // Every cell holds the tag's value, or shows an empty read that the operator was told of.
-    int expectReadCellsRightOrReported()
+    // Every value cell holds the tag's value, or is empty, marked as a failed read and named
+    // in the result. A command stopped by its port leaves the rows it never reached as they were.
+    void expectReadValuesRightOrNamed(const CommandResult& result, const Dashboard& before)
     {
-        int failed = 0;
         const Dashboard& demo = demoDashboard();
-        for (int section = snMainData; section <= snGeomProperties; ++section) {
-            const QVector<ParameterIndex> members = sectionMembers(section);
-            for (int row = 1; row <= int(members.size()); ++row) {
-                const ParameterIndex index = members.at(row - 1);
-                const QString code = QLatin1String(parameterDef(index).code);
-                const QString cell = dashboard.grid(section).text(row, 1);
-                if (cell == demo.grid(section).text(row, 1))
-                    continue;
-                ++failed;
-                // A command stopped by the port leaves the rows it never reached as they were.
-                if (portGone() && cell.isEmpty())
-                    continue;
-                EXPECT_EQ(cell, emptyReadText(index)) << "wrong value read for " << code.toStdString();
-                if (isNumber(index) && !portGone()) {
-                    EXPECT_TRUE(op.console.contains(QStringLiteral("Error reading parameter ") + code)) << code.toStdString();
-                }
+        const QStringList failed = result.failedNames();
+        for (const ValueSlot& value : allValues()) {
+            const std::string name = value.name.toStdString();
+            const std::optional<ValueOutcome> outcome = outcomeOf(result, value.name);
+            const QStringList cells = cellsOf(dashboard, value);
+            const ValueOrigin origin = dashboard.grid(value.section).origin(value.row);
+            // The window learns each mark as the command sets it.
+            if (outcome) {
+                EXPECT_EQ(op.origins.value({value.section, value.row}, ValueOrigin::None), origin) << name;
+            }
+            if (outcome == ValueOutcome::Read) {
+                EXPECT_EQ(cells, cellsOf(demo, value)) << "a wrong value in the cell of " << name;
+                EXPECT_EQ(origin, ValueOrigin::Read) << name;
+            } else if (outcome == ValueOutcome::ReadFailed) {
+                EXPECT_TRUE(failed.contains(value.name)) << name;
+                EXPECT_TRUE(std::all_of(cells.begin(), cells.end(), [](const QString& c) { return c.isEmpty(); }))
+                    << "a value in the cell of " << name << ", which could not be read";
+                EXPECT_EQ(origin, ValueOrigin::ReadFailed) << name;
+                EXPECT_TRUE(op.console.contains(QStringLiteral("Error reading parameter ") + value.name)) << name;
+            } else {
+                EXPECT_FALSE(outcome.has_value()) << name << ": " << outcomeName(outcome);
+                EXPECT_EQ(result.outcome, CommandOutcome::PortFailed) << name << " was neither read nor named";
+                EXPECT_EQ(cells, cellsOf(before, value)) << name;
+                EXPECT_EQ(origin, before.grid(value.section).origin(value.row)) << name;
             }
         }
-        for (int entry = 1; entry <= kPartListEntries; ++entry) {
-            const Grid& grid = dashboard.grid(snPartList);
-            if (grid.cells.value(entry) == demo.grid(snPartList).cells.value(entry))
-                continue;
-            ++failed;
-            for (int column = 1; column <= 3; ++column)
-                EXPECT_EQ(grid.text(entry, column), QString()) << "wrong entry read for D" << entry;
-            if (!portGone()) {
-                EXPECT_TRUE(op.console.contains(QStringLiteral("Error reading parameter D%1").arg(entry))) << entry;
-            }
-        }
-        return failed;
     }
 
     void runReadAll()
     {
         ASSERT_NO_FATAL_FAILURE(startFaultyReader(demoTag()));
-        readAllSectionsCommand(ctx());
-        const int failed = expectReadCellsRightOrReported();
-        EXPECT_EQ(failed > 0, fault().failsExchange) << failed << " cells not read";
-        expectToldAndClosed(QStringLiteral("DONE"));
+        const Dashboard before = staleDashboard();
+        dashboard.grids = before.grids;
+        const CommandResult result = readAllSectionsCommand(ctx());
+        expectReadValuesRightOrNamed(result, before);
+        expectToldAndClosed(result);
+        expectOutcomeShown(result, kReadDone);
     }
 
-    // The console named it as failed or incomplete.
-    static bool named(const QStringList& console, const QString& name)
+    // Every value is on the tag as written, or the result names it as not written or possibly
+    // incomplete. Written is on the tag; not written left the tag as it was; a command
+    // stopped by its port left the values it never reached as they were.
+    void expectTagWrittenOrNamed(const CommandResult& result, const TagMemory& before, const TagMemory& after)
     {
-        return console.contains(QStringLiteral("WRITE INCOMPLETE: %1 may be incomplete on the tag").arg(name))
-            || console.contains(QStringLiteral("Error writing parameter %1").arg(name));
-    }
-
-    // Write Parameter's and Write Section's lines for a row: the command got as far as it.
-    static bool attempted(const QStringList& console, const QString& name)
-    {
-        return std::any_of(console.begin(), console.end(), [&](const QString& line) {
-            return line.startsWith(QStringLiteral("Parameter %1 = ").arg(name)) || line == QStringLiteral("Parameter ") + name
-                || line == QStringLiteral("\r\nDeleting parameter ") + name;
-        });
-    }
-
-    // Reads the tag back with a sound reader: each row holds what was written, or the write
-    // named it, or the command stopped before it.
-    void expectTagWrittenOrNamed(const QStringList& console, bool stopped)
-    {
-        sim.stop();
-        const TagMemory written = savedTag();
-        dashboard = makeDashboard();
-        showAllSections(dashboard);
-        ASSERT_NO_FATAL_FAILURE(startReader(written));
-        readAllSectionsCommand(ctx());
-        const Dashboard& demo = demoDashboard();
-        const auto check = [&](const QString& name, bool asWritten) {
-            if (!asWritten) {
-                EXPECT_TRUE(named(console, name) || (stopped && !attempted(console, name)))
-                    << name.toStdString() << " differs on the tag and was not reported";
-            }
-        };
-        for (int section = snMainData; section <= snGeomProperties; ++section) {
-            const QVector<ParameterIndex> members = sectionMembers(section);
-            for (int row = 1; row <= int(members.size()); ++row) {
-                const ParameterIndex index = members.at(row - 1);
-                // NS counts the writes themselves; CL reads zero once reset.
-                if (index == piNS)
-                    continue;
-                const QString expected = index == piCL ? QStringLiteral("0") : demo.grid(section).text(row, 1);
-                check(QLatin1String(parameterDef(index).code), dashboard.grid(section).text(row, 1) == expected);
+        const TagMemory asWritten = demoAsWritten();
+        for (const ValueSlot& value : allValues()) {
+            const std::string name = value.name.toStdString();
+            const std::optional<ValueOutcome> outcome = outcomeOf(result, value.name);
+            // NS counts the writing cycles: the tag itself sets it after its reset.
+            const bool counted = value.index == piNS;
+            const QByteArray onTag = valueOnTag(after, value);
+            if (outcome == ValueOutcome::Written) {
+                if (!counted) {
+                    EXPECT_EQ(onTag, valueOnTag(asWritten, value)) << name << " is reported written but not on the tag";
+                }
+            } else if (outcome == ValueOutcome::NotWritten) {
+                if (!counted) {
+                    EXPECT_EQ(onTag, valueOnTag(before, value)) << name << " is reported not written but changed";
+                }
+            } else if (outcome != ValueOutcome::MayBeIncomplete) {
+                EXPECT_FALSE(outcome.has_value()) << name << ": " << outcomeName(outcome);
+                EXPECT_EQ(result.outcome, CommandOutcome::PortFailed) << name << " was neither written nor named";
+                if (!counted) {
+                    EXPECT_EQ(onTag, valueOnTag(before, value)) << name << " changed though never written";
+                }
             }
         }
-        for (int entry = 1; entry <= kPartListEntries; ++entry)
-            check(QStringLiteral("D%1").arg(entry),
-                  dashboard.grid(snPartList).cells.value(entry) == demo.grid(snPartList).cells.value(entry));
     }
 
     void runWriteAll()
     {
-        // An empty tag, so that every value written differs from what it held.
-        ASSERT_NO_FATAL_FAILURE(startFaultyReader(TagMemory()));
-        const Dashboard values = demoDashboard();
-        dashboard.grids = values.grids;
-        writeAllSectionsCommand(ctx());
-        expectToldAndClosed(kWriteDone);
-        const QStringList console = op.console;
-        expectTagWrittenOrNamed(console, portGone());
+        const TagMemory before = invertedDemo();
+        ASSERT_NO_FATAL_FAILURE(startFaultyReader(before));
+        dashboard.grids = demoDashboard().grids;
+        const CommandResult result = writeAllSectionsCommand(ctx());
+        expectToldAndClosed(result);
+        expectOutcomeShown(result, kWriteDone);
+        QStringList incompleteLines;
+        for (const QString& name : result.names(ValueOutcome::MayBeIncomplete))
+            incompleteLines.append(QStringLiteral("WRITE INCOMPLETE: %1 may be incomplete on the tag").arg(name));
+        QStringList consoleIncomplete;
+        for (const QString& line : op.console)
+            if (line.startsWith(QLatin1String("WRITE INCOMPLETE: ")))
+                consoleIncomplete.append(line);
+        EXPECT_EQ(consoleIncomplete, incompleteLines);
+        sim.stop();
+        expectTagWrittenOrNamed(result, before, savedTag());
     }
 
 private:
@@ -355,21 +494,64 @@ TEST_F(CounterReset, UnacknowledgedIsNamedIncomplete)
     }
 }
 
-std::vector<MatrixCase> allCases()
+// Each fault hits a command once early (identification: its presence request; the others a
+// request mid-section) and again every so many requests after, on an instant reader.
+std::vector<MatrixCase> faultCases()
 {
     std::vector<MatrixCase> cases;
-    for (const Command command : {Command::Identification, Command::ReadAll, Command::WriteAll})
-        for (const FaultSpec& fault : kFaults)
-            cases.push_back({command, fault.fault});
+    for (const Command command : {Command::Identification, Command::ReadAll, Command::WriteAll}) {
+        const int hit = command == Command::Identification ? 3 : 7;
+        for (const FaultSpec& fault : kFaults) {
+            MatrixCase c{command, fault.fault, hit};
+            // The tag leaves after N requests: request N+1 is the first without it.
+            if (fault.fault == Fault::TagLeaves)
+                c.every = hit - 1;
+            if (fault.fault == Fault::Late)
+                c.holdMs = requestWaitMs(command, c.pacing) + 300;
+            cases.push_back(c);
+        }
+    }
     return cases;
 }
 
-std::string caseName(const ::testing::TestParamInfo<MatrixCase>& info)
+// Late answers on a real line, both pacings, read and write: every 5th, 9th or 12th answer is
+// held back 600 or 1000 ms, so that it comes after its request's wait of 300 ms, while the tool
+// already waits for the line to fall quiet before the next request. A paced write waits 1000 ms
+// for its answer: there the answers are held back 1300 or 1600 ms. Each command and pacing
+// meets every N and both delays; the sanitizer build runs the every-12th cases only.
+std::vector<MatrixCase> lateCases()
 {
-    return std::string(commandName(info.param.command)) + faultInfo(info.param.fault).name;
+    // Write ALL sends about 75 requests: the tag leaves in the part list.
+    constexpr int kWriteTagLeavesAfter = 50;
+    std::vector<MatrixCase> cases;
+    for (const Command command : {Command::ReadAll, Command::WriteAll}) {
+        for (const ReaderPacing pacing : {ReaderPacing::ReaderPaced, ReaderPacing::FixedWaits}) {
+            const bool pacedWrite = requestWaitMs(command, pacing) == kPacedWriteWaitMs;
+            const int shorter = pacedWrite ? 1300 : 600;
+            const int longer = pacedWrite ? 1600 : 1000;
+            const bool paced = pacing == ReaderPacing::ReaderPaced;
+            const struct {
+                int every;
+                int holdMs;
+            } table[] = {{5, paced ? shorter : longer}, {9, paced ? longer : shorter}, {12, paced ? shorter : longer}};
+            for (const auto& row : table) {
+                if (kSanitizedBuild && row.every != 12)
+                    continue;
+                cases.push_back({command, Fault::Late, row.every, pacing, row.holdMs, true,
+                                 command == Command::WriteAll ? kWriteTagLeavesAfter : 0});
+            }
+        }
+    }
+    return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(FaultsByCommand, FaultMatrix, ::testing::ValuesIn(allCases()), caseName);
+std::string paramName(const ::testing::TestParamInfo<MatrixCase>& info)
+{
+    return caseName(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultsByCommand, FaultMatrix, ::testing::ValuesIn(faultCases()), paramName);
+INSTANTIATE_TEST_SUITE_P(LateAnswers, FaultMatrix, ::testing::ValuesIn(lateCases()), paramName);
 
 } // namespace
 } // namespace korvane

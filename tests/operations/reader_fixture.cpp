@@ -9,7 +9,7 @@ void ReaderFixture::startReader(const TagMemory& tagMemory, const QStringList& e
 
 void ReaderFixture::startReaderThrough(SerialLink& serial, const TagMemory& tagMemory, const QStringList& extraArgs)
 {
-    ASSERT_TRUE(sim.startWithTag(tagMemory, QStringList{"--profile", "instant"} + extraArgs)) << sim.errorText().toStdString();
+    ASSERT_TRUE(sim.startWithTag(tagMemory, simTiming + extraArgs)) << sim.errorText().toStdString();
     link_ = std::make_unique<ReaderLink>(serial, op);
     ctx_ = std::make_unique<CommandContext>(CommandContext{*link_, op, dashboard, tag});
     connectReader(*link_, sim.portPath());

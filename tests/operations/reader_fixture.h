@@ -15,7 +15,7 @@ namespace korvane {
 // The operations against korvane-reader-sim over its pty, through the real serial link.
 class ReaderFixture : public ::testing::Test {
 protected:
-    // Starts the simulator (instant profile) with tag and connects to it.
+    // Starts the simulator (simTiming, then extraArgs) with tag and connects to it.
     void startReader(const TagMemory& tag, const QStringList& extraArgs = {});
     // The same with another serial link in front of the real one.
     void startReaderThrough(SerialLink& serial, const TagMemory& tag, const QStringList& extraArgs = {});
@@ -28,6 +28,8 @@ protected:
     static int rowOf(ParameterIndex index);
     static int sectionOf(ParameterIndex index);
 
+    // The simulator's timing options; a test may set others before it starts the reader.
+    QStringList simTiming = {"--profile", "instant"};
     SimulatedReader sim;
     SerialPortLink port;
     RecordingOperator op;
