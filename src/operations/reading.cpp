@@ -98,14 +98,17 @@ std::optional<PartEntryValues> readPartEntry(CommandContext& ctx, int entry)
     }
 }
 
-// Runs one value's read; a port failure marks the value failed before it ends the command.
-template <typename Read> void guardRead(CommandContext& ctx, const QString& name, Read read)
+// Runs one value's read; a port failure marks the value failed, in the result and in its
+// cells, before it ends the command.
+template <typename Read, typename MarkFailed>
+void guardRead(CommandContext& ctx, const QString& name, Read read, MarkFailed markFailed)
 {
     try {
         read();
     } catch (const PortError&) {
         ctx.op.appendConsole(QStringLiteral("Error reading parameter %1").arg(name));
         ctx.result.record(name, ValueOutcome::ReadFailed);
+        markFailed();
         throw;
     }
 }
@@ -159,20 +162,21 @@ void readSection(CommandContext& ctx, int section, ProgressTracker& progress)
 
 void readParameterRow(CommandContext& ctx, int section, int row, ParameterIndex index)
 {
-    guardRead(ctx, QString::fromLatin1(parameterDef(index).code), [&] {
-        const std::optional<QString> text = readParameterValue(ctx, index);
+    const auto show = [&](const std::optional<QString>& text) {
         setCell(ctx, section, row, 1, text.value_or(QString()));
         setOrigin(ctx, section, row, text ? ValueOrigin::Read : ValueOrigin::ReadFailed);
-    });
+    };
+    guardRead(ctx, QString::fromLatin1(parameterDef(index).code), [&] { show(readParameterValue(ctx, index)); },
+              [&] { show(std::nullopt); });
 }
 
 void readPartListRow(CommandContext& ctx, int entry)
 {
-    guardRead(ctx, entryName(entry), [&] {
-        const std::optional<PartEntryValues> values = readPartEntry(ctx, entry);
+    const auto show = [&](const std::optional<PartEntryValues>& values) {
         fillPartListRow(ctx, entry, values.value_or(PartEntryValues{}),
                         values ? ValueOrigin::Read : ValueOrigin::ReadFailed);
-    });
+    };
+    guardRead(ctx, entryName(entry), [&] { show(readPartEntry(ctx, entry)); }, [&] { show(std::nullopt); });
 }
 
 CommandResult readParameterCommand(CommandContext& ctx)
