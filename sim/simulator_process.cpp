@@ -1,6 +1,8 @@
 #include "sim/simulator_process.h"
 
 #include <QDeadlineTimer>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace korvane {
 
@@ -23,6 +25,9 @@ bool SimulatorProcess::start(const QStringList& arguments)
     process_.setArguments(arguments);
     // The simulator's diagnostics go straight to our stderr, so its pipe never fills.
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A caller that dies without stopping the reader must not leave it running (holding the
+    // caller's output open and its pseudo-terminal alive).
+    process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     process_.start();
     const QDeadlineTimer deadline(kStartTimeoutMs);
     while (!process_.canReadLine() && process_.state() != QProcess::NotRunning && !deadline.hasExpired())

@@ -41,7 +41,8 @@ bool CellEditorDelegate::eventFilter(QObject* object, QEvent* event)
         }
     }
     if (event->type() == QEvent::FocusOut) {
-        emit focusLost(editor_->text());
+        if (const auto* line = qobject_cast<QLineEdit*>(object))
+            emit focusLost(line->text());
         return false;
     }
     return QStyledItemDelegate::eventFilter(object, event);

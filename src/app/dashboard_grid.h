@@ -22,7 +22,7 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
-    QLineEdit* editor() const { return editor_; }
+    QLineEdit* editor() const { return qobject_cast<QLineEdit*>(editor_.data()); }
     void forgetEditor();
 
 signals:
@@ -34,7 +34,9 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
-    mutable QPointer<QLineEdit> editor_;
+    // Held as a QObject: the filter still sees the editor's events while it is being destroyed,
+    // when it is no longer a QLineEdit.
+    mutable QPointer<QObject> editor_;
 };
 
 // One dashboard grid (jvsgMainData, ...): a table over its section of the dashboard with the
