@@ -61,10 +61,9 @@ ValueOutcome resetCounter(ReaderLink& link, ParameterIndex index, WriteJournal& 
     return ValueOutcome::Written;
 }
 
-QByteArray chunkReadFrame(const ParameterDef& def, int offset, int size)
+std::optional<QString> readChunkHex(ReaderLink& link, const ParameterDef& def, int offset, int size)
 {
-    return buildReadFrame(std::uint32_t(def.area), std::uint32_t(def.bank), std::uint32_t(offset),
-                          std::uint32_t(size));
+    return readBlockHex(link, std::uint32_t(def.area), std::uint32_t(def.bank), std::uint32_t(offset), size);
 }
 
 } // namespace
@@ -84,13 +83,10 @@ std::optional<QString> readParameterBlock(ReaderLink& link, ParameterIndex index
     int remaining = def.length;
     for (int chunk = 0; remaining > 0; ++chunk) {
         const int size = std::min(remaining, kChunkBytes);
-        const Answer answer = link.transact(chunkReadFrame(def, chunkOffset(def.offset, chunk), size),
-                                            AnswerExpectation::blockData(size), kExchangeWaitMs);
-        if (!answer.ok()) {
-            link.op().setStatusText(spOutcome, statusText(answer.status));
+        const std::optional<QString> hex = readChunkHex(link, def, chunkOffset(def.offset, chunk), size);
+        if (!hex)
             return std::nullopt;
-        }
-        collected += parseBlockHex(answer.frame);
+        collected += *hex;
         remaining -= size;
     }
     return collected;
@@ -99,9 +95,14 @@ std::optional<QString> readParameterBlock(ReaderLink& link, ParameterIndex index
 std::optional<QString> readPartEntryBlock(ReaderLink& link, int entry)
 {
     const ParameterDef& def = parameterDef(piD);
-    const Answer answer = link.transact(chunkReadFrame(def, def.offset + (entry - 1) * kPartEntryLength,
-                                                       kPartEntryLength),
-                                        AnswerExpectation::blockData(kPartEntryLength), kExchangeWaitMs);
+    return readChunkHex(link, def, def.offset + (entry - 1) * kPartEntryLength, kPartEntryLength);
+}
+
+std::optional<QString> readBlockHex(ReaderLink& link, std::uint32_t area, std::uint32_t bank, std::uint32_t offset,
+                                    int size)
+{
+    const Answer answer = link.transact(buildReadFrame(area, bank, offset, std::uint32_t(size)),
+                                        AnswerExpectation::blockData(size), kExchangeWaitMs);
     if (!answer.ok()) {
         link.op().setStatusText(spOutcome, statusText(answer.status));
         return std::nullopt;

@@ -33,6 +33,10 @@ struct WriteJournal {
 std::optional<QString> readParameterBlock(ReaderLink& link, ParameterIndex index);
 // The 48 hex digits of part-list entry n (1..40); nothing when the exchange failed.
 std::optional<QString> readPartEntryBlock(ReaderLink& link, int entry);
+// The hex digits of one block read of size bytes (1..kChunkBytes) as the tag holds them;
+// nothing when the exchange failed (the reason is in status panel 3). Throws PortError.
+std::optional<QString> readBlockHex(ReaderLink& link, std::uint32_t area, std::uint32_t bank, std::uint32_t offset,
+                                    int size);
 
 // Writes dataText (the form each kind takes: see writeParameterValue) from startOffset; a
 // counter is reset. Written only when every frame was acknowledged; NotWritten when nothing
