@@ -76,9 +76,38 @@ void removeLink(const QString& linkPath, const QString& target)
         ::unlink(QFile::encodeName(linkPath).constData());
 }
 
+// A tag that stays in the field, its changes saved to the --tag image.
+PtyServer::TagChanged tagImageSaver(const SimOptions& options)
+{
+    return [&options](const TagMemory& changed) {
+        QString saveError;
+        if (!options.tagFile.isEmpty() && !changed.save(options.tagFile, &saveError))
+            qCWarning(lcSimMain).noquote() << saveError;
+    };
+}
+
+// Tags passing by: each change saved to the tag's own image, when there is a folder.
+PtyServer::TagChanged sequenceSaver(const TagSequence& sequence)
+{
+    return [&sequence](const TagMemory& changed) {
+        QString saveError;
+        if (!sequence.save(changed, &saveError))
+            qCWarning(lcSimMain).noquote() << saveError;
+    };
+}
+
 int serve(const SimOptions& options, TagMemory tag, int stopFd)
 {
     QString error;
+    std::optional<TagSequence> sequence;
+    if (!options.sequence.isEmpty()) {
+        sequence = TagSequence::create(options.sequence, options.sequenceTiming, options.sequenceFolder,
+                                       options.demo, &error);
+        if (!sequence) {
+            printError(error);
+            return kExitFailure;
+        }
+    }
     const auto server = PtyServer::open(&error);
     if (!server) {
         printError(error);
@@ -88,11 +117,11 @@ int serve(const SimOptions& options, TagMemory tag, int stopFd)
         return kExitFailure;
     QTextStream(stdout) << server->slavePath() << Qt::endl;
     ReaderSimulator simulator(std::move(tag), options.settings);
-    const bool stopped = server->serve(simulator, stopFd, [&options](const TagMemory& changed) {
-        QString saveError;
-        if (!options.tagFile.isEmpty() && !changed.save(options.tagFile, &saveError))
-            qCWarning(lcSimMain).noquote() << saveError;
-    });
+    const auto passBy = [&sequence](ReaderSimulator& reader, PtyServer::Clock::time_point now) {
+        sequence->update(reader, now);
+    };
+    const bool stopped = sequence ? server->serve(simulator, stopFd, sequenceSaver(*sequence), passBy)
+                                  : server->serve(simulator, stopFd, tagImageSaver(options));
     if (!options.linkPath.isEmpty())
         removeLink(options.linkPath, server->slavePath());
     return stopped ? 0 : kExitFailure;

@@ -67,8 +67,11 @@ PtyServer::~PtyServer()
     ::close(master_);
 }
 
-bool PtyServer::serve(ReaderSimulator& simulator, int stopFd, const TagChanged& onTagChanged)
+bool PtyServer::serve(ReaderSimulator& simulator, int stopFd, const TagChanged& onTagChanged,
+                      const BeforeRequests& beforeRequests)
 {
+    if (beforeRequests)
+        beforeRequests(simulator, Clock::now());
     for (;;) {
         const short masterEvents = output_.isEmpty() ? POLLIN : POLLIN | POLLOUT;
         pollfd fds[2] = {{master_, masterEvents, 0}, {stopFd, POLLIN, 0}};
@@ -84,13 +87,14 @@ bool PtyServer::serve(ReaderSimulator& simulator, int stopFd, const TagChanged& 
             return false;
         }
         if (fds[0].revents & POLLIN)
-            readRequests(simulator, onTagChanged);
+            readRequests(simulator, onTagChanged, beforeRequests);
         releaseDue();
         flushOutput();
     }
 }
 
-void PtyServer::readRequests(ReaderSimulator& simulator, const TagChanged& onTagChanged)
+void PtyServer::readRequests(ReaderSimulator& simulator, const TagChanged& onTagChanged,
+                             const BeforeRequests& beforeRequests)
 {
     char buffer[kReadChunk];
     const ssize_t count = ::read(master_, buffer, sizeof buffer);
@@ -99,6 +103,8 @@ void PtyServer::readRequests(ReaderSimulator& simulator, const TagChanged& onTag
             qCWarning(lcPty) << systemError("Reading the pseudo-terminal failed");
         return;
     }
+    if (beforeRequests)
+        beforeRequests(simulator, Clock::now());
     for (const Reply& reply : simulator.receive(QByteArray(buffer, static_cast<qsizetype>(count)))) {
         if (reply.tagChanged && onTagChanged)
             onTagChanged(simulator.tag());

@@ -16,6 +16,9 @@ class PtyServer {
 public:
     using Clock = std::chrono::steady_clock;
     using TagChanged = std::function<void(const TagMemory&)>;
+    // Runs when request bytes arrive, before the simulator sees them: it may change the tag
+    // in the field (tags passing by).
+    using BeforeRequests = std::function<void(ReaderSimulator&, Clock::time_point)>;
 
     // Opens a pseudo-terminal in raw mode; nothing, and *error set, when that fails.
     static std::unique_ptr<PtyServer> open(QString* error);
@@ -28,11 +31,13 @@ public:
     // Answers requests until stopFd becomes readable (a signalfd for SIGTERM/SIGINT): true;
     // false when the pseudo-terminal fails. onTagChanged runs before the answer of a request
     // that changed the tag is sent.
-    bool serve(ReaderSimulator& simulator, int stopFd, const TagChanged& onTagChanged);
+    bool serve(ReaderSimulator& simulator, int stopFd, const TagChanged& onTagChanged,
+               const BeforeRequests& beforeRequests = {});
 
 private:
     PtyServer(int master, int slave, QString slavePath);
-    void readRequests(ReaderSimulator& simulator, const TagChanged& onTagChanged);
+    void readRequests(ReaderSimulator& simulator, const TagChanged& onTagChanged,
+                      const BeforeRequests& beforeRequests);
     void releaseDue();
     void flushOutput();
     int pollTimeoutMs() const;

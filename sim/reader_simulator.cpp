@@ -113,6 +113,12 @@ std::vector<Reply> ReaderSimulator::receive(const QByteArray& bytes)
     return replies;
 }
 
+TagMemory ReaderSimulator::exchangeTag(TagMemory next)
+{
+    std::swap(tag_, next);
+    return next;
+}
+
 bool ReaderSimulator::tagInField() const
 {
     if (!tag_.isPresent())

@@ -47,6 +47,8 @@ public:
     Reply handleRequest(const QByteArray& request);
 
     const TagMemory& tag() const { return tag_; }
+    // Puts another tag in the field; returns the one that was there, with what was written to it.
+    TagMemory exchangeTag(TagMemory next);
     // False once the tag-leaves fault has taken the tag away, or when no tag was present.
     bool tagInField() const;
     int requestCount() const { return requestCount_; }

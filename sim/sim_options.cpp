@@ -20,13 +20,62 @@ const QList<QCommandLineOption>& optionList()
                   "tag-leaves (the tag leaves after N requests). late:N:MS holds the answer back MS "
                   "milliseconds (default 500) while later requests are answered. Repeatable.",
          "KIND:N[:MS]"},
+        {"sequence", "Tags with these UIDs (14 hex digits each, comma-separated) pass through the field one "
+                     "after another, each with its own memory (blank, or the demo data with --demo).",
+         "UIDS"},
+        {"sequence-dir", "Keep each tag of --sequence in DIR/<UID>.tag (loaded when it exists).", "DIR"},
+        {"dwell", "Milliseconds each tag of --sequence stays in the field (default 4000).", "MS"},
+        {"gap", "Milliseconds the field stays empty between two tags of --sequence (default 2000).", "MS"},
         {"help", "Show this help."},
     };
     return options;
 }
 
+constexpr int kLongestPassMs = 3600000;
+
+std::optional<std::chrono::milliseconds> passTime(const QCommandLineParser& parser, const QString& name,
+                                                  std::chrono::milliseconds fallback, QString* error)
+{
+    if (!parser.isSet(name))
+        return fallback;
+    bool ok = false;
+    const int ms = parser.value(name).toInt(&ok);
+    if (!ok || ms < 1 || ms > kLongestPassMs) {
+        *error = QString("Wrong --%1 '%2': 1 to %3 milliseconds").arg(name, parser.value(name)).arg(kLongestPassMs);
+        return std::nullopt;
+    }
+    return std::chrono::milliseconds(ms);
+}
+
+bool applySequence(const QCommandLineParser& parser, SimOptions& options, QString* error)
+{
+    if (!parser.isSet("sequence")) {
+        for (const char* name : {"sequence-dir", "dwell", "gap"}) {
+            if (parser.isSet(name)) {
+                *error = QString("--%1 needs --sequence").arg(name);
+                return false;
+            }
+        }
+        return true;
+    }
+    if (parser.isSet("tag") || parser.isSet("no-tag")) {
+        *error = "--sequence cannot be combined with --tag or --no-tag";
+        return false;
+    }
+    options.sequence = parser.value("sequence").split(',');
+    options.sequenceFolder = parser.value("sequence-dir");
+    const auto dwell = passTime(parser, "dwell", options.sequenceTiming.dwell, error);
+    const auto gap = dwell ? passTime(parser, "gap", options.sequenceTiming.gap, error) : std::nullopt;
+    if (!gap)
+        return false;
+    options.sequenceTiming = {*dwell, *gap};
+    return true;
+}
+
 bool applyValues(const QCommandLineParser& parser, SimOptions& options, QString* error)
 {
+    if (!applySequence(parser, options, error))
+        return false;
     if (parser.isSet("profile")) {
         const auto profile = parseTimingProfile(parser.value("profile"));
         if (!profile) {

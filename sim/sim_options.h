@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/simulator_settings.h"
+#include "sim/tag_sequence.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,10 @@ struct SimOptions {
     QString tagFile;
     bool demo = false;
     bool noTag = false;
+    // Tags passing through the field one after another (empty: one tag that stays).
+    QStringList sequence;
+    QString sequenceFolder;
+    TagSequence::Timing sequenceTiming;
     bool help = false;
 };
 

@@ -36,12 +36,28 @@ TEST(SimOptions, RefusesWrongCommandLinesWithAMessage)
         {"--bogus"}, {"--profile", "slow"}, {"--start-baud", "9600"}, {"--fault", "late"},
         {"--fault", "boom:1"}, {"--fault", "late:2:0"}, {"--fault", "late:2:soon"}, {"--fault", "split:2:100"},
         {"extra"}, {"--tag"},
+        {"--dwell", "100"}, {"--sequence-dir", "d"}, {"--sequence", "04A1B2C3D4E5F6", "--tag", "t.json"},
+        {"--sequence", "04A1B2C3D4E5F6", "--no-tag"}, {"--sequence", "04A1B2C3D4E5F6", "--gap", "0"},
+        {"--sequence", "04A1B2C3D4E5F6", "--dwell", "fast"},
     };
     for (const QStringList& arguments : wrong) {
         QString error;
         EXPECT_FALSE(parse(arguments, &error)) << arguments.join(' ').toStdString();
         EXPECT_FALSE(error.isEmpty());
     }
+}
+
+TEST(SimOptions, ReadsATagSequence)
+{
+    QString error;
+    const auto options = parse({"--sequence", "04A1B2C3D4E5F6,04a1b2c3d4e5f7", "--sequence-dir", "tags", "--dwell",
+                                "1500", "--gap", "250"},
+                               &error);
+    ASSERT_TRUE(options) << error.toStdString();
+    EXPECT_EQ(options->sequence, QStringList({"04A1B2C3D4E5F6", "04a1b2c3d4e5f7"}));
+    EXPECT_EQ(options->sequenceFolder, "tags");
+    EXPECT_EQ(options->sequenceTiming.dwell, std::chrono::milliseconds(1500));
+    EXPECT_EQ(options->sequenceTiming.gap, std::chrono::milliseconds(250));
 }
 
 TEST(SimOptions, DefaultsToAnInstantReaderAt115200)

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "sim/tag_memory.h"
+
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <optional>
+#include <vector>
+
+namespace korvane {
+
+class ReaderSimulator;
+
+// Tags that pass through the reader's field one after another, as on a production line: tag
+// k is in the field from k*(dwell+gap) for dwell, then the field stays empty for gap; after
+// the last tag it stays empty. Each tag keeps its own memory.
+class TagSequence {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    struct Timing {
+        std::chrono::milliseconds dwell{4000};
+        std::chrono::milliseconds gap{2000};
+    };
+
+    // Every tag loaded from folder/<UID>.tag when that image exists, otherwise a new tag
+    // (blank, or the demonstration data when demo) saved there; without a folder the
+    // memories live only in this process. Nothing, and *error set, when an image is broken.
+    static std::optional<TagSequence> create(const QStringList& uids, Timing timing, const QString& folder,
+                                             bool demo, QString* error);
+
+    // The index of the tag in the field at time at, or nothing between tags and after the last.
+    std::optional<std::size_t> tagAt(Clock::time_point at) const;
+    // Puts the tag due at time at into the simulator's field, keeping the memory of the tag
+    // that leaves it. The sequence starts at the first call.
+    void update(ReaderSimulator& simulator, Clock::time_point at);
+    // Saves a changed tag's memory to its image file, when there is a folder.
+    bool save(const TagMemory& tag, QString* error) const;
+
+    std::size_t size() const { return tags_.size(); }
+
+private:
+    TagSequence(std::vector<TagMemory> tags, Timing timing, QString folder);
+    QString imagePath(const TagMemory& tag) const;
+
+    std::vector<TagMemory> tags_;
+    Timing timing_;
+    QString folder_;
+    std::optional<Clock::time_point> start_;
+    std::optional<std::size_t> inField_;
+};
+
+// A UID as the sequence option takes it: 14 hexadecimal digits, returned in capitals.
+std::optional<QByteArray> parseSequenceUid(const QString& text);
+
+} // namespace korvane
