@@ -1,6 +1,7 @@
 #include "cli/cli_commands.h"
 
 #include "operations/expert_password.h"
+#include "operations/serial_ports.h"
 #include "tagdata/dashboard.h"
 #include "xml/dashboard_xml.h"
 
@@ -51,8 +52,9 @@ int runPorts(const GlobalOptions& global, ArgumentList& args)
 {
     if (!args.atEnd())
         args.rejectNext();
-    for (const QString& port : listSerialPorts(global.port.isEmpty() ? QStringList() : QStringList{global.port}))
-        printOut(port);
+    for (const SerialPortDescription& port :
+         describeSerialPorts(global.port.isEmpty() ? QStringList() : QStringList{global.port}))
+        printOut(port.summary());
     return exitOk;
 }
 

@@ -1,19 +1,16 @@
 #include "operations/commands.h"
+#include "operations/serial_ports.h"
 
 #include <QElapsedTimer>
-#include <QSerialPortInfo>
 
 namespace korvane {
 
 QStringList listSerialPorts(const QStringList& extraPorts)
 {
-    QStringList ports;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        ports.append(info.systemLocation());
-    for (const QString& port : extraPorts)
-        if (!port.isEmpty() && !ports.contains(port))
-            ports.append(port);
-    return ports;
+    QStringList paths;
+    for (const SerialPortDescription& port : describeSerialPorts(extraPorts))
+        paths.append(port.path);
+    return paths;
 }
 
 void connectReader(ReaderLink& link, const QString& portName)

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace korvane {
+
+// A serial port as the system describes it; the USB fields stay empty for other ports.
+struct SerialPortDescription {
+    QString path;
+    QString description;
+    QString manufacturer;
+    QString serialNumber;
+    std::optional<quint16> vendorId;
+    std::optional<quint16> productId;
+
+    // "vvvv:pppp:SERIAL" (hex IDs) for a USB device, else empty: it finds a reader again
+    // after unplugging, when its path may have changed.
+    QString usbIdentity() const;
+    // The path, then what is known of the device: "/dev/ttyUSB0  FT232R USB UART (FTDI),
+    // USB 0403:6001, serial A10K3XYZ".
+    QString summary() const;
+};
+
+// The platform's serial ports in its order, then every extra port (given by path) not
+// already listed.
+QList<SerialPortDescription> describeSerialPorts(const QStringList& extraPorts = {});
+// The path of the port whose device has that USB identity, or empty.
+QString findPortByUsbIdentity(const QList<SerialPortDescription>& ports, const QString& identity);
+
+} // namespace korvane
