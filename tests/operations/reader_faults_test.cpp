@@ -107,7 +107,10 @@ public:
     }
 };
 
-TEST(ReaderCancel, CancelStopsBetweenRowsAndClosesTheBracket)
+// In blocks, D3 needs the first two blocks; D4, in the second, is not read either.
+class ReaderCancel : public ::testing::TestWithParam<ReadMode> {};
+
+TEST_P(ReaderCancel, CancelStopsBetweenRowsAndClosesTheBracket)
 {
     SimulatedReader sim;
     ASSERT_TRUE(sim.startWithTag(TagMemory(), {"--profile", "instant"}));
@@ -117,6 +120,7 @@ TEST(ReaderCancel, CancelStopsBetweenRowsAndClosesTheBracket)
     Dashboard dashboard = makeDashboard();
     TagIdentity tag;
     CommandContext ctx{link, op, dashboard, tag};
+    ctx.readMode = GetParam();
     connectReader(link, sim.portPath());
     op.link = &link;
     dashboard.activeSection = snPartList;
@@ -129,6 +133,56 @@ TEST(ReaderCancel, CancelStopsBetweenRowsAndClosesTheBracket)
     const qsizetype lastEntry = op.consoleText().indexOf(QStringLiteral("Parameter D3:"));
     ASSERT_GE(lastEntry, 0);
     EXPECT_GT(op.consoleText().indexOf(QStringLiteral("2FFF781000000100"), lastEntry), lastEntry);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadModes, ReaderCancel, ::testing::Values(ReadMode::PerParameter, ReadMode::Blocks),
+                         [](const auto& info) { return info.param == ReadMode::Blocks ? "Blocks" : "PerParameter"; });
+
+// Asks to stop when the tool writes the frame (the exchange itself still runs).
+class CancelAtFrame : public RecordingOperator {
+public:
+    ReaderLink* link = nullptr;
+    QString frame;
+    void appendConsole(const QString& line) override
+    {
+        RecordingOperator::appendConsole(line);
+        if (link && line == QStringLiteral("data string: ") + frame)
+            link->requestCancel();
+    }
+};
+
+// DU lies in the second and third block of bank 1: a cancel between them stops the command as
+// between two rows, and DU stays as it was, neither read nor failed.
+TEST(ReaderCancel, CancelBetweenTwoBlocksOfOneValueLeavesItAsItWas)
+{
+    SimulatedReader sim;
+    ASSERT_TRUE(sim.startWithTag(TagMemory(), {"--profile", "instant"}));
+    SerialPortLink port;
+    CancelAtFrame op;
+    ReaderLink link(port, op);
+    Dashboard dashboard = makeDashboard();
+    dashboard.grid(snMainData).setText(2, 1, QStringLiteral("earlier"));
+    TagIdentity tag;
+    CommandContext ctx{link, op, dashboard, tag};
+    ctx.readMode = ReadMode::Blocks;
+    connectReader(link, sim.portPath());
+    op.link = &link;
+    op.frame = QString::fromLatin1(buildReadFrame(1, 1, 64, 64));
+
+    const CommandResult result = readSectionCommand(ctx);
+
+    EXPECT_EQ(result.outcome, CommandOutcome::Cancelled);
+    EXPECT_EQ(result.names(ValueOutcome::Read), QStringList{"N"});
+    EXPECT_TRUE(result.failedNames().isEmpty());
+    EXPECT_EQ(dashboard.grid(snMainData).text(2, 1), QStringLiteral("earlier"));
+    EXPECT_EQ(dashboard.grid(snMainData).origin(2), ValueOrigin::None);
+    EXPECT_FALSE(op.consoleText().contains(QStringLiteral("parameter DU")));
+    EXPECT_EQ(op.status(spOutcome), QStringLiteral("CANCELLED"));
+    // The next frame after that block's is the close bracket.
+    const qsizetype block = op.console.lastIndexOf(QStringLiteral("data string: ") + op.frame);
+    const qsizetype next = op.console.indexOf(QStringLiteral("\r\nWRITING DATA"), block);
+    ASSERT_GT(next, block);
+    EXPECT_EQ(op.console.value(next + 1), QStringLiteral("data string: ") + QString::fromLatin1(frames::bracketClose));
 }
 
 } // namespace
