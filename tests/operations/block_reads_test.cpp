@@ -5,6 +5,7 @@
 #include "reader/serial_port_link.h"
 #include "sim/demo_tag.h"
 #include "support/recording_operator.h"
+#include "support/sanitized_build.h"
 #include "support/simulated_reader.h"
 #include "tagdata/catalogue.h"
 
@@ -163,13 +164,23 @@ const FaultCase kCases[] = {
     {"SilenceInThePartList", "silence:%1", At::FirstPartListRead},
     {"BadCrcInThePartList", "bad-crc:%1", At::FirstPartListRead},
     {"GarbageInThePartList", "garbage:%1", At::FirstPartListRead},
+    // Waits the whole quiet time after each late answer: not in the sanitizer build.
     {"LateInThePartList", "late:%1:600", At::FirstPartListRead, 0, 0, kDefaultResyncQuietMs},
     {"TagLeavesBeforeThePartList", "tag-leaves:%1", At::BeforePartList, 0, kPartListEntries},
     // Gone after the open bracket: every block fails, and every value it covers.
     {"TagGoneFromTheStart", "tag-leaves:%1", At::Fixed, 2, 28 + kPartListEntries},
 };
 
-INSTANTIATE_TEST_SUITE_P(Faults, BlockReads, ::testing::ValuesIn(kCases),
+std::vector<FaultCase> cases()
+{
+    std::vector<FaultCase> chosen;
+    for (const FaultCase& c : kCases)
+        if (!kSanitizedBuild || c.resyncMs != kDefaultResyncQuietMs)
+            chosen.push_back(c);
+    return chosen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BlockReads, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
