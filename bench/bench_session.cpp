@@ -39,12 +39,21 @@ QString commandName(BenchCommand command)
         return QStringLiteral("identification");
     case BenchCommand::ReadAllSections:
         return QStringLiteral("Read ALL Sections");
+    case BenchCommand::ReadAllInBlocks:
+        return QStringLiteral("Read ALL Sections in blocks");
     case BenchCommand::WriteAllSections:
         return QStringLiteral("Write ALL Sections");
     case BenchCommand::ReadPartList:
         return QStringLiteral("Read Section PART LIST");
     }
     return {};
+}
+
+std::optional<BenchCommand> baselineOf(BenchCommand command)
+{
+    if (command == BenchCommand::ReadAllInBlocks)
+        return BenchCommand::ReadAllSections;
+    return std::nullopt;
 }
 
 BenchSession::BenchSession(TimingProfile profile, const QString& profileName)
@@ -85,6 +94,9 @@ CommandResult BenchSession::run(BenchCommand command, CommandContext& ctx)
     case BenchCommand::Identification:
         return identifyTag(ctx);
     case BenchCommand::ReadAllSections:
+        return readAllSectionsCommand(ctx);
+    case BenchCommand::ReadAllInBlocks:
+        ctx.readMode = ReadMode::Blocks;
         return readAllSectionsCommand(ctx);
     case BenchCommand::WriteAllSections:
         return writeAllSectionsCommand(ctx);

@@ -8,14 +8,19 @@
 #include "sim/simulator_process.h"
 
 #include <QCoreApplication>
+#include <optional>
 #include <stdexcept>
 
 namespace korvane::bench {
 
-enum class BenchCommand { Identification, ReadAllSections, WriteAllSections, ReadPartList };
+enum class BenchCommand { Identification, ReadAllSections, ReadAllInBlocks, WriteAllSections, ReadPartList };
 inline constexpr BenchCommand kBenchCommands[] = {BenchCommand::Identification, BenchCommand::ReadAllSections,
-                                                  BenchCommand::WriteAllSections, BenchCommand::ReadPartList};
+                                                  BenchCommand::ReadAllInBlocks, BenchCommand::WriteAllSections,
+                                                  BenchCommand::ReadPartList};
 QString commandName(BenchCommand command);
+// The command that does the same work as it is done without the row's improvement (Read ALL
+// Sections per parameter for Read ALL in blocks); nothing for a command that has none.
+std::optional<BenchCommand> baselineOf(BenchCommand command);
 
 // One timed run of a command.
 struct Sample {

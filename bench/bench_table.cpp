@@ -17,6 +17,14 @@ struct RatioGoal {
 // Fixed waits against reader pacing for Read ALL Sections.
 constexpr RatioGoal kFixedPerPacedGoals[] = {{"instant", 10.0}, {"fram", 4.0}};
 
+struct BaselineGoal {
+    BenchCommand command;
+    const char* profile;
+    double maximum;
+};
+// Wall time against the floor of the baseline command.
+constexpr BaselineGoal kBaselineGoals[] = {{BenchCommand::ReadAllInBlocks, "fram", 0.7}};
+
 double medianOf(const std::vector<Sample>& samples, const std::function<double(const Sample&)>& field)
 {
     std::vector<double> values;
@@ -40,6 +48,26 @@ bool printRowGoals(QTextStream& out, const TableRow& row)
     out << QStringLiteral("- CPU/wall <= %1% for %2: %3 (%4%)\n")
                .arg(kMaxCpuPerWall * 100, 0, 'f', 0).arg(name, verdict(cpuMet)).arg(row.cpuPerWall() * 100, 0, 'f', 1);
     return floorMet && cpuMet;
+}
+
+bool printBaselineGoal(QTextStream& out, const TableRow& row)
+{
+    for (const BaselineGoal& goal : kBaselineGoals) {
+        if (row.command != commandName(goal.command) || row.profile != QLatin1String(goal.profile))
+            continue;
+        const bool met = row.baselineFloorMs && row.wallPerBaselineFloor() <= goal.maximum;
+        out << QStringLiteral("- wall/baseline floor <= %1 for %2 (%3): %4 (%5)\n")
+                   .arg(goal.maximum, 0, 'f', 2).arg(row.command, row.profile, verdict(met))
+                   .arg(row.baselineFloorMs ? row.wallPerBaselineFloor() : 0.0, 0, 'f', 3);
+        return met;
+    }
+    return true;
+}
+
+// A table cell of a ratio or time that a row may lack.
+QString optionalCell(const std::optional<double>& value, int decimals)
+{
+    return value ? QString::number(*value, 'f', decimals) : QStringLiteral("-");
 }
 
 bool printRatioGoal(QTextStream& out, const TableRow& row)
@@ -77,18 +105,39 @@ TableRow summarize(const CommandRuns& runs)
     return row;
 }
 
+void addBaselines(std::vector<TableRow>& rows)
+{
+    for (TableRow& row : rows) {
+        for (const BenchCommand command : kBenchCommands) {
+            const std::optional<BenchCommand> baseline = baselineOf(command);
+            if (commandName(command) != row.command || !baseline)
+                continue;
+            for (const TableRow& other : rows) {
+                if (other.command == commandName(*baseline) && other.profile == row.profile) {
+                    row.baselineWallMs = other.wallMs;
+                    row.baselineFloorMs = other.floorMs;
+                }
+            }
+        }
+    }
+}
+
 void printTable(QTextStream& out, const std::vector<TableRow>& rows)
 {
-    out << "| command | profile | wall (ms) | floor (ms) | wall/floor | fixed-wait wall (ms) | fixed/paced | CPU/wall |\n"
-        << "|---|---|---:|---:|---:|---:|---:|---:|\n";
+    out << "| command | profile | wall (ms) | floor (ms) | wall/floor | fixed-wait wall (ms) | fixed/paced "
+           "| baseline wall (ms) | wall/baseline floor | CPU/wall |\n"
+        << "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|\n";
     for (const TableRow& row : rows) {
-        out << QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8% |\n")
+        const std::optional<double> perBaselineFloor =
+            row.baselineFloorMs ? std::optional(row.wallPerBaselineFloor()) : std::nullopt;
+        out << QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10% |\n")
                    .arg(row.command, row.profile)
                    .arg(row.wallMs, 0, 'f', 1)
                    .arg(row.floorMs, 0, 'f', 1)
                    .arg(row.wallPerFloor(), 0, 'f', 3)
                    .arg(row.fixedMs, 0, 'f', 1)
                    .arg(row.fixedPerPaced(), 0, 'f', 2)
+                   .arg(optionalCell(row.baselineWallMs, 1), optionalCell(perBaselineFloor, 3))
                    .arg(row.cpuPerWall() * 100, 0, 'f', 1);
     }
 }
@@ -99,6 +148,7 @@ bool printGoals(QTextStream& out, const std::vector<TableRow>& rows)
     for (const TableRow& row : rows) {
         allMet = printRowGoals(out, row) && allMet;
         allMet = printRatioGoal(out, row) && allMet;
+        allMet = printBaselineGoal(out, row) && allMet;
     }
     return allMet;
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QTextStream>
+#include <optional>
 #include <vector>
 
 namespace korvane::bench {
@@ -24,14 +25,21 @@ struct TableRow {
     double floorMs = 0;
     double fixedMs = 0;
     double cpuMs = 0;
+    // The baseline command's row with the same profile, when the command has one.
+    std::optional<double> baselineWallMs = std::nullopt;
+    std::optional<double> baselineFloorMs = std::nullopt;
 
     double wallPerFloor() const { return wallMs / floorMs; }
+    double wallPerBaselineFloor() const { return wallMs / baselineFloorMs.value_or(0); }
     double fixedPerPaced() const { return fixedMs / wallMs; }
     double cpuPerWall() const { return cpuMs / wallMs; }
 };
 
 TableRow summarize(const CommandRuns& runs);
-// A Markdown table: command, profile, wall, floor, wall/floor, fixed-wait wall, fixed/paced, CPU/wall.
+// Gives every row whose command has a baseline the wall and floor of the baseline's row.
+void addBaselines(std::vector<TableRow>& rows);
+// A Markdown table: command, profile, wall, floor, wall/floor, fixed-wait wall, fixed/paced,
+// baseline wall, wall/baseline floor, CPU/wall.
 void printTable(QTextStream& out, const std::vector<TableRow>& rows);
 // One line per goal with its verdict; false when a goal is missed.
 bool printGoals(QTextStream& out, const std::vector<TableRow>& rows);

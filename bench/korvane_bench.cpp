@@ -110,6 +110,7 @@ int runBench(const BenchOptions& options)
         for (const CommandRuns& runs : benchProfile(profile, options.runs))
             rows.push_back(summarize(runs));
     }
+    addBaselines(rows);
     // Commands first, then profiles: the two profiles of a command side by side.
     std::stable_sort(rows.begin(), rows.end(), [](const TableRow& a, const TableRow& b) {
         auto rank = [](const QString& name) {

@@ -54,7 +54,7 @@ void CommandRunner::execute(const Command& command, Dashboard dashboard, TagIden
         operator_.setStatusText(spOutcome, QStringLiteral("CANCELLED"));
     } else if (!closing_) {
         link_.clearCancel();
-        CommandContext context{link_, operator_, dashboard, tag, verifyAfterWrite};
+        CommandContext context{link_, operator_, dashboard, tag, verifyAfterWrite, readModeSetting()};
         // A failure no operation handles is shown in a box, as an unhandled error would be.
         try {
             result = command(context);

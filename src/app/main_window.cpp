@@ -201,6 +201,7 @@ void MainWindow::restoreWindowSettings()
     if (!geometry.isEmpty())
         restoreGeometry(geometry);
     side_->setToolTip(QStringLiteral("KORVANE RFID %1 - RFID TAG Application").arg(fileVersionText()));
+    gridButtons_->blockReads->setChecked(readModeSetting() == ReadMode::Blocks);
 }
 
 void MainWindow::connectControls()
@@ -239,6 +240,9 @@ void MainWindow::connectCommandButtons()
         connect(entry.button, &QPushButton::clicked, this,
                 [this, command = entry.command, writes = entry.writes] { runCommand(command, writes); });
     connect(gridButtons_->cancel, &QPushButton::clicked, this, &MainWindow::cancelCommand);
+    // The command thread takes the read mode from the setting when a command starts.
+    connect(gridButtons_->blockReads, &QCheckBox::clicked, this,
+            [](bool checked) { setReadModeSetting(checked ? ReadMode::Blocks : ReadMode::PerParameter); });
 }
 
 void MainWindow::runCommand(CommandRunner::Command command, bool writes)

@@ -71,6 +71,11 @@ GridButtonBar::GridButtonBar(QWidget* parent) : QFrame(parent)
     readParameter = addSpeedButton(QStringLiteral("jvsbReadParameter"), QStringLiteral("Read Parameter"));
     readSection = addSpeedButton(QStringLiteral("jvsbReadSection"), QStringLiteral("Read Section"));
     readAllSections = addSpeedButton(QStringLiteral("jvsbReadAllSections"), QStringLiteral("Read ALL Sections"));
+    layout->addSpacing(8);
+    blockReads = new QCheckBox(QStringLiteral("read in blocks"), this);
+    blockReads->setObjectName(QStringLiteral("chkBlockReads"));
+    blockReads->setToolTip(QStringLiteral("Read Section and Read ALL Sections read the tag in blocks of up to 64 bytes"));
+    layout->addWidget(blockReads);
     layout->addStretch(1);
     cancel = addSpeedButton(QStringLiteral("btnCancelCommand"), QStringLiteral("Cancel"));
     layout->addStretch(1);

@@ -29,8 +29,9 @@ private:
     QPushButton* addButton(const QString& name, const QString& caption);
 };
 
-// pGridButtons: the three read buttons on the left, the write buttons on the right, and
-// between them Cancel for a running command and the "verify after write" check box.
+// pGridButtons: the three read buttons and the "read in blocks" check box on the left, the
+// write buttons on the right, and between them Cancel for a running command and the "verify
+// after write" check box.
 class GridButtonBar : public QFrame {
     Q_OBJECT
 public:
@@ -44,6 +45,7 @@ public:
     QPushButton* writeAllSections;
     QPushButton* cancel;
     QCheckBox* verifyAfterWrite;
+    QCheckBox* blockReads;
 
 private:
     QPushButton* addSpeedButton(const QString& name, const QString& caption);

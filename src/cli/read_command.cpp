@@ -20,6 +20,8 @@ const QString kStandardOutput = QStringLiteral("-");
 struct ReadOptions {
     std::array<bool, kSectionCount> sections{false, false, false, false};
     bool json = false;
+    // Reads per parameter, as the window does by default, instead of in blocks.
+    bool perParameter = false;
     QString outputPath;
     ExpertOptions expert;
 
@@ -36,6 +38,8 @@ ReadOptions parseReadOptions(ArgumentList& args)
         const QString word = args.take();
         if (word == QLatin1String("--json")) {
             options.json = true;
+        } else if (word == QLatin1String("--per-parameter")) {
+            options.perParameter = true;
         } else if (word == QLatin1String("--output")) {
             options.outputPath = args.takeValue(word);
         } else if (word == QLatin1String("--section")) {
@@ -165,6 +169,7 @@ int runRead(const GlobalOptions& global, ArgumentList& args)
     session.identify();
     Dashboard& dashboard = session.dashboard();
     dashboard.sectionVisible = options.sections;
+    session.context().readMode = options.perParameter ? ReadMode::PerParameter : ReadMode::Blocks;
     CommandResult result = readAllSectionsCommand(session.context());
     recordUnreached(result, requestedNames(options), ValueOutcome::ReadFailed);
     if (options.json)

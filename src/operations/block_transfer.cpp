@@ -61,16 +61,32 @@ ValueOutcome resetCounter(ReaderLink& link, ParameterIndex index, WriteJournal& 
     return ValueOutcome::Written;
 }
 
-std::optional<QString> readChunkHex(ReaderLink& link, const ParameterDef& def, int offset, int size)
+} // namespace
+
+QVector<TagRange> parameterRanges(ParameterIndex index)
 {
-    return readBlockHex(link, std::uint32_t(def.area), std::uint32_t(def.bank), std::uint32_t(offset), size);
+    const ParameterDef& def = parameterDef(index);
+    QVector<TagRange> ranges;
+    if (def.kind == pkCounter)
+        return ranges;
+    int remaining = def.length;
+    for (int chunk = 0; remaining > 0; ++chunk) {
+        const int size = std::min(remaining, kChunkBytes);
+        ranges.append({std::uint32_t(def.area), std::uint32_t(def.bank), chunkOffset(def.offset, chunk), size});
+        remaining -= size;
+    }
+    return ranges;
 }
 
-} // namespace
+TagRange partEntryRange(int entry)
+{
+    const ParameterDef& def = parameterDef(piD);
+    return {std::uint32_t(def.area), std::uint32_t(def.bank), def.offset + (entry - 1) * kPartEntryLength,
+            kPartEntryLength};
+}
 
 std::optional<QString> readParameterBlock(ReaderLink& link, ParameterIndex index)
 {
-    const ParameterDef& def = parameterDef(index);
     if (isCounter(index)) {
         const Answer answer = link.transact(counterReadFrame(index), {AnswerShape::Counter}, kExchangeWaitMs);
         if (!answer.ok()) {
@@ -80,22 +96,18 @@ std::optional<QString> readParameterBlock(ReaderLink& link, ParameterIndex index
         return parseCounterHex(answer.frame);
     }
     QString collected;
-    int remaining = def.length;
-    for (int chunk = 0; remaining > 0; ++chunk) {
-        const int size = std::min(remaining, kChunkBytes);
-        const std::optional<QString> hex = readChunkHex(link, def, chunkOffset(def.offset, chunk), size);
+    for (const TagRange& chunk : parameterRanges(index)) {
+        const std::optional<QString> hex = readRangeHex(link, chunk);
         if (!hex)
             return std::nullopt;
         collected += *hex;
-        remaining -= size;
     }
     return collected;
 }
 
 std::optional<QString> readPartEntryBlock(ReaderLink& link, int entry)
 {
-    const ParameterDef& def = parameterDef(piD);
-    return readChunkHex(link, def, def.offset + (entry - 1) * kPartEntryLength, kPartEntryLength);
+    return readRangeHex(link, partEntryRange(entry));
 }
 
 std::optional<QString> readBlockHex(ReaderLink& link, std::uint32_t area, std::uint32_t bank, std::uint32_t offset,
@@ -108,6 +120,11 @@ std::optional<QString> readBlockHex(ReaderLink& link, std::uint32_t area, std::u
         return std::nullopt;
     }
     return parseBlockHex(answer.frame);
+}
+
+std::optional<QString> readRangeHex(ReaderLink& link, const TagRange& range)
+{
+    return readBlockHex(link, range.area, range.bank, std::uint32_t(range.offset), range.length);
 }
 
 ValueOutcome writeParameterBlock(ReaderLink& link, ParameterIndex index, const QString& dataText, int startOffset,

@@ -26,6 +26,22 @@ struct WriteJournal {
     int blockWritesSinceNsReset = 0;
 };
 
+// Bytes of one bank of the tag: a chunk of a value, a part-list entry, or one block read.
+struct TagRange {
+    std::uint32_t area = 0;
+    std::uint32_t bank = 0;
+    int offset = 0;
+    int length = 0;
+
+    int end() const { return offset + length; }
+    bool operator==(const TagRange&) const = default;
+};
+
+// Where a parameter's bytes lie: one range per chunk, at the chunk offsets; none for a counter.
+QVector<TagRange> parameterRanges(ParameterIndex index);
+// The 24 bytes of part-list entry n (1..40).
+TagRange partEntryRange(int entry);
+
 // Moves one catalogue parameter's bytes in chunks of 64 at offsets start + 32*k*(k+1): tags
 // written by earlier versions hold Link's third chunk at 386, so the offsets must stay.
 // The hex digits of the parameter (8 for a counter); nothing when any chunk failed: a part
@@ -37,6 +53,8 @@ std::optional<QString> readPartEntryBlock(ReaderLink& link, int entry);
 // nothing when the exchange failed (the reason is in status panel 3). Throws PortError.
 std::optional<QString> readBlockHex(ReaderLink& link, std::uint32_t area, std::uint32_t bank, std::uint32_t offset,
                                     int size);
+// The same for a range of at most kChunkBytes.
+std::optional<QString> readRangeHex(ReaderLink& link, const TagRange& range);
 
 // Writes dataText (the form each kind takes: see writeParameterValue) from startOffset; a
 // counter is reset. Written only when every frame was acknowledged; NotWritten when nothing

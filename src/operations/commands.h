@@ -8,6 +8,12 @@
 
 namespace korvane {
 
+// How Read Section and Read ALL Sections take their values from the tag.
+enum class ReadMode {
+    PerParameter, // one request per chunk of each parameter, one per part-list entry
+    Blocks,       // the fewest block reads covering the values, each value then taken from them
+};
+
 // What a reader command works on. The window hands a snapshot of its dashboard (taken when
 // the command starts) and applies the changes it is told of through Operator::cellTextChanged.
 struct CommandContext {
@@ -17,6 +23,7 @@ struct CommandContext {
     TagIdentity& tag;
     // Read back what a write command wrote and report every difference.
     bool verifyAfterWrite = false;
+    ReadMode readMode = ReadMode::PerParameter;
     // What the running command has achieved so far; the command returns it.
     CommandResult result = {};
 };

@@ -20,6 +20,18 @@ void setReaderPacingSetting(ReaderPacing pacing)
                                 pacing == ReaderPacing::FixedWaits ? QStringLiteral("fixed") : QStringLiteral("paced"));
 }
 
+ReadMode readModeSetting()
+{
+    const QString value = openToolSettings().value(settings_keys::readMode).toString();
+    return value == QLatin1String("blocks") ? ReadMode::Blocks : ReadMode::PerParameter;
+}
+
+void setReadModeSetting(ReadMode mode)
+{
+    openToolSettings().setValue(settings_keys::readMode, mode == ReadMode::Blocks ? QStringLiteral("blocks")
+                                                                                  : QStringLiteral("perParameter"));
+}
+
 bool isValidResyncQuietMs(int ms)
 {
     return ms >= kMinResyncQuietMs && ms <= kMaxResyncQuietMs;

@@ -256,14 +256,36 @@ private:
     std::optional<SimulatedReader> faulty_;
 };
 
+// read takes the tag in blocks unless told --per-parameter: the same values from fewer requests.
+TEST_F(CliFaults, ReadsInBlocksUnlessPerParameter)
+{
+    ASSERT_NO_FATAL_FAILURE(startFaulty({}));
+    QTemporaryDir folder;
+    const auto framesWritten = [&](const QStringList& readArgs) {
+        const QString trace = folder.filePath(readArgs.join(QString()) + QStringLiteral("trace.txt"));
+        const CliRun result = run(onFaulty(QStringList{"--trace", trace, "read"} + readArgs));
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        QFile file(trace);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return std::make_pair(result.out, file.readAll().count("WRITING DATA"));
+    };
+    const auto [blocksOut, blockFrames] = framesWritten({});
+    const auto [perParameterOut, perParameterFrames] = framesWritten({"--per-parameter"});
+    EXPECT_TRUE(blocksOut.startsWith(QStringLiteral("N\tGearbox housing GX40\n"))) << blocksOut.toStdString();
+    EXPECT_EQ(blocksOut, perParameterOut);
+    // MAIN DATA per parameter: 16 reads (DU in two chunks, Link in three); in blocks 10 (six
+    // blocks of bank 1, DC, ID, CL and NS).
+    EXPECT_EQ(perParameterFrames - blockFrames, 6);
+}
+
 enum class ReadForm { Lines, Json, File };
 
 class CliFailedRead : public CliFaults, public ::testing::WithParamInterface<ReadForm> {};
 
 TEST_P(CliFailedRead, NamesTheFailedValuesAndShowsNoValueForThem)
 {
-    // Requests 9 and 18 read DV and DC (before them: the baud-rate query, the identification,
-    // the open bracket, N and DU's two chunks); their answers never come.
+    // Read per parameter, requests 9 and 18 read DV and DC (before them: the baud-rate query,
+    // the identification, the open bracket, N and DU's two chunks); their answers never come.
     ASSERT_NO_FATAL_FAILURE(startFaulty({"--fault", "silence:9"}));
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("dashboard.xml"));
@@ -272,7 +294,7 @@ TEST_P(CliFailedRead, NamesTheFailedValuesAndShowsNoValueForThem)
         ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
         earlier.write("an earlier export");
     }
-    QStringList args{"read"};
+    QStringList args{"read", "--per-parameter"};
     if (GetParam() == ReadForm::Json)
         args << "--json";
     if (GetParam() == ReadForm::File)
@@ -321,22 +343,23 @@ INSTANTIATE_TEST_SUITE_P(Forms, CliFailedRead, ::testing::Values(ReadForm::Lines
 TEST_F(CliFaults, JsonPartListKeepsEveryEntryInPlaceAndNoneForAFailedOne)
 {
     ASSERT_NO_FATAL_FAILURE(storePassword());
-    // The tag leaves after request 8: D1 to D3 (requests 6 to 8) are read, every later entry fails.
-    ASSERT_NO_FATAL_FAILURE(startFaulty({"--fault", "tag-leaves:8"}));
+    // Read in blocks, the tag leaves after request 7: the part list's first two blocks
+    // (requests 6 and 7) hold D1 to D5; D6 lies partly in the third, and every later entry fails.
+    ASSERT_NO_FATAL_FAILURE(startFaulty({"--fault", "tag-leaves:7"}));
     const CliRun result = run(onFaulty({"read", "--section", "parts", "--json", "--expert", "--password-stdin"}),
                               kCliPassword.toUtf8() + "\n");
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(result.err.contains(QStringLiteral("korvane-rfid-cli: error: 37 values could not be read: D4, D5, ")))
+    EXPECT_TRUE(result.err.contains(QStringLiteral("korvane-rfid-cli: error: 35 values could not be read: D6, D7, ")))
         << result.err.toStdString();
     const QJsonObject root = QJsonDocument::fromJson(result.out.toUtf8()).object();
     const QJsonArray parts = root.value("partList").toArray();
     ASSERT_EQ(parts.size(), 40);
     EXPECT_EQ(parts[2].toObject(), (QJsonObject{{"code", "SHAFT-IN-GX40"}, {"quantity", "1"}, {"edition", "C"}}));
-    for (int entry = 4; entry <= 40; ++entry)
+    for (int entry = 6; entry <= 40; ++entry)
         EXPECT_TRUE(parts[entry - 1].isNull()) << entry;
     const QJsonArray failed = root.value("failed").toArray();
-    ASSERT_EQ(failed.size(), 37);
-    EXPECT_EQ(failed.first().toString(), QStringLiteral("D4"));
+    ASSERT_EQ(failed.size(), 35);
+    EXPECT_EQ(failed.first().toString(), QStringLiteral("D6"));
     EXPECT_EQ(failed.last().toString(), QStringLiteral("D40"));
 }
 

@@ -1,4 +1,4 @@
-// Identification, Read ALL and Write ALL against every fault of the simulated reader and a
+// Identification, Read ALL (per parameter and in blocks) and Write ALL against every fault of the simulated reader and a
 // port that disappears: what the operator is told, what the grids and the tag hold afterwards.
 // Every value read is the tag's or named as not read; every value to write is on the tag as
 // written or named as not written or possibly incomplete.
@@ -13,7 +13,7 @@
 namespace korvane {
 namespace {
 
-enum class Command { Identification, ReadAll, WriteAll };
+enum class Command { Identification, ReadAll, ReadAllInBlocks, WriteAll };
 enum class Fault { Silence, BadCrc, Late, Split, Garbage, TagLeaves, PortGone };
 
 const QString kWrongCrcBox = QStringLiteral("Communication error: wrong CRC!");
@@ -217,7 +217,7 @@ Dashboard staleDashboard()
 
 const char* commandName(Command command)
 {
-    static const char* const names[] = {"Identification", "ReadAll", "WriteAll"};
+    static const char* const names[] = {"Identification", "ReadAll", "ReadAllInBlocks", "WriteAll"};
     return names[int(command)];
 }
 
@@ -388,9 +388,10 @@ protected:
         }
     }
 
-    void runReadAll()
+    void runReadAll(ReadMode mode)
     {
         ASSERT_NO_FATAL_FAILURE(startFaultyReader(demoTag()));
+        ctx().readMode = mode;
         const Dashboard before = staleDashboard();
         dashboard.grids = before.grids;
         const CommandResult result = readAllSectionsCommand(ctx());
@@ -460,7 +461,10 @@ TEST_P(FaultMatrix, OperatorIsToldAndNothingIsSilentlyWrong)
         runIdentification();
         break;
     case Command::ReadAll:
-        runReadAll();
+        runReadAll(ReadMode::PerParameter);
+        break;
+    case Command::ReadAllInBlocks:
+        runReadAll(ReadMode::Blocks);
         break;
     case Command::WriteAll:
         runWriteAll();
@@ -495,12 +499,28 @@ TEST_F(CounterReset, UnacknowledgedIsNamedIncomplete)
 }
 
 // Each fault hits a command once early (identification: its presence request; the others a
-// request mid-section) and again every so many requests after, on an instant reader.
+// request mid-section; in blocks the block of bank 1 from 128, which 21 values share) and again
+// every so many requests after, on an instant reader.
+int firstHit(Command command)
+{
+    switch (command) {
+    case Command::Identification:
+        return 3;
+    case Command::ReadAllInBlocks:
+        return 5;
+    case Command::ReadAll:
+    case Command::WriteAll:
+        break;
+    }
+    return 7;
+}
+
 std::vector<MatrixCase> faultCases()
 {
     std::vector<MatrixCase> cases;
-    for (const Command command : {Command::Identification, Command::ReadAll, Command::WriteAll}) {
-        const int hit = command == Command::Identification ? 3 : 7;
+    for (const Command command : {Command::Identification, Command::ReadAll, Command::ReadAllInBlocks,
+                                  Command::WriteAll}) {
+        const int hit = firstHit(command);
         for (const FaultSpec& fault : kFaults) {
             MatrixCase c{command, fault.fault, hit};
             // The tag leaves after N requests: request N+1 is the first without it.

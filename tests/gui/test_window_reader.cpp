@@ -2,6 +2,9 @@
 // identification, reading, writing, the command thread and closing during a command.
 #include "reader_window_test.h"
 
+#include "operations/settings.h"
+
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -19,6 +22,7 @@ private slots:
     void cleanup();
 
     void connectIdentifyAndReadMainData();
+    void readAllInBlocksWhenTheBoxIsChecked();
     void writePartListSection();
     void disconnectKeepsExpertMode();
     void portChangeWhileConnectedReopens();
@@ -39,6 +43,8 @@ void TestWindowReader::init()
 void TestWindowReader::cleanup()
 {
     closeAll();
+    // Every test starts with reads per parameter, the default.
+    setReadModeSetting(ReadMode::PerParameter);
 }
 
 void TestWindowReader::connectIdentifyAndReadMainData()
@@ -89,6 +95,34 @@ void TestWindowReader::connectIdentifyAndReadMainData()
     QCOMPARE(child<QProgressBar>(window_.get(), "ProgressBar1")->value(), 100);
     QTRY_VERIFY(child<QPlainTextEdit>(window_.get(), "mConsole")->toPlainText().contains(
         QStringLiteral("Parameter N = Gearbox housing GX40")));
+}
+
+void TestWindowReader::readAllInBlocksWhenTheBoxIsChecked()
+{
+    openWindow({reader_.portPath()});
+    connectAndIdentify();
+    unlockExpertMode();
+    auto* blocks = child<QCheckBox>(window_.get(), "chkBlockReads");
+    QVERIFY(!blocks->isChecked());
+    blocks->click();
+    QCOMPARE(readModeSetting(), ReadMode::Blocks);
+    auto* console = child<QPlainTextEdit>(window_.get(), "mConsole");
+    const qsizetype framesBefore = console->toPlainText().count(QStringLiteral("WRITING DATA"));
+
+    click("jvsbReadAllSections");
+    waitIdle();
+    QCOMPARE(panelText(window_.get(), 3), QStringLiteral("DONE"));
+    QCOMPARE(cell(snMainData, 8, 1), QStringLiteral("18.75"));
+    QCOMPARE(cell(snPartList, 3, 1), QStringLiteral("SHAFT-IN-GX40"));
+    QCOMPARE(origin(snPartList, 40), ValueOrigin::Read);
+    // The brackets, CL and NS, 9 blocks of banks 1, 2 and 4, 15 of the part list.
+    QTRY_COMPARE(console->toPlainText().count(QStringLiteral("WRITING DATA")) - framesBefore, 28);
+    QVERIFY(console->toPlainText().contains(QStringLiteral("Parameter D3: Code=SHAFT-IN-GX40, Qnt=1, Edition=C")));
+
+    // The choice is the operator's setting: the next window starts with it.
+    window_.reset();
+    openWindow({reader_.portPath()});
+    QVERIFY(child<QCheckBox>(window_.get(), "chkBlockReads")->isChecked());
 }
 
 void TestWindowReader::writePartListSection()

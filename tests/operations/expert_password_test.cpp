@@ -56,6 +56,16 @@ TEST_F(SettingsTest, ReaderPacingDefaultsToPacedAndKeepsFixed)
     EXPECT_EQ(openToolSettings().value(settings_keys::readerPacing).toString(), QStringLiteral("fixed"));
 }
 
+TEST_F(SettingsTest, ReadModeDefaultsToPerParameterAndKeepsBlocks)
+{
+    EXPECT_EQ(readModeSetting(), ReadMode::PerParameter);
+    setReadModeSetting(ReadMode::Blocks);
+    EXPECT_EQ(readModeSetting(), ReadMode::Blocks);
+    EXPECT_EQ(openToolSettings().value(settings_keys::readMode).toString(), QStringLiteral("blocks"));
+    setReadModeSetting(ReadMode::PerParameter);
+    EXPECT_EQ(readModeSetting(), ReadMode::PerParameter);
+}
+
 TEST(VersionText, IsTheFourNumberVersion)
 {
     EXPECT_EQ(fileVersionText(), QStringLiteral("1.1.0.5"));

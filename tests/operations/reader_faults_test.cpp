@@ -96,29 +96,54 @@ TEST_F(ReaderFaults, ReaderErrorInTheMiddleOfASectionLetsTheSectionGoOn)
     EXPECT_EQ(op.progress.back(), 100);
 }
 
+// Asks to stop when a cell of row cancelAtRow changes, or when the tool writes cancelAtFrame
+// (that exchange itself still runs).
 class CancellingOperator : public RecordingOperator {
 public:
     ReaderLink* link = nullptr;
+    int cancelAtRow = 0;
+    QString cancelAtFrame;
     void cellTextChanged(int section, int row, int column, const QString& text) override
     {
         RecordingOperator::cellTextChanged(section, row, column, text);
-        if (row == 3 && link)
+        if (row == cancelAtRow && link)
+            link->requestCancel();
+    }
+    void appendConsole(const QString& line) override
+    {
+        RecordingOperator::appendConsole(line);
+        if (link && !cancelAtFrame.isEmpty() && line == QStringLiteral("data string: ") + cancelAtFrame)
             link->requestCancel();
     }
 };
 
-TEST(ReaderCancel, CancelStopsBetweenRowsAndClosesTheBracket)
-{
+// A read command against an empty tag, with an operator who asks to stop.
+class CancelledRead : public ::testing::Test {
+protected:
+    void start(ReadMode mode)
+    {
+        ASSERT_TRUE(sim.startWithTag(TagMemory(), {"--profile", "instant"}));
+        ctx.readMode = mode;
+        connectReader(link, sim.portPath());
+        op.link = &link;
+    }
+
     SimulatedReader sim;
-    ASSERT_TRUE(sim.startWithTag(TagMemory(), {"--profile", "instant"}));
     SerialPortLink port;
     CancellingOperator op;
-    ReaderLink link(port, op);
+    ReaderLink link{port, op};
     Dashboard dashboard = makeDashboard();
     TagIdentity tag;
     CommandContext ctx{link, op, dashboard, tag};
-    connectReader(link, sim.portPath());
-    op.link = &link;
+};
+
+// In blocks, D3 needs the first two blocks; D4, in the second, is not read either.
+class CancelBetweenRows : public CancelledRead, public ::testing::WithParamInterface<ReadMode> {};
+
+TEST_P(CancelBetweenRows, StopsTheReadAndClosesTheBracket)
+{
+    ASSERT_NO_FATAL_FAILURE(start(GetParam()));
+    op.cancelAtRow = 3;
     dashboard.activeSection = snPartList;
 
     readSectionCommand(ctx);
@@ -129,6 +154,33 @@ TEST(ReaderCancel, CancelStopsBetweenRowsAndClosesTheBracket)
     const qsizetype lastEntry = op.consoleText().indexOf(QStringLiteral("Parameter D3:"));
     ASSERT_GE(lastEntry, 0);
     EXPECT_GT(op.consoleText().indexOf(QStringLiteral("2FFF781000000100"), lastEntry), lastEntry);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadModes, CancelBetweenRows, ::testing::Values(ReadMode::PerParameter, ReadMode::Blocks),
+                         [](const auto& info) { return info.param == ReadMode::Blocks ? "Blocks" : "PerParameter"; });
+
+// DU lies in the second and third block of bank 1: a cancel between them stops the command as
+// between two rows, and DU stays as it was, neither read nor failed.
+TEST_F(CancelledRead, BetweenTwoBlocksOfOneValueLeavesItAsItWas)
+{
+    dashboard.grid(snMainData).setText(2, 1, QStringLiteral("earlier"));
+    ASSERT_NO_FATAL_FAILURE(start(ReadMode::Blocks));
+    op.cancelAtFrame = QString::fromLatin1(buildReadFrame(1, 1, 64, 64));
+
+    const CommandResult result = readSectionCommand(ctx);
+
+    EXPECT_EQ(result.outcome, CommandOutcome::Cancelled);
+    EXPECT_EQ(result.names(ValueOutcome::Read), QStringList{"N"});
+    EXPECT_TRUE(result.failedNames().isEmpty());
+    EXPECT_EQ(dashboard.grid(snMainData).text(2, 1), QStringLiteral("earlier"));
+    EXPECT_EQ(dashboard.grid(snMainData).origin(2), ValueOrigin::None);
+    EXPECT_FALSE(op.consoleText().contains(QStringLiteral("parameter DU")));
+    EXPECT_EQ(op.status(spOutcome), QStringLiteral("CANCELLED"));
+    // The next frame after that block's is the close bracket.
+    const qsizetype block = op.console.lastIndexOf(QStringLiteral("data string: ") + op.cancelAtFrame);
+    const qsizetype next = op.console.indexOf(QStringLiteral("\r\nWRITING DATA"), block);
+    ASSERT_GT(next, block);
+    EXPECT_EQ(op.console.value(next + 1), QStringLiteral("data string: ") + QString::fromLatin1(frames::bracketClose));
 }
 
 } // namespace
