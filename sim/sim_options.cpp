@@ -21,6 +21,7 @@ const QList<QCommandLineOption>& optionList()
                   "milliseconds (default 500) while later requests are answered. Repeatable.",
          "KIND:N[:MS]"},
         {"help", "Show this help."},
+        {"version", "Show the version."},
     };
     return options;
 }
@@ -70,6 +71,7 @@ std::optional<SimOptions> parseSimOptions(const QStringList& arguments, QString*
     }
     SimOptions options;
     options.help = parser.isSet("help");
+    options.version = parser.isSet("version");
     options.linkPath = parser.value("link");
     options.tagFile = parser.value("tag");
     options.demo = parser.isSet("demo");

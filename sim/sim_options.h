@@ -16,6 +16,7 @@ struct SimOptions {
     bool demo = false;
     bool noTag = false;
     bool help = false;
+    bool version = false;
 };
 
 // arguments[0] is the program name. Nothing, and *error set, for a wrong command line.

@@ -21,7 +21,9 @@ AppOptions parseAppOptions(const QStringList& arguments)
                                          QStringLiteral("Asks on the terminal for the current expert mode "
                                                         "password (once one is set), then twice for the new one, "
                                                         "stores its hash and exits."));
-    parser.addOptions({help, port, setPassword});
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Shows the program's version."));
+    parser.addOptions({help, version, port, setPassword});
 
     AppOptions options;
     // Parsed before any application object exists, so the parser cannot know the program's name.
@@ -33,6 +35,7 @@ AppOptions parseAppOptions(const QStringList& arguments)
     if (!parser.positionalArguments().isEmpty())
         options.error = QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().front());
     options.help = parser.isSet(help);
+    options.version = parser.isSet(version);
     options.ports = parser.values(port);
     options.setExpertPassword = parser.isSet(setPassword);
     return options;

@@ -9,6 +9,7 @@ struct AppOptions {
     QStringList ports;
     bool setExpertPassword = false;
     bool help = false;
+    bool version = false;
     QString error;
     QString helpText;
 };

@@ -1,6 +1,7 @@
 #include "cli/cli_commands.h"
 #include "cli/terminal_output.h"
 #include "operations/settings.h"
+#include "version/version.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -11,6 +12,7 @@ namespace {
 
 const char* const kUsage =
     "Usage: korvane-rfid-cli [--port PATH] [--trace FILE] [--fixed-waits] [--resync-ms N] [--help]\n"
+    "                        [--version]\n"
     "                        COMMAND ...\n"
     "\n"
     "Options:\n"
@@ -21,6 +23,8 @@ const char* const kUsage =
     "  --resync-ms N                 after a failed exchange, wait until the line has been quiet\n"
     "                                for N ms (50 to 10000; default: the resyncQuietMs setting,\n"
     "                                else 1000) before the next request\n"
+    "  --help                        show this help\n"
+    "  --version                     show the version\n"
     "\n"
     "Commands:\n"
     "  ports                         list the serial ports\n"
@@ -66,7 +70,7 @@ int resyncQuietMsOf(const QString& text)
     return ms;
 }
 
-GlobalOptions parseGlobalOptions(ArgumentList& args, bool& help)
+GlobalOptions parseGlobalOptions(ArgumentList& args, bool& help, bool& version)
 {
     GlobalOptions options;
     while (!args.atEnd() && args.peek().startsWith(QLatin1String("--"))) {
@@ -81,6 +85,8 @@ GlobalOptions parseGlobalOptions(ArgumentList& args, bool& help)
             options.resyncQuietMs = resyncQuietMsOf(args.takeValue(option));
         else if (option == QLatin1String("--help"))
             help = true;
+        else if (option == QLatin1String("--version"))
+            version = true;
         else
             throw CliFailure{exitUsage, QStringLiteral("unknown option %1").arg(option)};
     }
@@ -90,9 +96,14 @@ GlobalOptions parseGlobalOptions(ArgumentList& args, bool& help)
 int runCommand(ArgumentList& args)
 {
     bool help = false;
-    const GlobalOptions global = parseGlobalOptions(args, help);
+    bool version = false;
+    const GlobalOptions global = parseGlobalOptions(args, help, version);
     if (help) {
         std::fputs(kUsage, stdout);
+        return exitOk;
+    }
+    if (version) {
+        printOut(korvane::versionLine(QStringLiteral("korvane-rfid-cli")));
         return exitOk;
     }
     if (args.atEnd())

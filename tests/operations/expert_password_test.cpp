@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -282,9 +283,11 @@ TEST_F(SettingsTest, ReaderPacingDefaultsToPacedAndKeepsFixed)
     EXPECT_EQ(openToolSettings().value(settings_keys::readerPacing).toString(), QStringLiteral("fixed"));
 }
 
-TEST(VersionText, IsTheFourNumberVersion)
+TEST(VersionText, IsTheFourNumberVersionSetInCMake)
 {
-    EXPECT_EQ(fileVersionText(), QStringLiteral("1.1.0.5"));
+    EXPECT_EQ(fileVersionText(), QStringLiteral(KORVANE_PROJECT_VERSION));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$")).match(fileVersionText()).hasMatch());
+    EXPECT_EQ(versionLine(QStringLiteral("korvane-rfid")), QStringLiteral("korvane-rfid " KORVANE_PROJECT_VERSION));
 }
 
 } // namespace
