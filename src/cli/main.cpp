@@ -11,9 +11,7 @@ using namespace korvane::cli;
 namespace {
 
 const char* const kUsage =
-    "Usage: korvane-rfid-cli [--port PATH] [--trace FILE] [--fixed-waits] [--resync-ms N] [--help]\n"
-    "                        [--version]\n"
-    "                        COMMAND ...\n"
+    "Usage: korvane-rfid-cli [OPTION]... COMMAND ...\n"
     "\n"
     "Options:\n"
     "  --port PATH                   the reader's serial port\n"
