@@ -35,7 +35,7 @@ QString settingsFileName()
 // Held while a password is checked and its outcome recorded.
 QString attemptsLockPath()
 {
-    return settingsFileName() + QStringLiteral(".password-lock");
+    return toolFilesFolder() + QStringLiteral("/korvane-rfid.password-lock");
 }
 
 bool hashMatches(const QString& hash, const QByteArray& password)

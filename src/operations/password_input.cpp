@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#ifdef Q_OS_UNIX
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 namespace korvane {
 
@@ -47,6 +49,7 @@ std::optional<QByteArray> readLine(FILE* stream)
     return line;
 }
 
+#ifdef Q_OS_UNIX
 std::optional<QByteArray> promptOnTerminal(const QString& prompt)
 {
     FILE* tty = std::fopen("/dev/tty", "r+");
@@ -68,6 +71,14 @@ std::optional<QByteArray> promptOnTerminal(const QString& prompt)
     std::fclose(tty);
     return line;
 }
+#else
+// Without a POSIX terminal there is no prompt with echo off: passwords come from standard input
+// (--password-stdin) there.
+std::optional<QByteArray> promptOnTerminal(const QString&)
+{
+    return std::nullopt;
+}
+#endif
 
 Secret readPassword(PasswordSource source, const QString& prompt)
 {

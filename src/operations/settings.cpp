@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QStandardPaths>
 
 namespace korvane {
 
@@ -26,6 +27,11 @@ bool ensureFolder(const QDir& folder)
 // True when the settings file exists and only its owner may read or write it.
 bool keepPrivate(const QString& path)
 {
+#ifdef Q_OS_WIN
+    // The settings are a registry key under HKEY_CURRENT_USER there, the user's own.
+    Q_UNUSED(path);
+    return true;
+#else
     const QFileInfo info(path);
     if (!ensureFolder(info.absoluteDir())) {
         qCWarning(lcSettings) << "cannot create the settings folder" << info.absolutePath();
@@ -43,6 +49,7 @@ bool keepPrivate(const QString& path)
         return false;
     }
     return true;
+#endif
 }
 
 } // namespace
@@ -57,6 +64,18 @@ QSettings openToolSettings()
     // instance, the one returned is built in place.
     keepPrivate(open().fileName());
     return open();
+}
+
+QString toolFilesFolder()
+{
+#ifdef Q_OS_WIN
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Korvane");
+    QDir().mkpath(folder);
+    return folder;
+#else
+    return QFileInfo(openToolSettings().fileName()).absolutePath();
+#endif
 }
 
 bool saveToolSettings(QSettings& settings)

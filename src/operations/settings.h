@@ -24,6 +24,9 @@ inline constexpr const char* resyncQuietMs = "resyncQuietMs";
 QSettings openToolSettings();
 // Writes pending changes and makes sure the file is still owner-only. False when either failed.
 bool saveToolSettings(QSettings& settings);
+// The folder of the tool's own files next to its settings: the settings file's folder; on
+// Windows, where the settings are in the registry, Korvane in the user's local data folder.
+QString toolFilesFolder();
 
 // "fixed" selects fixed waits; anything else (or nothing) the reader-paced exchange.
 ReaderPacing readerPacingSetting();
