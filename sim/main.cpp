@@ -2,6 +2,7 @@
 #include "sim/pty_server.h"
 #include "sim/reader_simulator.h"
 #include "sim/sim_options.h"
+#include "version/version.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -142,6 +143,10 @@ int main(int argc, char** argv)
     }
     if (options->help) {
         QTextStream(stdout) << simUsage();
+        return 0;
+    }
+    if (options->version) {
+        QTextStream(stdout) << versionLine(QStringLiteral("korvane-reader-sim")) << '\n';
         return 0;
     }
     const int stopFd = stopSignalFd();

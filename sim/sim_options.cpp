@@ -27,6 +27,7 @@ const QList<QCommandLineOption>& optionList()
         {"dwell", "Milliseconds each tag of --sequence stays in the field (default 4000).", "MS"},
         {"gap", "Milliseconds the field stays empty between two tags of --sequence (default 2000).", "MS"},
         {"help", "Show this help."},
+        {"version", "Show the version."},
     };
     return options;
 }
@@ -119,6 +120,7 @@ std::optional<SimOptions> parseSimOptions(const QStringList& arguments, QString*
     }
     SimOptions options;
     options.help = parser.isSet("help");
+    options.version = parser.isSet("version");
     options.linkPath = parser.value("link");
     options.tagFile = parser.value("tag");
     options.demo = parser.isSet("demo");

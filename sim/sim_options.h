@@ -21,6 +21,7 @@ struct SimOptions {
     QString sequenceFolder;
     TagSequence::Timing sequenceTiming;
     bool help = false;
+    bool version = false;
 };
 
 // arguments[0] is the program name. Nothing, and *error set, for a wrong command line.

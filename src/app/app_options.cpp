@@ -1,6 +1,6 @@
 #include "app/app_options.h"
 
-#include "operations/expert_password.h"
+#include "operations/password_input.h"
 
 #include <QCommandLineParser>
 #include <QTextStream>
@@ -18,9 +18,12 @@ AppOptions parseAppOptions(const QStringList& arguments)
                                                  "(repeatable; the first is selected)."),
                                   QStringLiteral("PATH"));
     const QCommandLineOption setPassword(QStringLiteral("set-expert-password"),
-                                         QStringLiteral("Asks twice on the terminal for the expert mode password "
-                                                        "and stores its hash, then exits."));
-    parser.addOptions({help, port, setPassword});
+                                         QStringLiteral("Asks on the terminal for the current expert mode "
+                                                        "password (once one is set), then twice for the new one, "
+                                                        "stores its hash and exits."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Shows the program's version."));
+    parser.addOptions({help, version, port, setPassword});
 
     AppOptions options;
     // Parsed before any application object exists, so the parser cannot know the program's name.
@@ -32,6 +35,7 @@ AppOptions parseAppOptions(const QStringList& arguments)
     if (!parser.positionalArguments().isEmpty())
         options.error = QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().front());
     options.help = parser.isSet(help);
+    options.version = parser.isSet(version);
     options.ports = parser.values(port);
     options.setExpertPassword = parser.isSet(setPassword);
     return options;
@@ -40,18 +44,13 @@ AppOptions parseAppOptions(const QStringList& arguments)
 int runSetExpertPassword()
 {
     QTextStream err(stderr);
-    const auto first = promptPasswordOnTerminal(QStringLiteral("New expert mode password: "));
-    if (!first) {
-        err << "korvane-rfid: no terminal to ask for the password on.\n";
-        return 1;
-    }
-    const auto second = promptPasswordOnTerminal(QStringLiteral("Repeat the password: "));
-    if (!second || *second != *first) {
-        err << "korvane-rfid: the two passwords differ; nothing was stored.\n";
-        return 1;
-    }
-    if (!setExpertPassword(*first)) {
-        err << "korvane-rfid: the password could not be stored (an empty password is not allowed).\n";
+    ExpertLock lock;
+    const PasswordChange change = changeExpertPassword(lock, PasswordSource::Terminal, [&err](qint64 waitMs) {
+        err << "korvane-rfid: waiting " << (waitMs + 999) / 1000 << " s after repeated wrong expert passwords.\n";
+        err.flush();
+    });
+    if (change.outcome != PasswordOutcome::Accepted) {
+        err << "korvane-rfid: " << change.message << ".\n";
         return 1;
     }
     err << "The expert mode password is set.\n";

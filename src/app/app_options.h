@@ -9,13 +9,15 @@ struct AppOptions {
     QStringList ports;
     bool setExpertPassword = false;
     bool help = false;
+    bool version = false;
     QString error;
     QString helpText;
 };
 
 AppOptions parseAppOptions(const QStringList& arguments);
 
-// --set-expert-password: asks twice on the terminal and stores the hash. Returns the exit code.
+// --set-expert-password: asks on the terminal for the current password (once one is set), then
+// twice for the new one, and stores its hash. Returns the exit code.
 int runSetExpertPassword();
 
 } // namespace korvane

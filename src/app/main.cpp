@@ -24,6 +24,10 @@ int main(int argc, char* argv[])
         QTextStream(stdout) << options.helpText;
         return 0;
     }
+    if (options.version) {
+        QTextStream(stdout) << versionLine(QStringLiteral("korvane-rfid")) << '\n';
+        return 0;
+    }
     if (options.setExpertPassword) {
         QCoreApplication app(argc, argv);
         return runSetExpertPassword();

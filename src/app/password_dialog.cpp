@@ -1,14 +1,26 @@
 #include "app/password_dialog.h"
 
+#include "operations/expert_password.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace korvane {
 
-PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent), password_(new QLineEdit(this))
+namespace {
+
+// The countdown is redrawn often enough to never lag a second behind.
+constexpr int kCountdownTickMs = 250;
+
+} // namespace
+
+PasswordDialog::PasswordDialog(QWidget* parent, WallClock clock)
+    : QDialog(parent), password_(new QLineEdit(this)), ok_(new QPushButton(QStringLiteral("OK"), this)),
+      notice_(new QLabel(this)), countdown_(new QTimer(this)), clock_(std::move(clock))
 {
     setWindowTitle(QStringLiteral("Enter Expert Mode Password"));
     setObjectName(QStringLiteral("PasswordDlg"));
@@ -17,24 +29,39 @@ PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent), password_(new
     password_->setObjectName(QStringLiteral("Password"));
     password_->setEchoMode(QLineEdit::Password);
     password_->setMinimumWidth(217);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OKBtn"));
-    ok->setDefault(true);
+    ok_->setObjectName(QStringLiteral("OKBtn"));
+    ok_->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("CancelBtn"));
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    notice_->setObjectName(QStringLiteral("WaitNotice"));
+    notice_->setWordWrap(true);
+    notice_->hide();
+    countdown_->setInterval(kCountdownTickMs);
+    connect(countdown_, &QTimer::timeout, this, &PasswordDialog::updateWait);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(ok);
+    buttons->addWidget(ok_);
     buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(password_);
+    layout->addWidget(notice_);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     password_->setFocus();
+
+    if (!storedHashProblem().isEmpty()) {
+        QString text = passwordOutcomeText(PasswordOutcome::UnusableHash);
+        text[0] = text[0].toUpper();
+        notice_->setText(text + QLatin1Char('.'));
+        notice_->show();
+        ok_->setEnabled(false);
+        return;
+    }
+    updateWait();
 }
 
 PasswordDialog::~PasswordDialog()
@@ -46,6 +73,19 @@ PasswordDialog::~PasswordDialog()
 QString PasswordDialog::password() const
 {
     return password_->text();
+}
+
+void PasswordDialog::updateWait()
+{
+    const qint64 waitMs = ExpertLock(clock_).waitMs();
+    ok_->setEnabled(waitMs == 0);
+    notice_->setVisible(waitMs > 0);
+    if (waitMs == 0) {
+        countdown_->stop();
+        return;
+    }
+    notice_->setText(QStringLiteral("Too many wrong passwords: wait %1 s.").arg((waitMs + 999) / 1000));
+    countdown_->start();
 }
 
 } // namespace korvane

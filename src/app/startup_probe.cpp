@@ -5,13 +5,16 @@
 #include <QRegularExpression>
 #include <QTextStream>
 #include <QTimer>
+#ifdef Q_OS_LINUX
 #include <time.h>
 #include <unistd.h>
+#endif
 
 namespace korvane {
 
 namespace {
 
+#ifdef Q_OS_LINUX
 // Field 22 of /proc/self/stat: the start in clock ticks since boot.
 constexpr int kStartTimeField = 22;
 
@@ -38,6 +41,18 @@ qint64 residentKb()
     static const QRegularExpression rss(QStringLiteral("^VmRSS:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
     return rss.match(QString::fromLatin1(readProcFile("/proc/self/status"))).captured(1).toLongLong();
 }
+#else
+// The start time and resident memory come from /proc, which only Linux has: -1 for unknown.
+qint64 millisecondsSinceStart()
+{
+    return -1;
+}
+
+qint64 residentKb()
+{
+    return -1;
+}
+#endif
 
 void reportReady()
 {

@@ -1,6 +1,5 @@
 #include "cli/cli_commands.h"
 
-#include "operations/expert_password.h"
 #include "operations/serial_ports.h"
 #include "tagdata/dashboard.h"
 #include "xml/dashboard_xml.h"
@@ -16,17 +15,6 @@ struct SectionNames {
 
 const SectionNames kSectionNames[kSectionCount] = {
     {"main", "MAIN DATA"}, {"mass", "MASS PROPERTIES"}, {"geometry", "GEOMETRIC PROPERTIES"}, {"parts", "PART LIST"}};
-
-std::optional<QString> askNewPassword()
-{
-    const std::optional<QString> first = promptPasswordOnTerminal(QStringLiteral("New expert mode password: "));
-    if (!first)
-        return std::nullopt;
-    const std::optional<QString> second = promptPasswordOnTerminal(QStringLiteral("Repeat the password: "));
-    if (second != first)
-        throw CliFailure{exitInvalidInput, QStringLiteral("the two passwords differ; nothing was stored")};
-    return first;
-}
 
 } // namespace
 
@@ -68,24 +56,6 @@ int runIdentify(const GlobalOptions& global, ArgumentList& args)
     printOut(QStringLiteral("TYPE ") + session.tag().tagTypeStr);
     printOut(QStringLiteral("UID ") + session.tag().tagUIdStr);
     return session.exitCode(exitOk);
-}
-
-int runSetExpertPassword(ArgumentList& args)
-{
-    bool fromStdin = false;
-    while (!args.atEnd()) {
-        if (args.peek() != QLatin1String("--password-stdin"))
-            args.rejectNext();
-        args.take();
-        fromStdin = true;
-    }
-    const std::optional<QString> password = fromStdin ? readPasswordFromStdin() : askNewPassword();
-    if (!password || password->isEmpty())
-        throw CliFailure{exitInvalidInput, QStringLiteral("the expert password must not be empty; nothing was stored")};
-    if (!setExpertPassword(*password))
-        throw CliFailure{exitReaderError, QStringLiteral("the expert password could not be stored in the settings")};
-    printOut(QStringLiteral("The expert password is stored."));
-    return exitOk;
 }
 
 int runCheck(ArgumentList& args)

@@ -1,8 +1,24 @@
 #include "cli/expert_access.h"
 
-#include "operations/expert_password.h"
+#include "cli/cli_commands.h"
+#include "operations/password_input.h"
 
 namespace korvane::cli {
+
+namespace {
+
+PasswordSource sourceOf(bool passwordStdin)
+{
+    return passwordStdin ? PasswordSource::Stdin : PasswordSource::Terminal;
+}
+
+// Said on stderr before the tool sleeps out the wait after repeated wrong passwords.
+void announceWait(qint64 waitMs)
+{
+    printWarning(QStringLiteral("waiting %1 s after repeated wrong expert passwords").arg((waitMs + 999) / 1000));
+}
+
+} // namespace
 
 bool ExpertOptions::take(ArgumentList& args)
 {
@@ -20,16 +36,35 @@ void unlockExpertMode(const ExpertOptions& options)
 {
     if (!options.expert)
         throw CliFailure{exitPassword, QStringLiteral("this needs expert mode: give --expert")};
-    if (!isExpertPasswordConfigured())
+    ExpertLock lock;
+    const PasswordOutcome outcome = unlockWithPassword(lock, sourceOf(options.passwordStdin), announceWait);
+    if (outcome == PasswordOutcome::NotConfigured)
         throw CliFailure{exitPassword,
                          QStringLiteral("no expert password is configured; set one with set-expert-password")};
-    const std::optional<QString> password = options.passwordStdin
-        ? readPasswordFromStdin()
-        : promptPasswordOnTerminal(QStringLiteral("Expert mode password: "));
-    if (!password)
-        throw CliFailure{exitPassword, QStringLiteral("no expert password was given")};
-    if (!verifyExpertPassword(*password))
-        throw CliFailure{exitPassword, QStringLiteral("wrong expert password")};
+    if (outcome == PasswordOutcome::StoreFailed)
+        throw CliFailure{exitReaderError, passwordOutcomeText(outcome)};
+    if (outcome != PasswordOutcome::Accepted)
+        throw CliFailure{exitPassword, passwordOutcomeText(outcome)};
+}
+
+int runSetExpertPassword(ArgumentList& args)
+{
+    bool fromStdin = false;
+    while (!args.atEnd()) {
+        if (args.peek() != QLatin1String("--password-stdin"))
+            args.rejectNext();
+        args.take();
+        fromStdin = true;
+    }
+    ExpertLock lock;
+    const PasswordChange change = changeExpertPassword(lock, sourceOf(fromStdin), announceWait);
+    if (change.outcome == PasswordOutcome::Accepted) {
+        printOut(QStringLiteral("The expert password is stored."));
+        return exitOk;
+    }
+    if (change.outcome == PasswordOutcome::StoreFailed)
+        throw CliFailure{exitReaderError, change.message};
+    throw CliFailure{change.aboutCurrent ? exitPassword : exitInvalidInput, change.message};
 }
 
 } // namespace korvane::cli

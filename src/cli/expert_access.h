@@ -14,7 +14,9 @@ struct ExpertOptions {
 };
 
 // Asks for the password (terminal, or one line of standard input) and checks it against the
-// stored hash. Throws CliFailure with exit 4 when it is missing, wrong or none is configured.
+// stored hash, after sleeping out the wait that follows repeated wrong passwords. Throws
+// CliFailure with exit 4 when it is missing, refused, wrong or none is configured, 1 when the
+// settings cannot be read or written.
 void unlockExpertMode(const ExpertOptions& options);
 
 } // namespace korvane::cli

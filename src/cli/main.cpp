@@ -1,6 +1,7 @@
 #include "cli/cli_commands.h"
 #include "cli/terminal_output.h"
 #include "operations/settings.h"
+#include "version/version.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -10,8 +11,7 @@ using namespace korvane::cli;
 namespace {
 
 const char* const kUsage =
-    "Usage: korvane-rfid-cli [--port PATH] [--trace FILE] [--fixed-waits] [--resync-ms N] [--help]\n"
-    "                        COMMAND ...\n"
+    "Usage: korvane-rfid-cli [OPTION]... COMMAND ...\n"
     "\n"
     "Options:\n"
     "  --port PATH                   the reader's serial port\n"
@@ -21,6 +21,8 @@ const char* const kUsage =
     "  --resync-ms N                 after a failed exchange, wait until the line has been quiet\n"
     "                                for N ms (50 to 10000; default: the resyncQuietMs setting,\n"
     "                                else 1000) before the next request\n"
+    "  --help                        show this help\n"
+    "  --version                     show the version\n"
     "\n"
     "Commands:\n"
     "  ports                         list the serial ports, with a USB reader's description,\n"
@@ -42,8 +44,14 @@ const char* const kUsage =
     "                                written only when named with --section\n"
     "  check FILE.xml                list every invalid or missing field of a dashboard file\n"
     "  set-expert-password [--password-stdin]\n"
-    "                                store a new expert password\n"
+    "                                store a new expert password; once one is set, the current\n"
+    "                                one is asked first. --password-stdin reads one per line:\n"
+    "                                the current password, then the new one (the new one alone\n"
+    "                                while none is set)\n"
     "\n"
+    "Passwords are taken as the bytes given: valid UTF-8, not empty, not only whitespace. After\n"
+    "three wrong expert passwords in a row, each further try waits longer (2 s, doubling, at\n"
+    "most 30 s) before it is checked.\n"
     "Control characters in what the tool prints or traces are shown as \\xNN.\n"
     "Exit codes: 0 every value asked for was read, or written and acknowledged; 1 reader or\n"
     "tag error, a value that could not be read or written (each named on stderr), or a file\n"
@@ -63,7 +71,7 @@ int resyncQuietMsOf(const QString& text)
     return ms;
 }
 
-GlobalOptions parseGlobalOptions(ArgumentList& args, bool& help)
+GlobalOptions parseGlobalOptions(ArgumentList& args, bool& help, bool& version)
 {
     GlobalOptions options;
     while (!args.atEnd() && args.peek().startsWith(QLatin1String("--"))) {
@@ -78,6 +86,8 @@ GlobalOptions parseGlobalOptions(ArgumentList& args, bool& help)
             options.resyncQuietMs = resyncQuietMsOf(args.takeValue(option));
         else if (option == QLatin1String("--help"))
             help = true;
+        else if (option == QLatin1String("--version"))
+            version = true;
         else
             throw CliFailure{exitUsage, QStringLiteral("unknown option %1").arg(option)};
     }
@@ -87,9 +97,14 @@ GlobalOptions parseGlobalOptions(ArgumentList& args, bool& help)
 int runCommand(ArgumentList& args)
 {
     bool help = false;
-    const GlobalOptions global = parseGlobalOptions(args, help);
+    bool version = false;
+    const GlobalOptions global = parseGlobalOptions(args, help, version);
     if (help) {
         std::fputs(kUsage, stdout);
+        return exitOk;
+    }
+    if (version) {
+        printOut(korvane::versionLine(QStringLiteral("korvane-rfid-cli")));
         return exitOk;
     }
     if (args.atEnd())

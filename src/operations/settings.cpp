@@ -1,11 +1,87 @@
 #include "operations/settings.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+
 namespace korvane {
+
+Q_LOGGING_CATEGORY(lcSettings, "korvane.settings")
+
+namespace {
+
+constexpr QFile::Permissions kOwnerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions kOthersAccess = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                             QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+
+bool ensureFolder(const QDir& folder)
+{
+    if (folder.exists())
+        return true;
+    QDir parent(QFileInfo(folder.absolutePath()).absolutePath());
+    return parent.mkpath(QStringLiteral(".")) &&
+           parent.mkdir(folder.dirName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// True when the settings file exists and only its owner may read or write it.
+bool keepPrivate(const QString& path)
+{
+#ifdef Q_OS_WIN
+    // The settings are a registry key under HKEY_CURRENT_USER there, the user's own.
+    Q_UNUSED(path);
+    return true;
+#else
+    const QFileInfo info(path);
+    if (!ensureFolder(info.absoluteDir())) {
+        qCWarning(lcSettings) << "cannot create the settings folder" << info.absolutePath();
+        return false;
+    }
+    if (!info.exists()) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnlyFile) && !file.exists()) {
+            qCWarning(lcSettings) << "cannot create the settings file" << path << file.errorString();
+            return false;
+        }
+    }
+    if ((QFile::permissions(path) & kOthersAccess) && !QFile::setPermissions(path, kOwnerOnlyFile)) {
+        qCWarning(lcSettings) << "cannot make the settings file owner-only" << path;
+        return false;
+    }
+    return true;
+#endif
+}
+
+} // namespace
 
 QSettings openToolSettings()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane"),
-                     QStringLiteral("korvane-rfid"));
+    const auto open = [] {
+        return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvane"),
+                         QStringLiteral("korvane-rfid"));
+    };
+    // QSettings can be neither copied nor moved: the file is made private through a first
+    // instance, the one returned is built in place.
+    keepPrivate(open().fileName());
+    return open();
+}
+
+QString toolFilesFolder()
+{
+#ifdef Q_OS_WIN
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Korvane");
+    QDir().mkpath(folder);
+    return folder;
+#else
+    return QFileInfo(openToolSettings().fileName()).absolutePath();
+#endif
+}
+
+bool saveToolSettings(QSettings& settings)
+{
+    settings.sync();
+    return keepPrivate(settings.fileName()) && settings.status() == QSettings::NoError;
 }
 
 ReaderPacing readerPacingSetting()
@@ -16,8 +92,10 @@ ReaderPacing readerPacingSetting()
 
 void setReaderPacingSetting(ReaderPacing pacing)
 {
-    openToolSettings().setValue(settings_keys::readerPacing,
-                                pacing == ReaderPacing::FixedWaits ? QStringLiteral("fixed") : QStringLiteral("paced"));
+    QSettings settings = openToolSettings();
+    settings.setValue(settings_keys::readerPacing,
+                      pacing == ReaderPacing::FixedWaits ? QStringLiteral("fixed") : QStringLiteral("paced"));
+    saveToolSettings(settings);
 }
 
 ReadMode readModeSetting()
@@ -51,7 +129,9 @@ QString lastPortSetting()
 
 void setLastPortSetting(const QString& portName)
 {
-    openToolSettings().setValue(settings_keys::lastPort, portName);
+    QSettings settings = openToolSettings();
+    settings.setValue(settings_keys::lastPort, portName);
+    saveToolSettings(settings);
 }
 
 } // namespace korvane

@@ -11,14 +11,24 @@ namespace korvane {
 // The tool's own settings (QSettings "Korvane"/"korvane-rfid"; under XDG_CONFIG_HOME on Linux).
 namespace settings_keys {
 inline constexpr const char* expertPasswordHash = "expertPasswordHash";
+inline constexpr const char* expertPasswordFailures = "expertPasswordFailures";
+inline constexpr const char* expertPasswordLastFailure = "expertPasswordLastFailure";
 inline constexpr const char* readerPacing = "readerPacing";
 inline constexpr const char* lastPort = "lastPort";
 inline constexpr const char* resyncQuietMs = "resyncQuietMs";
 inline constexpr const char* readMode = "readMode";
 } // namespace settings_keys
 
-// The settings store of the tool (returned by value: guaranteed elision, no copy).
+// The settings store of the tool (returned by value: guaranteed elision, no copy). It holds the
+// expert password hash, so its file is kept readable by its owner only (0600), created so before
+// the first save (QSettings keeps the mode of an existing file when it saves), and its folder is
+// created 0700 when missing.
 QSettings openToolSettings();
+// Writes pending changes and makes sure the file is still owner-only. False when either failed.
+bool saveToolSettings(QSettings& settings);
+// The folder of the tool's own files next to its settings: the settings file's folder; on
+// Windows, where the settings are in the registry, Korvane in the user's local data folder.
+QString toolFilesFolder();
 
 // "fixed" selects fixed waits; anything else (or nothing) the reader-paced exchange.
 ReaderPacing readerPacingSetting();

@@ -7,4 +7,9 @@ QString fileVersionText()
     return QStringLiteral(KORVANE_VERSION_TEXT);
 }
 
+QString versionLine(const QString& program)
+{
+    return program + QLatin1Char(' ') + fileVersionText();
+}
+
 } // namespace korvane

@@ -200,7 +200,11 @@ QString exportTargetFault(const QString& path)
 
 QString defaultTemplatePath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("XMLTemplate.xml"));
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    const QString beside = programFolder.filePath(QStringLiteral("XMLTemplate.xml"));
+    const QString installed =
+        programFolder.filePath(QStringLiteral(KORVANE_DATA_FROM_BIN "/XMLTemplate.xml"));
+    return !QFileInfo::exists(beside) && QFileInfo::exists(installed) ? QDir::cleanPath(installed) : beside;
 }
 
 } // namespace korvane

@@ -39,7 +39,10 @@ std::optional<QByteArray> exportDashboardText(const QString& templatePath, const
 // existing folder, device or FIFO. Empty when it may.
 QString exportTargetFault(const QString& path);
 
-// Path of "XMLTemplate.xml" in the folder of the running executable.
+// Path of "XMLTemplate.xml": beside the running executable (the build tree, a Windows install)
+// when it is there, else in the installed data folder, ../share/korvane-rfid from the
+// executable's folder (/usr/share/korvane-rfid for /usr/bin). When neither holds it, the path
+// beside the executable, so that the failure names the place the template belongs.
 QString defaultTemplatePath();
 
 // Every invalid or missing field of a dashboard file, in file order ("Jx: Value out of ...").

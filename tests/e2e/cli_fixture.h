@@ -52,6 +52,8 @@ protected:
     {
         ASSERT_EQ(run({"set-expert-password", "--password-stdin"}, kCliPassword.toUtf8() + "\n").exitCode, 0);
     }
+    // The settings file of the runs (XDG_CONFIG_HOME/Korvane/korvane-rfid.conf).
+    QString settingsFile() const { return config_.filePath(QStringLiteral("Korvane/korvane-rfid.conf")); }
 
     SimulatedReader sim;
 

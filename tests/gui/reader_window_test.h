@@ -24,7 +24,7 @@ protected:
     {
         QVERIFY(config_.isValid());
         qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-        QVERIFY(setExpertPassword(kReaderTestPassword));
+        QVERIFY(ExpertLock().setPassword({}, kReaderTestPassword.toUtf8()) == PasswordOutcome::Accepted);
     }
 
     void closeAll()

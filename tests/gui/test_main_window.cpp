@@ -109,7 +109,7 @@ void TestMainWindow::initTestCase()
 {
     QVERIFY(config_.isValid());
     qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-    QVERIFY(setExpertPassword(kPassword));
+    QVERIFY(ExpertLock().setPassword({}, kPassword.toUtf8()) == PasswordOutcome::Accepted);
 }
 
 void TestMainWindow::init()
