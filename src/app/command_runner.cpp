@@ -48,12 +48,13 @@ void CommandRunner::execute(const Command& command, Dashboard dashboard, TagIden
 {
     CommandResult result;
     operator_.beginCommand();
-    // A Cancel pressed before the command got the thread drops the command.
+    // A Cancel pressed before the command got the thread drops the command; one pressed from
+    // here on stays on the link for the command to see.
+    link_.clearCancel();
     if (cancelRequested_.exchange(false)) {
         result.outcome = CommandOutcome::Cancelled;
         operator_.setStatusText(spOutcome, QStringLiteral("CANCELLED"));
     } else if (!closing_) {
-        link_.clearCancel();
         CommandContext context{link_, operator_, dashboard, tag, verifyAfterWrite, readModeSetting()};
         // A failure no operation handles is shown in a box, as an unhandled error would be.
         try {

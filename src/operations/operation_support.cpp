@@ -47,7 +47,6 @@ void reportPortError(Operator& op, const PortError& error)
 void runBracketed(CommandContext& ctx, const std::function<void()>& body)
 {
     ctx.result = CommandResult{};
-    ctx.link.clearCancel();
     try {
         ctx.link.sendBracketFrame(true);
         try {
