@@ -8,7 +8,9 @@ namespace korvane {
 
 // One grid of the window's dashboard as a table. The dashboard is the one source of truth:
 // row 0 of the grid is the header, so model row r shows grid row r + 1. A value the operator
-// types (setData) is an edit; a row whose read failed is tinted and says why in its tooltip.
+// types (setData) is an edit. Each row shows its value's state: a mark in its first value
+// cell, a tint when it could not be read or was refused, and the state in words in the
+// tooltip of its value cells, which also show a value whole.
 class DashboardModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -36,6 +38,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    QString valueToolTip(int gridRow, int column) const;
+
     Dashboard& dashboard_;
     int section_;
 };

@@ -8,7 +8,8 @@
 
 namespace korvane {
 
-PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent), password_(new QLineEdit(this))
+PasswordDialog::PasswordDialog(QWidget* parent)
+    : QDialog(parent), password_(new QLineEdit(this)), wrongPassword_(new QLabel(this))
 {
     setWindowTitle(QStringLiteral("Enter Expert Mode Password"));
     setObjectName(QStringLiteral("PasswordDlg"));
@@ -16,7 +17,17 @@ PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent), password_(new
     label->setObjectName(QStringLiteral("Label1"));
     password_->setObjectName(QStringLiteral("Password"));
     password_->setEchoMode(QLineEdit::Password);
-    password_->setMinimumWidth(217);
+    // Wide enough for the whole title in a window frame: the title text in bold, its icon
+    // and frame buttons beside it.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    password_->setMinimumWidth(std::max(217, QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 140));
+    wrongPassword_->setObjectName(QStringLiteral("lblWrongPassword"));
+    wrongPassword_->setText(QStringLiteral("Wrong password: expert mode is not enabled."));
+    QPalette warning = wrongPassword_->palette();
+    warning.setColor(QPalette::WindowText, QColor(0xc6, 0x28, 0x28));
+    wrongPassword_->setPalette(warning);
+    wrongPassword_->hide();
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("OKBtn"));
     ok->setDefault(true);
@@ -32,6 +43,7 @@ PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent), password_(new
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(password_);
+    layout->addWidget(wrongPassword_);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     password_->setFocus();
@@ -46,6 +58,13 @@ PasswordDialog::~PasswordDialog()
 QString PasswordDialog::password() const
 {
     return password_->text();
+}
+
+void PasswordDialog::showWrongPassword()
+{
+    password_->clear();
+    wrongPassword_->show();
+    password_->setFocus();
 }
 
 } // namespace korvane

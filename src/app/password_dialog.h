@@ -2,11 +2,13 @@
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 
 namespace korvane {
 
-// "Enter Expert Mode Password": a password line edit with OK (default) and Cancel.
+// "Enter Expert Mode Password": a password line edit with OK (default) and Cancel. After a
+// wrong password it says so and is shown again, empty.
 class PasswordDialog : public QDialog {
     Q_OBJECT
 public:
@@ -14,9 +16,12 @@ public:
     ~PasswordDialog() override;
 
     QString password() const;
+    // The password was wrong: the message shows, the text box is emptied.
+    void showWrongPassword();
 
 private:
     QLineEdit* password_;
+    QLabel* wrongPassword_;
 };
 
 } // namespace korvane

@@ -73,6 +73,11 @@ void ThreadOperator::clearConsole()
     post([w = &window_] { w->clearConsole(); });
 }
 
+void ThreadOperator::exchangeTimed(qint64 elapsedMs, bool answered)
+{
+    post([w = &window_, elapsedMs, answered] { w->exchangeTimed(elapsedMs, answered); });
+}
+
 void ThreadOperator::setStatusText(int panel, const QString& text)
 {
     post([w = &window_, panel, text] { w->setStatusText(panel, text); });

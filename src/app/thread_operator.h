@@ -52,6 +52,7 @@ public:
 
     void appendConsole(const QString& line) override;
     void clearConsole() override;
+    void exchangeTimed(qint64 elapsedMs, bool answered) override;
     void setStatusText(int panel, const QString& text) override;
     void setProgress(int position) override;
     void showMessage(MessageIcon icon, const QString& title, const QString& text) override;
