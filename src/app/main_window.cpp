@@ -77,7 +77,7 @@ MainWindow::MainWindow(const QStringList& extraPorts, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kProgramTitle);
     buildLayout();
-    runner_ = new CommandRunner(this, *this, *this, this);
+    runner_ = new CommandRunner(this, *this, *this, *this, this);
     connectControls();
     fillPortBox();
     applyControlStates();
@@ -529,7 +529,12 @@ bool MainWindow::closeDuringWriteConfirmed()
 
 void MainWindow::appendConsole(const QString& line)
 {
-    output_->appendConsole(line);
+    output_->appendConsole(QTime::currentTime(), line);
+}
+
+void MainWindow::appendConsoleAt(const QTime& made, const QString& line)
+{
+    output_->appendConsole(made, line);
 }
 
 void MainWindow::clearConsole()
@@ -539,7 +544,12 @@ void MainWindow::clearConsole()
 
 void MainWindow::exchangeTimed(qint64 elapsedMs, bool answered)
 {
-    output_->appendLatency(elapsedMs, answered);
+    output_->appendLatency(QTime::currentTime(), elapsedMs, answered);
+}
+
+void MainWindow::exchangeTimedAt(const QTime& made, qint64 elapsedMs, bool answered)
+{
+    output_->appendLatency(made, elapsedMs, answered);
 }
 
 void MainWindow::setStatusText(int panel, const QString& text)

@@ -28,7 +28,7 @@ class SidePanel;
 
 // Form1, "KORVANE RFID": the whole operator window. It wires the controls to the operations,
 // shows what they report (it is their Operator) and runs reader commands on the command thread.
-class MainWindow : public QMainWindow, public Operator, public CommandBoxes {
+class MainWindow : public QMainWindow, public Operator, public CommandBoxes, public TimedConsole {
     Q_OBJECT
 public:
     // extraPorts: ports given by path on the command line, listed and the first preselected.
@@ -44,6 +44,8 @@ public:
     void appendConsole(const QString& line) override;
     void clearConsole() override;
     void exchangeTimed(qint64 elapsedMs, bool answered) override;
+    void appendConsoleAt(const QTime& made, const QString& line) override;
+    void exchangeTimedAt(const QTime& made, qint64 elapsedMs, bool answered) override;
     void setStatusText(int panel, const QString& text) override;
     void setProgress(int position) override;
     void showMessage(MessageIcon icon, const QString& title, const QString& text) override;

@@ -90,11 +90,11 @@ QPlainTextEdit* OutputPanel::makeTextBox(const QString& name, QWidget* parent)
     return box;
 }
 
-void OutputPanel::appendConsole(const QString& line)
+void OutputPanel::appendConsole(const QTime& made, const QString& line)
 {
     QString text = visibleConsoleText(line);
     if (times_->isChecked()) {
-        const QString stamp = QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz "));
+        const QString stamp = made.toString(QStringLiteral("hh:mm:ss.zzz "));
         QStringList lines = text.split(QLatin1Char('\n'));
         for (QString& shown : lines)
             if (!shown.isEmpty())
@@ -106,11 +106,11 @@ void OutputPanel::appendConsole(const QString& line)
         flushTimer_.start();
 }
 
-void OutputPanel::appendLatency(qint64 elapsedMs, bool answered)
+void OutputPanel::appendLatency(const QTime& made, qint64 elapsedMs, bool answered)
 {
     if (!times_->isChecked())
         return;
-    appendConsole(answered ? QStringLiteral("latency: %1 ms").arg(elapsedMs)
+    appendConsole(made, answered ? QStringLiteral("latency: %1 ms").arg(elapsedMs)
                            : QStringLiteral("latency: no answer within %1 ms").arg(elapsedMs));
 }
 

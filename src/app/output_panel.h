@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QTime;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -21,9 +22,10 @@ public:
 
     QPushButton* clearButton() const { return clear_; }
     QPushButton* saveConsoleButton() const { return saveConsole_; }
-    void appendConsole(const QString& line);
+    // A line made at the time given, which the line shows when time stamps are on.
+    void appendConsole(const QTime& made, const QString& line);
     // With time stamps on: one line with the time the reader took to answer.
-    void appendLatency(qint64 elapsedMs, bool answered);
+    void appendLatency(const QTime& made, qint64 elapsedMs, bool answered);
     void clearConsole();
     void setViewerText(const QString& text);
     // Appends the lines still waiting for their batch.

@@ -14,7 +14,7 @@ constexpr int kMarkSize = 12;
 // Drawn at twice the size, so the mark stays sharp on a scaled screen.
 constexpr int kMarkScale = 2;
 
-const QColor kOnTagColour(0x2e, 0x7d, 0x32);
+const QColor kOnTagColour(0x5a, 0x9e, 0x5e);
 const QColor kPendingColour(0x15, 0x65, 0xc0);
 const QColor kReadFailedColour(0xc7, 0x80, 0x00);
 const QColor kRefusedColour(0xc6, 0x28, 0x28);
@@ -29,9 +29,10 @@ QIcon drawMark(ValueState state)
     const QRectF box(1.5, 1.5, kMarkSize - 3, kMarkSize - 3);
     switch (state) {
     case ValueState::OnTag:
+        // The usual state: the smallest, quietest mark.
         painter.setPen(Qt::NoPen);
         painter.setBrush(kOnTagColour);
-        painter.drawEllipse(box);
+        painter.drawEllipse(box.center(), 2.8, 2.8);
         break;
     case ValueState::Pending: {
         QPainterPath diamond;
