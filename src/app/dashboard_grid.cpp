@@ -9,6 +9,12 @@
 
 namespace korvane {
 
+CellEditorDelegate::CellEditorDelegate(QObject* parent) : QStyledItemDelegate(parent)
+{
+    // Tab closes the editor through the view, which then moves on: the editor is gone for the grid.
+    connect(this, &QAbstractItemDelegate::closeEditor, this, &CellEditorDelegate::forgetEditor);
+}
+
 QWidget* CellEditorDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
 {
     auto* editor = new QLineEdit(parent);
@@ -155,14 +161,13 @@ void DashboardGrid::stopEditing()
 
 void DashboardGrid::leaveEditor()
 {
-    if (editingAllowed_ && editorOpen())
+    if (editingAllowed_)
         judgeLeftText(editedCell_.first, editedCell_.second);
     stopEditing();
 }
 
-// The edit ended without Enter or a loss of focus (a click, another current cell): the text
-// stays in its cell, and a text that its check refuses is marked so that it is never taken
-// for a value to write.
+// The edit ended by a click, another current cell or Tab: the text stays in its cell, and a
+// text that its check refuses is marked so that it is never taken for a value to write.
 void DashboardGrid::judgeLeftText(int gridRow, int column)
 {
     const QString text = model_->cellText(gridRow, column);
@@ -192,13 +197,13 @@ void DashboardGrid::mouseDoubleClickEvent(QMouseEvent* event)
     startEditing();
 }
 
+// An editor opens only with the checks of a double click: for F2, a typed character, and the
+// next cell that Tab moves to (asked with every trigger) too.
 bool DashboardGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
-    // F2 or a typed character: the same rules as a double click decide.
-    if ((trigger == EditKeyPressed || trigger == AnyKeyPressed) && !editorOpen()) {
-        if (index != currentIndex() || !beginEdit(index))
-            return false;
-    }
+    const bool opens = trigger == EditKeyPressed || trigger == AnyKeyPressed || trigger == AllEditTriggers;
+    if (opens && !indexWidget(index) && (index != currentIndex() || !beginEdit(index)))
+        return false;
     return QTableView::edit(index, trigger, event);
 }
 
@@ -217,7 +222,7 @@ void DashboardGrid::startEditing()
     leaveEditor();
     const QModelIndex index = currentIndex();
     if (index.isValid() && beginEdit(index))
-        edit(index);
+        QTableView::edit(index, AllEditTriggers, nullptr);
 }
 
 bool DashboardGrid::beginEdit(const QModelIndex& index)

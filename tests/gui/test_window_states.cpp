@@ -50,6 +50,7 @@ private slots:
     void marksFollowTheOrigin();
     void editingStates_data();
     void editingStates();
+    void tabTakesTheEditToTheNextCell();
     void readAndWriteStates();
     void partLifeGauge_data();
     void partLifeGauge();
@@ -218,6 +219,24 @@ void TestWindowStates::editingStates()
     QCOMPARE(tip.value(1), valueStateWords(expectedOrigin));
     if (expectedOrigin == ValueOrigin::Refused)
         QCOMPARE(tip.value(2), kIdRangeMessage);
+}
+
+// Tab takes the edit to the next value cell with the checks of a double click: Escape there
+// gives back that cell's own text.
+void TestWindowStates::tabTakesTheEditToTheNextCell()
+{
+    openUnlocked();
+    child<QTabWidget>(window_.get(), "jvpcGridHost")->setCurrentIndex(snPartList);
+    auto* parts = window_->grid(snPartList);
+    window_->cellTextChanged(snPartList, 5, 2, QStringLiteral("2"));
+    doubleClickCell(parts, 5, 1);
+    QTest::keyClicks(parts->cellEditor(), QStringLiteral("P-5"));
+    QTest::keyClick(parts->cellEditor(), Qt::Key_Tab);
+    QTRY_VERIFY(parts->editorOpen() && parts->currentIndex().column() == 2);
+    typeOver(parts, QStringLiteral("3"));
+    QTest::keyClick(parts->cellEditor(), Qt::Key_Escape);
+    QCOMPARE(cell(snPartList, 5, 1), QStringLiteral("P-5"));
+    QCOMPARE(cell(snPartList, 5, 2), QStringLiteral("2"));
 }
 
 // Against the reader: a read marks every value read; a write marks what it wrote and
