@@ -12,16 +12,16 @@ namespace {
 const char* const kLastFolderKey = "lastFileFolder";
 } // namespace
 
-QString chooseFile(QWidget* parent, const FileDialogSpec& spec)
+QString chooseFile(QWidget* parent, const FileDialogSetup& setup)
 {
     const QString lastFolder = openToolSettings().value(kLastFolderKey).toString();
-    QFileDialog dialog(parent, spec.title, QDir(lastFolder).exists() ? lastFolder : QString(), spec.filter);
-    dialog.setObjectName(spec.objectName);
+    QFileDialog dialog(parent, setup.title, QDir(lastFolder).exists() ? lastFolder : QString(), setup.filter);
+    dialog.setObjectName(setup.objectName);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (spec.save) {
+    if (setup.save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(spec.suffix);
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, !spec.askBeforeReplacing);
+        dialog.setDefaultSuffix(setup.suffix);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !setup.askBeforeReplacing);
     } else {
         dialog.setFileMode(QFileDialog::ExistingFile);
     }

@@ -7,7 +7,7 @@ class QWidget;
 namespace korvane {
 
 // One of the window's file dialogs.
-struct FileDialogSpec {
+struct FileDialogSetup {
     QString objectName; // OpenDialog1, SaveDialog1, ...
     QString title;
     QString filter;     // "XML file (*.xml)"
@@ -18,6 +18,6 @@ struct FileDialogSpec {
 
 // Shows the dialog in the folder of the last file chosen in any of the window's dialogs (kept
 // in the tool's settings) and returns the chosen path, or empty when cancelled.
-QString chooseFile(QWidget* parent, const FileDialogSpec& spec);
+QString chooseFile(QWidget* parent, const FileDialogSetup& setup);
 
 } // namespace korvane

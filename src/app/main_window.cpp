@@ -392,15 +392,15 @@ void MainWindow::updateModeDisplay()
 
 QString MainWindow::chooseXmlFile(bool save)
 {
-    FileDialogSpec spec{QStringLiteral("OpenDialog1"), QStringLiteral("Open XML file..."),
+    FileDialogSetup setup{QStringLiteral("OpenDialog1"), QStringLiteral("Open XML file..."),
                         QStringLiteral("XML file (*.xml)"), QString(), false, false};
     if (save) {
-        spec.objectName = QStringLiteral("SaveDialog1");
-        spec.title = QStringLiteral("Save XML file...");
-        spec.suffix = QStringLiteral("xml");
-        spec.save = true;
+        setup.objectName = QStringLiteral("SaveDialog1");
+        setup.title = QStringLiteral("Save XML file...");
+        setup.suffix = QStringLiteral("xml");
+        setup.save = true;
     }
-    return chooseFile(this, spec);
+    return chooseFile(this, setup);
 }
 
 void MainWindow::btnXMLReadClick()
