@@ -1,5 +1,6 @@
 #include "app/part_life_gauge.h"
 
+#include "app/value_state.h"
 #include "tagdata/decimal_number.h"
 #include "tagdata/validation.h"
 
@@ -11,10 +12,8 @@ namespace {
 
 constexpr int kGaugeWidth = 96;
 constexpr int kBarWidth = 28;
-const QColor kBarColour(0x2e, 0x7d, 0x32);
-// From 90 % used on, and beyond the target.
-const QColor kNearEndColour(0xc7, 0x80, 0x00);
-const QColor kBeyondColour(0xc6, 0x28, 0x28);
+// From here on the bar asks for attention; beyond the target it shows a fault.
+constexpr double kNearEndPercent = 90.0;
 
 // The number of the row of index when its value is one the check accepts.
 std::optional<qint64> checkedNumber(const Grid& grid, ParameterIndex index)
@@ -103,7 +102,9 @@ void PartLifeGauge::paintEvent(QPaintEvent*)
     painter.drawRect(bar);
     if (life_) {
         const double percent = life_->percentUsed();
-        const QColor colour = percent > 100.0 ? kBeyondColour : percent >= 90.0 ? kNearEndColour : kBarColour;
+        const QColor colour = percent > 100.0             ? kFaultColour
+                              : percent >= kNearEndPercent ? kAttentionColour
+                                                           : kGoodColour;
         const int filled = int(std::min(percent, 100.0) / 100.0 * (bar.height() - 2) + 0.5);
         painter.fillRect(QRect(bar.left() + 1, bar.bottom() - filled, bar.width() - 1, filled), colour);
     }

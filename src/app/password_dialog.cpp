@@ -1,5 +1,7 @@
 #include "app/password_dialog.h"
 
+#include "app/value_state.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,7 +27,7 @@ PasswordDialog::PasswordDialog(QWidget* parent)
     wrongPassword_->setObjectName(QStringLiteral("lblWrongPassword"));
     wrongPassword_->setText(QStringLiteral("Wrong password: expert mode is not enabled."));
     QPalette warning = wrongPassword_->palette();
-    warning.setColor(QPalette::WindowText, QColor(0xc6, 0x28, 0x28));
+    warning.setColor(QPalette::WindowText, kFaultColour);
     wrongPassword_->setPalette(warning);
     wrongPassword_->hide();
     auto* ok = new QPushButton(QStringLiteral("OK"), this);

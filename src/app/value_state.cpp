@@ -14,10 +14,7 @@ constexpr int kMarkSize = 12;
 // Drawn at twice the size, so the mark stays sharp on a scaled screen.
 constexpr int kMarkScale = 2;
 
-const QColor kOnTagColour(0x5a, 0x9e, 0x5e);
 const QColor kPendingColour(0x15, 0x65, 0xc0);
-const QColor kReadFailedColour(0xc7, 0x80, 0x00);
-const QColor kRefusedColour(0xc6, 0x28, 0x28);
 
 QIcon drawMark(ValueState state)
 {
@@ -31,7 +28,7 @@ QIcon drawMark(ValueState state)
     case ValueState::OnTag:
         // The usual state: the smallest, quietest mark.
         painter.setPen(Qt::NoPen);
-        painter.setBrush(kOnTagColour);
+        painter.setBrush(kGoodColour);
         painter.drawEllipse(box.center(), 2.8, 2.8);
         break;
     case ValueState::Pending: {
@@ -50,11 +47,11 @@ QIcon drawMark(ValueState state)
         triangle.lineTo(box.right(), box.bottom());
         triangle.lineTo(box.left(), box.bottom());
         triangle.closeSubpath();
-        painter.fillPath(triangle, kReadFailedColour);
+        painter.fillPath(triangle, kAttentionColour);
         break;
     }
     case ValueState::Refused:
-        painter.setPen(QPen(kRefusedColour, 2.4, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(kFaultColour, 2.4, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(box.topLeft(), box.bottomRight());
         painter.drawLine(box.topRight(), box.bottomLeft());
         break;

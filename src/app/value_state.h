@@ -9,6 +9,11 @@
 
 namespace korvane {
 
+// The window's few signal colours: all is well, needs attention, something is wrong.
+inline const QColor kGoodColour(0x5a, 0x9e, 0x5e);
+inline const QColor kAttentionColour(0xc7, 0x80, 0x00);
+inline const QColor kFaultColour(0xc6, 0x28, 0x28);
+
 // What a value cell tells the operator at a glance, from where its row's value came from.
 enum class ValueState {
     Unknown,    // nothing read, typed or imported yet
