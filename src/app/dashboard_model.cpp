@@ -1,6 +1,5 @@
 #include "app/dashboard_model.h"
 
-#include "app/value_state.h"
 #include "tagdata/cell_editing.h"
 
 #include <QBrush>
@@ -32,6 +31,8 @@ QString refusalReason(const Grid& grid, int section, int row)
 DashboardModel::DashboardModel(Dashboard& dashboard, int section, QObject* parent)
     : QAbstractTableModel(parent), dashboard_(dashboard), section_(section)
 {
+    for (int state = 0; state < kValueStateCount; ++state)
+        marks_[std::size_t(state)] = valueStateMark(ValueState(state));
 }
 
 void DashboardModel::setCellText(int gridRow, int column, const QString& text)
@@ -84,7 +85,7 @@ QVariant DashboardModel::data(const QModelIndex& index, int role) const
         return valueCell ? valueToolTip(row, index.column()) : QVariant(cellText(row, index.column()));
     case Qt::DecorationRole:
         // One mark per row, in its first value column.
-        return valueCell && index.column() == 1 ? QVariant(valueStateMark(state)) : QVariant();
+        return valueCell && index.column() == 1 ? QVariant(marks_[std::size_t(state)]) : QVariant();
     case Qt::BackgroundRole:
         // Column 0 is the fixed code column.
         if (index.column() == 0)

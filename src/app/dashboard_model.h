@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/value_state.h"
 #include "tagdata/dashboard.h"
 
 #include <QAbstractTableModel>
+#include <array>
 
 namespace korvane {
 
@@ -42,6 +44,8 @@ private:
 
     Dashboard& dashboard_;
     int section_;
+    // The marks by ValueState, drawn once.
+    std::array<QIcon, kValueStateCount> marks_;
 };
 
 } // namespace korvane

@@ -98,9 +98,7 @@ QString valueStateWords(ValueOrigin origin)
 
 QIcon valueStateMark(ValueState state)
 {
-    static const QIcon marks[] = {QIcon(), drawMark(ValueState::OnTag), drawMark(ValueState::Pending),
-                                  drawMark(ValueState::ReadFailed), drawMark(ValueState::Refused)};
-    return marks[int(state)];
+    return state == ValueState::Unknown ? QIcon() : drawMark(state);
 }
 
 QColor valueStateTint(ValueState state)

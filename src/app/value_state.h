@@ -22,11 +22,12 @@ enum class ValueState {
     ReadFailed, // could not be read
     Refused,    // refused by its check: never written
 };
+constexpr int kValueStateCount = 5;
 
 ValueState valueStateOf(ValueOrigin origin);
 // The state in words, for the cell's tooltip; empty for Unknown.
 QString valueStateWords(ValueOrigin origin);
-// The small mark drawn in the value cell; a null icon for Unknown.
+// The small mark drawn in the value cell, drawn anew (keep it); a null icon for Unknown.
 QIcon valueStateMark(ValueState state);
 // The cell's background tint; invalid when the state needs none.
 QColor valueStateTint(ValueState state);
