@@ -11,8 +11,9 @@ namespace korvane {
 
 Q_LOGGING_CATEGORY(lcCommands, "korvane.app.commands")
 
-CommandRunner::CommandRunner(QObject* windowContext, Operator& window, CommandBoxes& boxes, QObject* parent)
-    : QObject(parent), windowContext_(windowContext), operator_(windowContext, window, boxes, closing_),
+CommandRunner::CommandRunner(QObject* windowContext, Operator& window, CommandBoxes& boxes, TimedConsole& console,
+                             QObject* parent)
+    : QObject(parent), windowContext_(windowContext), operator_(windowContext, window, boxes, console, closing_),
       link_(serial_, operator_, readerPacingSetting()), worker_(new QObject)
 {
     link_.setResyncQuietMs(resyncQuietMsSetting());

@@ -20,7 +20,8 @@ class CommandRunner : public QObject {
 public:
     using Command = std::function<CommandResult(CommandContext&)>;
 
-    CommandRunner(QObject* windowContext, Operator& window, CommandBoxes& boxes, QObject* parent = nullptr);
+    CommandRunner(QObject* windowContext, Operator& window, CommandBoxes& boxes, TimedConsole& console,
+                  QObject* parent = nullptr);
     ~CommandRunner() override;
 
     // Posts command; dashboard and tag are copied now, when the command is handed over.

@@ -2,16 +2,25 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QResizeEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 
 namespace korvane {
 
+CellEditorDelegate::CellEditorDelegate(QObject* parent) : QStyledItemDelegate(parent)
+{
+    // Tab closes the editor through the view, which then moves on: the editor is gone for the grid.
+    connect(this, &QAbstractItemDelegate::closeEditor, this, &CellEditorDelegate::forgetEditor);
+}
+
 QWidget* CellEditorDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
 {
     auto* editor = new QLineEdit(parent);
-    editor->setFrame(false);
+    // A visible frame: the operator sees which cell is being edited.
+    editor->setObjectName(QStringLiteral("cellEditor"));
+    editor->setStyleSheet(QStringLiteral("QLineEdit#cellEditor { border: 2px solid palette(highlight); padding: 0 2px; }"));
     // The cell follows the editor's text while it is typed.
     connect(editor, &QLineEdit::textEdited, this, [this, editor] {
         emit const_cast<CellEditorDelegate*>(this)->commitData(editor);
@@ -55,15 +64,22 @@ DashboardGrid::DashboardGrid(DashboardModel* model, std::function<bool()> editin
 {
     setModel(model_);
     setItemDelegate(delegate_);
-    setEditTriggers(NoEditTriggers);
+    // F2 and typing start an edit as a double click does (edit() checks them the same way).
+    setEditTriggers(EditKeyPressed | AnyKeyPressed);
     setSelectionMode(ContiguousSelection);
     setSelectionBehavior(SelectItems);
     verticalHeader()->hide();
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    horizontalHeader()->setStretchLastSection(true);
+    // The value column takes the spare width; the operator still resizes the others.
+    horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    horizontalHeader()->setStretchLastSection(false);
     setAlternatingRowColors(true);
     setWordWrap(false);
     setColumnWidths();
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (!fittingColumns_ && column != kValueColumn)
+            operatorSizedColumns_ = true;
+    });
     connect(delegate_, &CellEditorDelegate::enterPressed, this, &DashboardGrid::onEnter);
     connect(delegate_, &CellEditorDelegate::escapePressed, this, &DashboardGrid::onEscape);
     connect(delegate_, &CellEditorDelegate::focusLost, this, &DashboardGrid::onFocusLost);
@@ -72,14 +88,49 @@ DashboardGrid::DashboardGrid(DashboardModel* model, std::function<bool()> editin
 void DashboardGrid::setColumnWidths()
 {
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 10);
+    horizontalHeader()->setMinimumSectionSize(fontMetrics().horizontalAdvance(QStringLiteral("Unit")) + 16);
+    // The other columns fit their contents; the value column stretches.
     resizeColumnsToContents();
-    // Value columns start wide enough for typical texts; the fixed columns fit their contents.
-    const bool partList = model_->section() == snPartList;
-    setColumnWidth(1, partList ? 280 : 320);
-    if (partList)
-        setColumnWidth(2, std::max(columnWidth(2), 100));
+    naturalWidths_.clear();
     for (int column = 0; column < model_->columnCount(); ++column)
-        setColumnWidth(column, columnWidth(column) + 12);
+        naturalWidths_.append(columnWidth(column) + 12);
+    // A date and version, the longest value of a usual length, with its mark.
+    valueWidthWanted_ = fontMetrics().horizontalAdvance(QStringLiteral("00-00-0000_00-00-00 V. 00")) + 48;
+    fitColumns();
+}
+
+// On a narrow grid Description and Range/Format give way, down to a floor, so that the value
+// column keeps the width a usual value needs; their tooltips show them whole. Once the
+// operator has sized a column, the widths are theirs.
+void DashboardGrid::fitColumns()
+{
+    if (operatorSizedColumns_ || naturalWidths_.isEmpty())
+        return;
+    QVector<int> widths = naturalWidths_;
+    int others = 0;
+    for (int column = 0; column < widths.size(); ++column)
+        others += column == kValueColumn ? 0 : widths[column];
+    const int excess = others + valueWidthWanted_ - viewport()->width();
+    const int floor = fontMetrics().horizontalAdvance(QStringLiteral("Range/Format")) + 16;
+    if (excess > 0 && model_->section() != snPartList) {
+        int room = 0;
+        for (const int column : {kDescriptionColumn, kRangeColumn})
+            room += std::max(widths[column] - floor, 0);
+        for (const int column : {kDescriptionColumn, kRangeColumn})
+            if (room > 0)
+                widths[column] -= std::max(widths[column] - floor, 0) * std::min(excess, room) / room;
+    }
+    fittingColumns_ = true;
+    for (int column = 0; column < widths.size(); ++column)
+        if (column != kValueColumn)
+            setColumnWidth(column, widths[column]);
+    fittingColumns_ = false;
+}
+
+void DashboardGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    fitColumns();
 }
 
 bool DashboardGrid::editorOpen() const
@@ -108,10 +159,34 @@ void DashboardGrid::stopEditing()
     editingAllowed_ = false;
 }
 
+void DashboardGrid::leaveEditor()
+{
+    if (editingAllowed_)
+        judgeLeftText(editedCell_.first, editedCell_.second);
+    stopEditing();
+}
+
+// The edit ended by a click, another current cell or Tab: the text stays in its cell, and a
+// text that its check refuses is marked so that it is never taken for a value to write.
+void DashboardGrid::judgeLeftText(int gridRow, int column)
+{
+    const QString text = model_->cellText(gridRow, column);
+    if (text == editing_.savedText(model_->section(), gridRow, column)) {
+        restoreSavedOrigin(gridRow);
+        return;
+    }
+    const ParameterIndex index = cellParameterIndex(model_->grid(), model_->section(), gridRow, column);
+    const bool accepted = validateParameterText(index, text, status_);
+    model_->setOrigin(gridRow, accepted ? ValueOrigin::Edited : ValueOrigin::Refused);
+    // A refusal shown before is stale once a value is accepted.
+    if (accepted)
+        status_(QString());
+}
+
 void DashboardGrid::mousePressEvent(QMouseEvent* event)
 {
     QTableView::mousePressEvent(event);
-    stopEditing();
+    leaveEditor();
 }
 
 void DashboardGrid::mouseDoubleClickEvent(QMouseEvent* event)
@@ -122,9 +197,19 @@ void DashboardGrid::mouseDoubleClickEvent(QMouseEvent* event)
     startEditing();
 }
 
+// An editor opens only with the checks of a double click: for F2, a typed character, and the
+// next cell that Tab moves to (asked with every trigger) too.
+bool DashboardGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const bool opens = trigger == EditKeyPressed || trigger == AnyKeyPressed || trigger == AllEditTriggers;
+    if (opens && !indexWidget(index) && (index != currentIndex() || !beginEdit(index)))
+        return false;
+    return QTableView::edit(index, trigger, event);
+}
+
 void DashboardGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
-    stopEditing();
+    leaveEditor();
     QTableView::currentChanged(current, previous);
     if (current.isValid()) {
         model_->grid().currentRow = DashboardModel::gridRow(current);
@@ -134,19 +219,23 @@ void DashboardGrid::currentChanged(const QModelIndex& current, const QModelIndex
 
 void DashboardGrid::startEditing()
 {
-    stopEditing();
+    leaveEditor();
     const QModelIndex index = currentIndex();
-    if (!index.isValid())
-        return;
+    if (index.isValid() && beginEdit(index))
+        QTableView::edit(index, AllEditTriggers, nullptr);
+}
+
+bool DashboardGrid::beginEdit(const QModelIndex& index)
+{
     const int row = DashboardModel::gridRow(index);
     const auto outcome =
         editing_.doubleClick(model_->grid(), model_->section(), row, index.column(), editingEnabled_(), status_);
     if (outcome != DoubleClickOutcome::openEditor)
-        return;
+        return false;
     editingAllowed_ = true;
     editedCell_ = {row, index.column()};
     savedOrigin_ = model_->origin(row);
-    edit(index);
+    return true;
 }
 
 void DashboardGrid::showCellText(int gridRow, int column)
@@ -179,6 +268,9 @@ void DashboardGrid::checkCell(int gridRow, int column, const QString& text)
 {
     const bool accepted = editing_.checkCellText(model_->grid(), model_->section(), gridRow, column, text, status_);
     showCellText(gridRow, column);
+    // A refusal shown before is stale once a value is accepted.
+    if (accepted)
+        status_(QString());
     // An edit that ends on the text it started from has changed nothing.
     if (!accepted || text == editing_.savedText(model_->section(), gridRow, column))
         restoreSavedOrigin(gridRow);
@@ -200,9 +292,9 @@ void DashboardGrid::onEscape()
 void DashboardGrid::onFocusLost(const QString& text)
 {
     QWidget* next = QApplication::focusWidget();
-    // The focus moved into this grid: a click, which ends editing without a test.
+    // The focus moved into this grid: a click, which ends editing with the text left in its cell.
     if (next == this || next == viewport()) {
-        stopEditing();
+        leaveEditor();
         return;
     }
     if (editingAllowed_)

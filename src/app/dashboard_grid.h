@@ -18,7 +18,7 @@ namespace korvane {
 class CellEditorDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit CellEditorDelegate(QObject* parent = nullptr);
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
@@ -40,13 +40,15 @@ private:
 };
 
 // One dashboard grid (jvsgMainData, ...): a table over its section of the dashboard with the
-// operator's cell editing. Editing opens only by a double click on a value cell while
+// operator's cell editing. Editing opens by a double click, F2 or typing on a value cell while
 // editingEnabled says so (expert mode, no command running).
 class DashboardGrid : public QTableView {
     Q_OBJECT
 public:
     DashboardGrid(DashboardModel* model, std::function<bool()> editingEnabled, StatusSink status,
                   QWidget* parent = nullptr);
+
+    using QTableView::edit;
 
     DashboardModel* dashboardModel() const { return model_; }
     bool editingAllowed() const { return editingAllowed_; }
@@ -59,12 +61,19 @@ public:
     void stopEditing();
 
 protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     void startEditing();
+    // The checks of a double click on index; true when the editor may open.
+    bool beginEdit(const QModelIndex& index);
+    // Ends an edit by a click or a move of the current cell.
+    void leaveEditor();
+    void judgeLeftText(int gridRow, int column);
     void closeCellEditor();
     // Checks text for the cell; a refused text gives way to the cell's saved text.
     void checkCell(int gridRow, int column, const QString& text);
@@ -77,6 +86,7 @@ private:
     void onEscape();
     void onFocusLost(const QString& text);
     void setColumnWidths();
+    void fitColumns();
 
     DashboardModel* model_;
     CellEditorDelegate* delegate_;
@@ -86,6 +96,14 @@ private:
     CellEditing editing_;
     QPair<int, int> editedCell_{-1, -1};
     ValueOrigin savedOrigin_ = ValueOrigin::None;
+    // Columns of a section grid: value, description, range and format.
+    static constexpr int kValueColumn = 1;
+    static constexpr int kDescriptionColumn = 3;
+    static constexpr int kRangeColumn = 4;
+    QVector<int> naturalWidths_;
+    int valueWidthWanted_ = 0;
+    bool fittingColumns_ = false;
+    bool operatorSizedColumns_ = false;
 };
 
 } // namespace korvane

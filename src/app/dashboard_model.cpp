@@ -3,19 +3,36 @@
 #include "tagdata/cell_editing.h"
 
 #include <QBrush>
-#include <QColor>
 #include <QPalette>
 
 namespace korvane {
 
 namespace {
-// A pale amber: noticeable beside the white rows without shouting.
-const QColor kReadFailedTint(255, 240, 200);
+
+constexpr qsizetype kToolTipLineLength = 64;
+
+// The words of the check that refuses a value of the row, empty when none does (a date and
+// version of the wrong shape is refused without words).
+QString refusalReason(const Grid& grid, int section, int row)
+{
+    for (int column = 1; column < grid.columnCount(); ++column) {
+        const ParameterIndex index = cellParameterIndex(grid, section, row, column);
+        if (index < 0)
+            continue;
+        QString reason;
+        if (!validateParameterText(index, grid.text(row, column), [&reason](const QString& text) { reason = text; }))
+            return reason;
+    }
+    return {};
+}
+
 } // namespace
 
 DashboardModel::DashboardModel(Dashboard& dashboard, int section, QObject* parent)
     : QAbstractTableModel(parent), dashboard_(dashboard), section_(section)
 {
+    for (int state = 0; state < kValueStateCount; ++state)
+        marks_[std::size_t(state)] = valueStateMark(ValueState(state));
 }
 
 void DashboardModel::setCellText(int gridRow, int column, const QString& text)
@@ -33,7 +50,7 @@ void DashboardModel::setOrigin(int gridRow, ValueOrigin origin)
         return;
     grid().setOrigin(gridRow, origin);
     emit dataChanged(cellIndex(gridRow, 0), cellIndex(gridRow, columnCount() - 1),
-                     {Qt::BackgroundRole, Qt::ToolTipRole});
+                     {Qt::BackgroundRole, Qt::ToolTipRole, Qt::DecorationRole});
 }
 
 void DashboardModel::refreshAll()
@@ -57,18 +74,48 @@ QVariant DashboardModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    const bool readFailed = origin(gridRow(index)) == ValueOrigin::ReadFailed;
-    if (role == Qt::ToolTipRole && readFailed)
-        return QStringLiteral("Could not be read from the tag: this value is unknown");
-    // The tooltip shows a long text that its column cuts.
-    if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole)
-        return cellText(gridRow(index), index.column());
-    // Column 0 is the fixed code column.
-    if (role == Qt::BackgroundRole && index.column() == 0)
-        return QPalette().brush(QPalette::Button);
-    if (role == Qt::BackgroundRole && readFailed)
-        return QBrush(kReadFailedTint);
-    return {};
+    const int row = gridRow(index);
+    const bool valueCell = isValueCell(section_, row, index.column());
+    const ValueState state = valueStateOf(origin(row));
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return cellText(row, index.column());
+    case Qt::ToolTipRole:
+        return valueCell ? valueToolTip(row, index.column()) : QVariant(cellText(row, index.column()));
+    case Qt::DecorationRole:
+        // One mark per row, in its first value column.
+        return valueCell && index.column() == 1 ? QVariant(marks_[std::size_t(state)]) : QVariant();
+    case Qt::BackgroundRole:
+        // Column 0 is the fixed code column.
+        if (index.column() == 0)
+            return QPalette().brush(QPalette::Button);
+        if (const QColor tint = valueStateTint(state); tint.isValid())
+            return QBrush(tint);
+        return {};
+    default:
+        return {};
+    }
+}
+
+// The value whole (its column may cut it; a long one in lines of a fixed length) and its state
+// in words, escaped so that no value turns into markup.
+QString DashboardModel::valueToolTip(int gridRow, int column) const
+{
+    QStringList lines;
+    const QString text = cellText(gridRow, column);
+    for (qsizetype start = 0; start < text.size(); start += kToolTipLineLength)
+        lines.append(text.mid(start, kToolTipLineLength));
+    if (const QString words = valueStateWords(origin(gridRow)); !words.isEmpty())
+        lines.append(words);
+    if (origin(gridRow) == ValueOrigin::Refused)
+        if (const QString reason = refusalReason(grid(), section_, gridRow); !reason.isEmpty())
+            lines.append(reason);
+    if (lines.isEmpty())
+        return {};
+    for (QString& line : lines)
+        line = line.toHtmlEscaped();
+    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(lines.join(QStringLiteral("<br>")));
 }
 
 bool DashboardModel::setData(const QModelIndex& index, const QVariant& value, int role)

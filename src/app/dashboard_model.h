@@ -1,14 +1,18 @@
 #pragma once
 
+#include "app/value_state.h"
 #include "tagdata/dashboard.h"
 
 #include <QAbstractTableModel>
+#include <array>
 
 namespace korvane {
 
 // One grid of the window's dashboard as a table. The dashboard is the one source of truth:
 // row 0 of the grid is the header, so model row r shows grid row r + 1. A value the operator
-// types (setData) is an edit; a row whose read failed is tinted and says why in its tooltip.
+// types (setData) is an edit. Each row shows its value's state: a mark in its first value
+// cell, a tint when it could not be read or was refused, and the state in words in the
+// tooltip of its value cells, which also show a value whole.
 class DashboardModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -36,8 +40,12 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    QString valueToolTip(int gridRow, int column) const;
+
     Dashboard& dashboard_;
     int section_;
+    // The marks by ValueState, drawn once.
+    std::array<QIcon, kValueStateCount> marks_;
 };
 
 } // namespace korvane

@@ -13,7 +13,7 @@ const QColor kAccent(0xe0, 0x7a, 0x1f);
 LogoWidget::LogoWidget(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Image1"));
-    setMinimumSize(120, 100);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 void LogoWidget::paintEvent(QPaintEvent*)

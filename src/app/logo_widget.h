@@ -10,6 +10,8 @@ class LogoWidget : public QWidget {
 public:
     explicit LogoWidget(QWidget* parent = nullptr);
     QSize sizeHint() const override { return {160, 120}; }
+    // Smaller on a short screen: the buttons below it come first.
+    QSize minimumSizeHint() const override { return {80, 56}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

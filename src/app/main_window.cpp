@@ -2,20 +2,24 @@
 
 #include "app/dashboard_grid.h"
 #include "app/dashboard_model.h"
+#include "app/file_dialogs.h"
 #include "app/output_panel.h"
+#include "app/part_life_gauge.h"
 #include "app/password_dialog.h"
 #include "app/side_panel.h"
+#include "app/value_state.h"
 #include "operations/expert_password.h"
 #include "operations/settings.h"
 #include "tagdata/catalogue.h"
 #include "xml/dashboard_xml.h"
+#include "xml/xml_file.h"
 #include "version/version.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -24,6 +28,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -67,14 +72,14 @@ void reopenPort(ReaderLink& link, const QString& portName)
 } // namespace
 
 MainWindow::MainWindow(const QStringList& extraPorts, QWidget* parent)
-    : QMainWindow(parent), dashboard_(makeDashboard())
+    : QMainWindow(parent), dashboard_(makeDashboard()), extraPorts_(extraPorts)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kProgramTitle);
     buildLayout();
-    runner_ = new CommandRunner(this, *this, *this, this);
+    runner_ = new CommandRunner(this, *this, *this, *this, this);
     connectControls();
-    fillPortBox(extraPorts);
+    fillPortBox();
     applyControlStates();
     restoreWindowSettings();
     qApp->installEventFilter(this);
@@ -117,13 +122,21 @@ void MainWindow::buildLayout()
     progress_->setValue(0);
     progress_->setFixedHeight(24);
     progress_->setTextVisible(false);
+    // Cancel for a running command, beside the progress the operator watches.
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"));
+    cancelButton_->setObjectName(QStringLiteral("btnCancelCommand"));
+    cancelButton_->setFixedHeight(24);
+    auto* progressRow = new QHBoxLayout;
+    progressRow->setSpacing(2);
+    progressRow->addWidget(progress_, 1);
+    progressRow->addWidget(cancelButton_);
 
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(2, 2, 2, 0);
     layout->setSpacing(2);
     layout->addWidget(splitter_, 1);
-    layout->addWidget(progress_);
+    layout->addLayout(progressRow);
     setCentralWidget(central);
     buildStatusBar();
 }
@@ -143,13 +156,21 @@ QWidget* MainWindow::buildGridHost()
         grids_[section]->setObjectName(QLatin1String(kGridNames[section]));
         auto* page = new QWidget;
         page->setObjectName(QLatin1String(kPageNames[section]));
-        auto* pageLayout = new QVBoxLayout(page);
+        auto* pageLayout = new QHBoxLayout(page);
         pageLayout->setContentsMargins(0, 0, 0, 0);
-        pageLayout->addWidget(grids_[section]);
+        pageLayout->addWidget(grids_[section], 1);
+        if (section == snMainData) {
+            gauge_ = new PartLifeGauge(page);
+            pageLayout->addWidget(gauge_, 0, Qt::AlignTop);
+        }
         gridHost_->addTab(page, QLatin1String(kPageCaptions[section]));
         gridHost_->setTabVisible(section, dashboard_.sectionVisible[section]);
     }
     gridHost_->setCurrentIndex(snMainData);
+    gridHost_->setCornerWidget(new ValueStateLegend(gridHost_), Qt::TopRightCorner);
+    // The gauge follows CL and CT whatever changed them.
+    connect(models_[snMainData], &QAbstractItemModel::dataChanged, this,
+            [this] { gauge_->showPartLife(partLifeOf(dashboard_.grid(snMainData))); });
     gridButtons_ = new GridButtonBar(pane);
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -181,18 +202,30 @@ void MainWindow::buildStatusBar()
     setStatusBar(bar);
 }
 
-void MainWindow::fillPortBox(const QStringList& extraPorts)
+void MainWindow::fillPortBox()
 {
-    const QSignalBlocker quiet(side_->portBox);
-    side_->portBox->addItems(listSerialPorts(extraPorts));
-    side_->portBox->setCurrentIndex(-1);
-    const QString preferred = extraPorts.isEmpty() ? lastPortSetting() : extraPorts.front();
+    refreshPortList();
+    const QString preferred = extraPorts_.isEmpty() ? lastPortSetting() : extraPorts_.front();
     const int index = side_->portBox->findText(preferred);
     if (index < 0)
         return;
+    const QSignalBlocker quiet(side_->portBox);
     side_->portBox->setCurrentIndex(index);
     portName_ = preferred;
     side_->portBox->setToolTip(portName_);
+}
+
+// Lists the ports anew (when the list opens, and on demand) without changing the choice: the
+// chosen port stays listed even when the system no longer lists it.
+void MainWindow::refreshPortList()
+{
+    QStringList ports = listSerialPorts(extraPorts_);
+    if (!portName_.isEmpty() && !ports.contains(portName_))
+        ports.append(portName_);
+    const QSignalBlocker quiet(side_->portBox);
+    side_->portBox->clear();
+    side_->portBox->addItems(ports);
+    side_->portBox->setCurrentIndex(side_->portBox->findText(portName_));
 }
 
 void MainWindow::restoreWindowSettings()
@@ -207,6 +240,8 @@ void MainWindow::restoreWindowSettings()
 void MainWindow::connectControls()
 {
     connect(side_->portBox, &QComboBox::currentIndexChanged, this, &MainWindow::cbComPortChange);
+    connect(side_->portBox, &PortBox::aboutToShowPopup, this, &MainWindow::refreshPortList);
+    connect(side_->refreshPortsButton, &QToolButton::clicked, this, &MainWindow::refreshPortList);
     connect(side_->connectButton, &QPushButton::clicked, this, &MainWindow::btnDisConnectClick);
     connect(side_->readUidButton, &QPushButton::clicked, this, [this] { runCommand(identifyTag); });
     connect(side_->expertButton, &QPushButton::clicked, this, &MainWindow::btnEnableExpertClick);
@@ -216,6 +251,7 @@ void MainWindow::connectControls()
     connect(side_->clearSectionButton, &QPushButton::clicked, this, [this] { runClear(clearSectionContent); });
     connect(side_->clearFullButton, &QPushButton::clicked, this, [this] { runClear(clearFullContent); });
     connect(output_->clearButton(), &QPushButton::clicked, this, &MainWindow::btnPulisciClick);
+    connect(output_->saveConsoleButton(), &QPushButton::clicked, this, &MainWindow::saveConsole);
     connect(gridHost_, &QTabWidget::currentChanged, this, [this](int page) { dashboard_.activeSection = page; });
     connect(runner_, &CommandRunner::busyChanged, this, &MainWindow::applyControlStates);
     connect(runner_, &CommandRunner::commandFinished, this, &MainWindow::onCommandFinished);
@@ -239,7 +275,7 @@ void MainWindow::connectCommandButtons()
     for (const auto& entry : commands)
         connect(entry.button, &QPushButton::clicked, this,
                 [this, command = entry.command, writes = entry.writes] { runCommand(command, writes); });
-    connect(gridButtons_->cancel, &QPushButton::clicked, this, &MainWindow::cancelCommand);
+    connect(cancelButton_, &QPushButton::clicked, this, &MainWindow::cancelCommand);
     // The command thread takes the read mode from the setting when a command starts.
     connect(gridButtons_->blockReads, &QCheckBox::clicked, this,
             [](bool checked) { setReadModeSetting(checked ? ReadMode::Blocks : ReadMode::PerParameter); });
@@ -332,12 +368,18 @@ void MainWindow::btnEnableExpertClick()
         return;
     }
     PasswordDialog dialog(this);
-    if (dialog.exec() == QDialog::Accepted) {
+    while (dialog.exec() == QDialog::Accepted) {
         expertMode_ = verifyExpertPassword(dialog.password());
-        for (int section = snMassProperties; expertMode_ && section < kSectionCount; ++section) {
-            dashboard_.sectionVisible[section] = true;
-            gridHost_->setTabVisible(section, true);
-        }
+        if (expertMode_)
+            break;
+        // A wrong password ends expert mode and says so in the dialog, which stays open for
+        // another try or Cancel.
+        updateModeDisplay();
+        dialog.showWrongPassword();
+    }
+    for (int section = snMassProperties; expertMode_ && section < kSectionCount; ++section) {
+        dashboard_.sectionVisible[section] = true;
+        gridHost_->setTabVisible(section, true);
     }
     updateModeDisplay();
 }
@@ -354,20 +396,15 @@ void MainWindow::updateModeDisplay()
 
 QString MainWindow::chooseXmlFile(bool save)
 {
-    QFileDialog dialog(this, save ? QStringLiteral("Save XML file...") : QStringLiteral("Open XML file..."), QString(),
-                       QStringLiteral("XML file (*.xml) (*.xml)"));
-    dialog.setObjectName(save ? QStringLiteral("SaveDialog1") : QStringLiteral("OpenDialog1"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    FileDialogSetup setup{QStringLiteral("OpenDialog1"), QStringLiteral("Open XML file..."),
+                        QStringLiteral("XML file (*.xml)"), QString(), false, false};
     if (save) {
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(QStringLiteral("xml"));
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    } else {
-        dialog.setFileMode(QFileDialog::ExistingFile);
+        setup.objectName = QStringLiteral("SaveDialog1");
+        setup.title = QStringLiteral("Save XML file...");
+        setup.suffix = QStringLiteral("xml");
+        setup.save = true;
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().front();
+    return chooseFile(this, setup);
 }
 
 void MainWindow::btnXMLReadClick()
@@ -390,6 +427,30 @@ void MainWindow::runClear(void (*clear)(Dashboard&, Operator&))
 {
     clear(dashboard_, *this);
     refreshGrids();
+}
+
+// "Save console...": the console as shown, to a text file; like an export, never over a
+// folder, device or FIFO, and written whole or not at all.
+void MainWindow::saveConsole()
+{
+    const QString path = chooseFile(this, {QStringLiteral("SaveConsoleDialog"), QStringLiteral("Save console..."),
+                                           QStringLiteral("Text file (*.txt)"), QStringLiteral("txt"), true, true});
+    if (path.isEmpty())
+        return;
+    const QString name = QFileInfo(path).fileName();
+    QString text = output_->consoleText();
+    if (!text.isEmpty())
+        text.append(QLatin1Char('\n'));
+    QString fault = exportTargetFault(path);
+    if (fault.isEmpty())
+        fault = saveFileAtomically(text.toUtf8(), path);
+    if (!fault.isEmpty()) {
+        setStatusText(spOutcome, QStringLiteral("CONSOLE SAVING ERROR"));
+        showMessage(MessageIcon::Error, kProgramTitle,
+                    QStringLiteral("Impossible to save the console to \"%1\": %2").arg(name, fault));
+        return;
+    }
+    setStatusText(spOutcome, QStringLiteral("CONSOLE SAVED TO \"%1\"").arg(name));
 }
 
 void MainWindow::btnPulisciClick()
@@ -420,7 +481,7 @@ void MainWindow::applyControlStates()
         button->setEnabled(controls_.readCommands && idle);
     for (QPushButton* button : {gridButtons_->writeParameter, gridButtons_->writeSection, gridButtons_->writeAllSections})
         button->setEnabled(controls_.writeCommands && idle);
-    gridButtons_->cancel->setEnabled(!idle);
+    cancelButton_->setEnabled(!idle);
 }
 
 void MainWindow::toggleOutputPanel()
@@ -472,12 +533,27 @@ bool MainWindow::closeDuringWriteConfirmed()
 
 void MainWindow::appendConsole(const QString& line)
 {
-    output_->appendConsole(line);
+    output_->appendConsole(QTime::currentTime(), line);
+}
+
+void MainWindow::appendConsoleAt(const QTime& made, const QString& line)
+{
+    output_->appendConsole(made, line);
 }
 
 void MainWindow::clearConsole()
 {
     output_->clearConsole();
+}
+
+void MainWindow::exchangeTimed(qint64 elapsedMs, bool answered)
+{
+    output_->appendLatency(QTime::currentTime(), elapsedMs, answered);
+}
+
+void MainWindow::exchangeTimedAt(const QTime& made, qint64 elapsedMs, bool answered)
+{
+    output_->appendLatency(made, elapsedMs, answered);
 }
 
 void MainWindow::setStatusText(int panel, const QString& text)

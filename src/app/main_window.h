@@ -13,6 +13,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QSplitter;
 class QTabWidget;
 
@@ -22,11 +23,12 @@ class DashboardGrid;
 class DashboardModel;
 class GridButtonBar;
 class OutputPanel;
+class PartLifeGauge;
 class SidePanel;
 
 // Form1, "KORVANE RFID": the whole operator window. It wires the controls to the operations,
 // shows what they report (it is their Operator) and runs reader commands on the command thread.
-class MainWindow : public QMainWindow, public Operator, public CommandBoxes {
+class MainWindow : public QMainWindow, public Operator, public CommandBoxes, public TimedConsole {
     Q_OBJECT
 public:
     // extraPorts: ports given by path on the command line, listed and the first preselected.
@@ -41,6 +43,9 @@ public:
 
     void appendConsole(const QString& line) override;
     void clearConsole() override;
+    void exchangeTimed(qint64 elapsedMs, bool answered) override;
+    void appendConsoleAt(const QTime& made, const QString& line) override;
+    void exchangeTimedAt(const QTime& made, qint64 elapsedMs, bool answered) override;
     void setStatusText(int panel, const QString& text) override;
     void setProgress(int position) override;
     void showMessage(MessageIcon icon, const QString& title, const QString& text) override;
@@ -75,7 +80,8 @@ private:
     void buildStatusBar();
     void connectControls();
     void connectCommandButtons();
-    void fillPortBox(const QStringList& extraPorts);
+    void fillPortBox();
+    void refreshPortList();
     void restoreWindowSettings();
 
     void cbComPortChange();
@@ -84,6 +90,7 @@ private:
     void btnXMLReadClick();
     void btnXMLWriteClick();
     void btnPulisciClick();
+    void saveConsole();
     void runClear(void (*clear)(Dashboard&, Operator&));
     // writes: the command writes to the tag (closing the window during it asks first).
     void runCommand(CommandRunner::Command command, bool writes = false);
@@ -107,6 +114,8 @@ private:
     bool expertMode_ = false;
     bool portOpen_ = false;
     QString portName_;
+    // Ports given by path on the command line: always listed.
+    QStringList extraPorts_;
     ControlStates controls_;
 
     SidePanel* side_ = nullptr;
@@ -114,9 +123,11 @@ private:
     QTabWidget* gridHost_ = nullptr;
     std::array<DashboardModel*, kSectionCount> models_{};
     std::array<DashboardGrid*, kSectionCount> grids_{};
+    PartLifeGauge* gauge_ = nullptr;
     OutputPanel* output_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
     std::array<QLabel*, 4> panels_{};
     CommandRunner* runner_ = nullptr;
     // For each command handed to the runner and not yet finished, in order: whether it writes.

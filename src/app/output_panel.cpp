@@ -1,10 +1,14 @@
 #include "app/output_panel.h"
 
+#include "tagdata/text_escape.h"
+
+#include <QCheckBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTime>
 #include <QVBoxLayout>
 
 namespace korvane {
@@ -13,10 +17,22 @@ namespace {
 constexpr int kFlushDelayMs = 40;
 // Old lines beyond this many are dropped, so that a long session keeps its memory bounded.
 constexpr int kConsoleLineLimit = 200000;
+
+// CR LF breaks the line; every other control character shows as its name ("<SOH>"), which
+// any font can show.
+QString visibleConsoleText(const QString& line)
+{
+    QStringList parts = line.split(QLatin1String("\r\n"));
+    for (QString& part : parts)
+        part = controlCharTokens(part);
+    return parts.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 OutputPanel::OutputPanel(QWidget* parent)
-    : QWidget(parent), clear_(new QPushButton(QStringLiteral("CLEAR"), this)), pages_(new QTabWidget(this)),
+    : QWidget(parent), clear_(new QPushButton(QStringLiteral("CLEAR"), this)), saveConsole_(nullptr),
+      times_(nullptr), pages_(new QTabWidget(this)),
       console_(makeTextBox(QStringLiteral("mConsole"), pages_)), viewer_(makeTextBox(QStringLiteral("mViewer"), pages_))
 {
     setObjectName(QStringLiteral("pBottom"));
@@ -26,6 +42,7 @@ OutputPanel::OutputPanel(QWidget* parent)
     console_->setMaximumBlockCount(kConsoleLineLimit);
     pages_->addTab(makePage(QStringLiteral("tsConsole"), console_), QStringLiteral("Console"));
     pages_->addTab(makePage(QStringLiteral("tsXMLViewer"), viewer_), QStringLiteral("XML Viewer"));
+    pages_->setCornerWidget(makeConsoleTools(), Qt::TopRightCorner);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(clear_, 0, Qt::AlignTop);
@@ -34,6 +51,22 @@ OutputPanel::OutputPanel(QWidget* parent)
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(kFlushDelayMs);
     connect(&flushTimer_, &QTimer::timeout, this, &OutputPanel::flushConsole);
+}
+
+QWidget* OutputPanel::makeConsoleTools()
+{
+    auto* tools = new QWidget(this);
+    times_ = new QCheckBox(QStringLiteral("time stamps and latency"), tools);
+    times_->setObjectName(QStringLiteral("chkConsoleTimes"));
+    times_->setToolTip(QStringLiteral("Console lines start with the time of day; each exchange with the reader adds how "
+                                      "long its answer took"));
+    saveConsole_ = new QPushButton(QStringLiteral("Save console..."), tools);
+    saveConsole_->setObjectName(QStringLiteral("btnSaveConsole"));
+    auto* layout = new QHBoxLayout(tools);
+    layout->setContentsMargins(0, 0, 2, 2);
+    layout->addWidget(times_);
+    layout->addWidget(saveConsole_);
+    return tools;
 }
 
 QWidget* OutputPanel::makePage(const QString& name, QWidget* content)
@@ -57,26 +90,28 @@ QPlainTextEdit* OutputPanel::makeTextBox(const QString& name, QWidget* parent)
     return box;
 }
 
-// CR LF breaks the line; every other control character of a traced frame (SOH, STX, ETX, a
-// lone CR, ...) shows as its control picture instead of disturbing the layout.
-QString OutputPanel::visibleConsoleText(const QString& line)
+void OutputPanel::appendConsole(const QTime& made, const QString& line)
 {
-    QString text = line;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    for (QChar& c : text) {
-        if (c.unicode() < 0x20 && c != QLatin1Char('\n'))
-            c = QChar(0x2400 + c.unicode());
-        else if (c.unicode() == 0x7F)
-            c = QChar(0x2421);
+    QString text = visibleConsoleText(line);
+    if (times_->isChecked()) {
+        const QString stamp = made.toString(QStringLiteral("hh:mm:ss.zzz "));
+        QStringList lines = text.split(QLatin1Char('\n'));
+        for (QString& shown : lines)
+            if (!shown.isEmpty())
+                shown.prepend(stamp);
+        text = lines.join(QLatin1Char('\n'));
     }
-    return text;
-}
-
-void OutputPanel::appendConsole(const QString& line)
-{
-    pending_.append(visibleConsoleText(line));
+    pending_.append(text);
     if (!flushTimer_.isActive())
         flushTimer_.start();
+}
+
+void OutputPanel::appendLatency(const QTime& made, qint64 elapsedMs, bool answered)
+{
+    if (!times_->isChecked())
+        return;
+    appendConsole(made, answered ? QStringLiteral("latency: %1 ms").arg(elapsedMs)
+                           : QStringLiteral("latency: no answer within %1 ms").arg(elapsedMs));
 }
 
 void OutputPanel::flushConsole()
@@ -86,6 +121,12 @@ void OutputPanel::flushConsole()
         return;
     console_->appendPlainText(pending_.join(QLatin1Char('\n')));
     pending_.clear();
+}
+
+QString OutputPanel::consoleText()
+{
+    flushConsole();
+    return console_->toPlainText();
 }
 
 void OutputPanel::clearConsole()

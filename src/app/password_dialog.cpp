@@ -1,5 +1,6 @@
 #include "app/password_dialog.h"
 
+#include "app/value_state.h"
 #include "operations/expert_password.h"
 
 #include <QHBoxLayout>
@@ -20,7 +21,8 @@ constexpr int kCountdownTickMs = 250;
 
 PasswordDialog::PasswordDialog(QWidget* parent, WallClock clock)
     : QDialog(parent), password_(new QLineEdit(this)), ok_(new QPushButton(QStringLiteral("OK"), this)),
-      notice_(new QLabel(this)), countdown_(new QTimer(this)), clock_(std::move(clock))
+      notice_(new QLabel(this)), wrongPassword_(new QLabel(this)), countdown_(new QTimer(this)),
+      clock_(std::move(clock))
 {
     setWindowTitle(QStringLiteral("Enter Expert Mode Password"));
     setObjectName(QStringLiteral("PasswordDlg"));
@@ -28,7 +30,17 @@ PasswordDialog::PasswordDialog(QWidget* parent, WallClock clock)
     label->setObjectName(QStringLiteral("Label1"));
     password_->setObjectName(QStringLiteral("Password"));
     password_->setEchoMode(QLineEdit::Password);
-    password_->setMinimumWidth(217);
+    // Wide enough for the whole title in a window frame: the title text in bold, its icon
+    // and frame buttons beside it.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    password_->setMinimumWidth(std::max(217, QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 140));
+    wrongPassword_->setObjectName(QStringLiteral("lblWrongPassword"));
+    wrongPassword_->setText(QStringLiteral("Wrong password: expert mode is not enabled."));
+    QPalette warning = wrongPassword_->palette();
+    warning.setColor(QPalette::WindowText, kFaultColour);
+    wrongPassword_->setPalette(warning);
+    wrongPassword_->hide();
     ok_->setObjectName(QStringLiteral("OKBtn"));
     ok_->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -48,6 +60,7 @@ PasswordDialog::PasswordDialog(QWidget* parent, WallClock clock)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(password_);
+    layout->addWidget(wrongPassword_);
     layout->addWidget(notice_);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -73,6 +86,14 @@ PasswordDialog::~PasswordDialog()
 QString PasswordDialog::password() const
 {
     return password_->text();
+}
+
+void PasswordDialog::showWrongPassword()
+{
+    password_->clear();
+    wrongPassword_->show();
+    password_->setFocus();
+    updateWait();
 }
 
 void PasswordDialog::updateWait()

@@ -11,9 +11,10 @@ class QTimer;
 
 namespace korvane {
 
-// "Enter Expert Mode Password": a password line edit with OK (default) and Cancel. While the
-// wait after repeated wrong passwords runs, OK stays disabled and a line counts the seconds down;
-// when the stored hash is refused, the line says why and OK stays disabled.
+// "Enter Expert Mode Password": a password line edit with OK (default) and Cancel. After a
+// wrong password it says so and is shown again, empty. While the wait after repeated wrong
+// passwords runs, OK stays disabled and a line counts the seconds down; when the stored hash
+// is refused, the line says why and OK stays disabled.
 class PasswordDialog : public QDialog {
     Q_OBJECT
 public:
@@ -21,6 +22,8 @@ public:
     ~PasswordDialog() override;
 
     QString password() const;
+    // The password was wrong: the message shows, the text box is emptied.
+    void showWrongPassword();
 
 private:
     void updateWait();
@@ -28,6 +31,7 @@ private:
     QLineEdit* password_;
     QPushButton* ok_;
     QLabel* notice_;
+    QLabel* wrongPassword_;
     QTimer* countdown_;
     WallClock clock_;
 };

@@ -7,14 +7,26 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace korvane {
 
 namespace {
-constexpr int kSidePanelWidth = 210;
-constexpr int kButtonHeight = 30;
+// Narrow and short enough that the window fits 1280 x 800 at 125 % with the console shown.
+constexpr int kSidePanelWidth = 200;
+constexpr int kButtonHeight = 26;
+// The speed buttons' size in the window's design; a longer caption makes its button wider.
+constexpr int kSpeedButtonWidth = 104;
+constexpr int kSpeedButtonHeight = 42;
 } // namespace
+
+void PortBox::showPopup()
+{
+    emit aboutToShowPopup();
+    QComboBox::showPopup();
+}
 
 SidePanel::SidePanel(QWidget* parent) : QFrame(parent)
 {
@@ -27,23 +39,31 @@ SidePanel::SidePanel(QWidget* parent) : QFrame(parent)
     setPalette(white);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, 8, 10, 10);
-    layout->setSpacing(6);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(4);
     layout->addWidget(new LogoWidget(this));
     auto* label = new QLabel(QStringLiteral("COM PORT SELECTION"), this);
     label->setObjectName(QStringLiteral("Label4"));
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
-    portBox = new QComboBox(this);
+    portBox = new PortBox(this);
     portBox->setObjectName(QStringLiteral("cbComPort"));
     portBox->setEditable(false);
     portBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    portBox->setMinimumContentsLength(12);
-    layout->addWidget(portBox);
+    portBox->setMinimumContentsLength(10);
+    refreshPortsButton = new QToolButton(this);
+    refreshPortsButton->setObjectName(QStringLiteral("btnRefreshPorts"));
+    refreshPortsButton->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    refreshPortsButton->setToolTip(QStringLiteral("List the serial ports again"));
+    auto* portRow = new QHBoxLayout;
+    portRow->setSpacing(4);
+    portRow->addWidget(portBox, 1);
+    portRow->addWidget(refreshPortsButton);
+    layout->addLayout(portRow);
     connectButton = addButton(QStringLiteral("btnDisConnect"), QStringLiteral("CONNECT"));
     readUidButton = addButton(QStringLiteral("btnReadUID"), QStringLiteral("CHECK TAG PRESENCE"));
     expertButton = addButton(QStringLiteral("btnEnableExpert"), QStringLiteral("ENABLE EXPERT MODE"));
-    layout->addSpacing(18);
+    layout->addSpacing(12);
     xmlReadButton = addButton(QStringLiteral("btnXMLRead"), QStringLiteral("XML IMPORT"));
     xmlWriteButton = addButton(QStringLiteral("btnXMLWrite"), QStringLiteral("XML EXPORT"));
     layout->addStretch(1);
@@ -77,8 +97,6 @@ GridButtonBar::GridButtonBar(QWidget* parent) : QFrame(parent)
     blockReads->setToolTip(QStringLiteral("Read Section and Read ALL Sections read the tag in blocks of up to 64 bytes"));
     layout->addWidget(blockReads);
     layout->addStretch(1);
-    cancel = addSpeedButton(QStringLiteral("btnCancelCommand"), QStringLiteral("Cancel"));
-    layout->addStretch(1);
     verifyAfterWrite = new QCheckBox(QStringLiteral("verify after write"), this);
     verifyAfterWrite->setObjectName(QStringLiteral("chkVerifyAfterWrite"));
     layout->addWidget(verifyAfterWrite);
@@ -92,7 +110,7 @@ QPushButton* GridButtonBar::addSpeedButton(const QString& name, const QString& c
 {
     auto* button = new QPushButton(caption, this);
     button->setObjectName(name);
-    button->setMinimumSize(124, 42);
+    button->setMinimumSize(kSpeedButtonWidth, kSpeedButtonHeight);
     layout()->addWidget(button);
     return button;
 }

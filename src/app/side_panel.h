@@ -1,12 +1,24 @@
 #pragma once
 
+#include <QComboBox>
 #include <QFrame>
 
 class QCheckBox;
-class QComboBox;
 class QPushButton;
+class QToolButton;
 
 namespace korvane {
+
+// cbComPort: the port selector, which says when its list is about to open.
+class PortBox : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override;
+
+signals:
+    void aboutToShowPopup();
+};
 
 // jvpLateral: the logo, the port selector, the connection, tag and mode buttons, the XML
 // buttons and, at the bottom, the three clearing buttons.
@@ -15,7 +27,9 @@ class SidePanel : public QFrame {
 public:
     explicit SidePanel(QWidget* parent = nullptr);
 
-    QComboBox* portBox;
+    PortBox* portBox;
+    // Lists the ports anew.
+    QToolButton* refreshPortsButton;
     QPushButton* connectButton;
     QPushButton* readUidButton;
     QPushButton* expertButton;
@@ -30,8 +44,7 @@ private:
 };
 
 // pGridButtons: the three read buttons and the "read in blocks" check box on the left, the
-// write buttons on the right, and between them Cancel for a running command and the "verify
-// after write" check box.
+// write buttons on the right, and between them the "verify after write" check box.
 class GridButtonBar : public QFrame {
     Q_OBJECT
 public:
@@ -43,7 +56,6 @@ public:
     QPushButton* writeParameter;
     QPushButton* writeSection;
     QPushButton* writeAllSections;
-    QPushButton* cancel;
     QCheckBox* verifyAfterWrite;
     QCheckBox* blockReads;
 

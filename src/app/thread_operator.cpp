@@ -16,9 +16,9 @@ struct BoxAnswer {
 
 } // namespace
 
-ThreadOperator::ThreadOperator(QObject* windowContext, Operator& window, CommandBoxes& boxes,
+ThreadOperator::ThreadOperator(QObject* windowContext, Operator& window, CommandBoxes& boxes, TimedConsole& console,
                                const std::atomic<bool>& closing)
-    : context_(windowContext), window_(window), boxes_(boxes), closing_(closing)
+    : context_(windowContext), window_(window), boxes_(boxes), console_(console), closing_(closing)
 {
 }
 
@@ -65,12 +65,19 @@ ThreadOperator::Answer ThreadOperator::ask(const CommandBox& box)
 
 void ThreadOperator::appendConsole(const QString& line)
 {
-    post([w = &window_, line] { w->appendConsole(line); });
+    post([c = &console_, made = QTime::currentTime(), line] { c->appendConsoleAt(made, line); });
 }
 
 void ThreadOperator::clearConsole()
 {
     post([w = &window_] { w->clearConsole(); });
+}
+
+void ThreadOperator::exchangeTimed(qint64 elapsedMs, bool answered)
+{
+    post([c = &console_, made = QTime::currentTime(), elapsedMs, answered] {
+        c->exchangeTimedAt(made, elapsedMs, answered);
+    });
 }
 
 void ThreadOperator::setStatusText(int panel, const QString& text)

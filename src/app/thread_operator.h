@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QObject>
 #include <QStringList>
+#include <QTime>
 #include <atomic>
 #include <functional>
 
@@ -27,6 +28,15 @@ public:
     virtual void openCommandBox(const CommandBox& box, std::function<void(bool ok)> answered) = 0;
 };
 
+// The window's console for what a command tells it, with the time the command told it: the
+// line reaches the window a little later.
+class TimedConsole {
+public:
+    virtual ~TimedConsole() = default;
+    virtual void appendConsoleAt(const QTime& made, const QString& line) = 0;
+    virtual void exchangeTimedAt(const QTime& made, qint64 elapsedMs, bool answered) = 0;
+};
+
 // The operator as seen from the command thread: every call runs on the window's thread.
 // Console, status, progress, cells and tabs are queued; boxes and confirmations wait on the
 // command thread until the operator answers. A message is shown once per command: repeats
@@ -35,7 +45,8 @@ public:
 // answered with Cancel, so the command ends.
 class ThreadOperator : public Operator {
 public:
-    ThreadOperator(QObject* windowContext, Operator& window, CommandBoxes& boxes, const std::atomic<bool>& closing);
+    ThreadOperator(QObject* windowContext, Operator& window, CommandBoxes& boxes, TimedConsole& console,
+                   const std::atomic<bool>& closing);
 
     // A new command: its boxes are shown again and counted afresh.
     void beginCommand();
@@ -52,6 +63,7 @@ public:
 
     void appendConsole(const QString& line) override;
     void clearConsole() override;
+    void exchangeTimed(qint64 elapsedMs, bool answered) override;
     void setStatusText(int panel, const QString& text) override;
     void setProgress(int position) override;
     void showMessage(MessageIcon icon, const QString& title, const QString& text) override;
@@ -71,6 +83,7 @@ private:
     QObject* context_;
     Operator& window_;
     CommandBoxes& boxes_;
+    TimedConsole& console_;
     const std::atomic<bool>& closing_;
     std::atomic<bool> silenced_{false};
     // Messages shown by the running command, in order, and how often each came again.

@@ -45,37 +45,58 @@ QString entryName(int entry)
     return QStringLiteral("D%1").arg(entry);
 }
 
-// A row whose read failed holds no value: writing its empty text would erase the tag's.
-bool skipUnreadRow(CommandContext& ctx, int section, int row, const QString& name)
+// A row whose read failed holds no value: writing its empty text would erase the tag's. A
+// text its check refused is not a value either: it is named, never sent.
+bool skipRowWithoutValue(CommandContext& ctx, int section, int row, const QString& name)
 {
-    if (ctx.dashboard.grid(section).origin(row) != ValueOrigin::ReadFailed)
+    const ValueOrigin origin = ctx.dashboard.grid(section).origin(row);
+    if (origin == ValueOrigin::Refused) {
+        ctx.op.appendConsole(QStringLiteral("NOT WRITTEN: %1 was refused by its check").arg(name));
+        ctx.result.record(name, ValueOutcome::NotWritten);
+        return true;
+    }
+    if (origin != ValueOrigin::ReadFailed)
         return false;
     ctx.op.appendConsole(QStringLiteral("SKIPPED: %1 was not written, its read had failed").arg(name));
     ctx.result.record(name, ValueOutcome::Skipped);
     return true;
 }
 
+// A row whose text the tag now holds, acknowledged, is no longer a pending change.
+void markWritten(CommandContext& ctx, int section, int row, const QString& name)
+{
+    if (ctx.result.names(ValueOutcome::Written).contains(name))
+        setOrigin(ctx, section, row, ValueOrigin::Written);
+}
+
 // A counter is only ever reset, after the operator's OK.
 void writeDataRow(CommandContext& ctx, int section, int row, ParameterIndex index, WriteJournal& journal)
 {
     const QString text = ctx.dashboard.grid(section).text(row, 1);
+    const QString code = QLatin1String(parameterDef(index).code);
     if (parameterDef(index).kind == pkCounter) {
-        if (confirmCounterReset(ctx.op))
+        if (confirmCounterReset(ctx.op, index)) {
             writeParameterValue(ctx, index, QStringLiteral("0"), journal);
-    } else if (!skipUnreadRow(ctx, section, row, QLatin1String(parameterDef(index).code))) {
+            // The cell keeps its text: only a cell that shows 0 shows what the tag holds.
+            if (text == QLatin1String("0"))
+                markWritten(ctx, section, row, code);
+        }
+    } else if (!skipRowWithoutValue(ctx, section, row, code)) {
         writeParameterValue(ctx, index, text, journal);
+        markWritten(ctx, section, row, code);
     }
 }
 
 void writePartListRow(CommandContext& ctx, int entry, PartEntryForm form, WriteJournal& journal)
 {
     const Grid& grid = ctx.dashboard.grid(snPartList);
-    if (skipUnreadRow(ctx, snPartList, entry, entryName(entry)))
+    if (skipRowWithoutValue(ctx, snPartList, entry, entryName(entry)))
         return;
     if (grid.text(entry, 1).isEmpty() && grid.text(entry, 3).isEmpty())
         deletePartEntry(ctx, entry, journal);
     else
         writePartEntry(ctx, entry, form, journal);
+    markWritten(ctx, snPartList, entry, entryName(entry));
 }
 
 // Writes one value's frames and records what became of it; a port failure leaves the value
@@ -127,11 +148,13 @@ CommandResult runWrite(CommandContext& ctx, ProgressTracker& progress,
 
 } // namespace
 
-bool confirmCounterReset(Operator& op)
+bool confirmCounterReset(Operator& op, ParameterIndex index)
 {
+    const ParameterDef& def = parameterDef(index);
     return op.confirm(Question::CounterReset, MessageIcon::Warning, QStringLiteral("COUNTER reset confirmation"),
                       QStringLiteral("Parameter of type COUNTER can only be set to ZERO\r\n"
-                                     "Do you want to reset the parameter ?"));
+                                     "Do you want to reset the parameter ?\r\n%1 (%2)")
+                          .arg(QLatin1String(def.code), QLatin1String(def.description)));
 }
 
 void writeParameterValue(CommandContext& ctx, ParameterIndex index, const QString& text, WriteJournal& journal)

@@ -18,8 +18,8 @@ void writeSection(CommandContext& ctx, int section, ProgressTracker& progress, W
 void writeParameterValue(CommandContext& ctx, ParameterIndex index, const QString& text, WriteJournal& journal);
 void writePartEntry(CommandContext& ctx, int entry, PartEntryForm form, WriteJournal& journal);
 void deletePartEntry(CommandContext& ctx, int entry, WriteJournal& journal);
-// OK/Cancel for resetting a counter; true only for OK.
-bool confirmCounterReset(Operator& op);
+// OK/Cancel for resetting the counter index, named in the question; true only for OK.
+bool confirmCounterReset(Operator& op, ParameterIndex index);
 
 // Writes one data-grid row (a counter is reset after confirmation) or one part-list row (an
 // entry without code and edition is deleted), as Write Parameter does.

@@ -42,6 +42,9 @@ public:
     // Appends one console line; a text with embedded CR LF shows as several lines.
     virtual void appendConsole(const QString& line) = 0;
     virtual void clearConsole() = 0;
+    // One traced exchange took elapsedMs from writing its request to having its answer (the
+    // whole wait when none came). A front-end may show it beside the trace; by default not.
+    virtual void exchangeTimed(qint64 /*elapsedMs*/, bool /*answered*/) {}
 };
 
 // Status panels and the progress bar.

@@ -40,8 +40,10 @@ Answer ReaderLink::transact(const QByteArray& request, const AnswerExpectation& 
     if (traced)
         traceFrame(request, Direction::Outgoing);
     const QByteArray received = exchange(request, waitMs);
-    if (traced)
+    if (traced) {
         traceFrame(received, Direction::Incoming);
+        op_.exchangeTimed(lastExchangeMs_, !received.isEmpty());
+    }
     const ResponseCheck check = checkAnswer(received, expected);
     // Silence, a spoiled frame or another request's answer leave the line out of step; the
     // reader's own error answers (NAK included) are whole frames of this request.
@@ -64,6 +66,8 @@ QByteArray ReaderLink::exchange(const QByteArray& frame, int waitMs)
     resynchronise();
     // Whatever came since the last exchange answers no request of ours.
     serial_.discardInput();
+    QElapsedTimer answered;
+    answered.start();
     serial_.write(frame);
     QByteArray answer;
     if (pacing_ == ReaderPacing::ReaderPaced) {
@@ -75,6 +79,7 @@ QByteArray ReaderLink::exchange(const QByteArray& frame, int waitMs)
         QThread::msleep(static_cast<unsigned long>(std::max(waitMs, 0)));
         answer = serial_.read(kMaxAnswerLength, 0, false);
     }
+    lastExchangeMs_ = answered.elapsed();
     qCDebug(lcReaderLink) << "sent" << frame.size() << "bytes, received" << answer.size();
     return answer;
 }

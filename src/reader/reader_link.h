@@ -88,6 +88,8 @@ private:
     std::atomic<bool> cancelled_{false};
     bool unsynchronised_ = false;
     QElapsedTimer sinceFailure_;
+    // From writing the last request to having its answer.
+    qint64 lastExchangeMs_ = 0;
 };
 
 // "0x" followed by two upper-case hexadecimal digits per character; empty for an empty text.

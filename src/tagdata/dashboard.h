@@ -17,8 +17,10 @@ enum SectionNumber : int {
 constexpr int kSectionCount = 4;
 
 // Where the value of a row came from. A row whose read failed keeps that mark until the
-// operator edits, imports or clears it: its (empty) text is never a value to write.
-enum class ValueOrigin : std::uint8_t { None, Read, ReadFailed, Edited, Imported, Cleared };
+// operator edits, imports or clears it: its (empty) text is never a value to write. Written:
+// a write stored the row and the reader acknowledged every frame. Refused: the operator left
+// a text in the cell that its check refuses; it stays visible and is never written.
+enum class ValueOrigin : std::uint8_t { None, Read, ReadFailed, Edited, Imported, Cleared, Written, Refused };
 
 // One grid of the dashboard as plain data: cell texts, row tags (section grids, attached
 // to column 0) and column tags (part list, attached to the header row). A tag of -1 is none.

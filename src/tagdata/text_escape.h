@@ -8,4 +8,8 @@ namespace korvane {
 // from a tag, a file or the command line never reach a terminal, a trace or a file raw.
 QString escapeControlChars(const QString& text);
 
+// text with every control character written as its ASCII name in angle brackets ("<SOH>",
+// "<STX>", "<CR>", "<DEL>"; "<80>" for one of 0x80 to 0x9F), readable in any font.
+QString controlCharTokens(const QString& text);
+
 } // namespace korvane

@@ -162,7 +162,11 @@ QByteArray documentBytes(const pugi::xml_document& doc)
 
 QString saveXmlFileAtomically(const pugi::xml_document& doc, const QString& path)
 {
-    const QByteArray bytes = documentBytes(doc);
+    return saveFileAtomically(documentBytes(doc), path);
+}
+
+QString saveFileAtomically(const QByteArray& bytes, const QString& path)
+{
     QSaveFile file(path);
     // Unbuffered: a buffered write that fails only when flushed at commit would still be
     // renamed over the old file, truncated.

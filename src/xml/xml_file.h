@@ -30,8 +30,10 @@ void declareUtf8(pugi::xml_document& doc);
 // The document as UTF-8 text, indented by two spaces.
 QByteArray documentBytes(const pugi::xml_document& doc);
 
-// Writes the document beside path and renames it over path, so a failure keeps the old file.
+// Writes bytes beside path and renames them over path, so a failure keeps the old file.
 // Returns the reason of a failure, empty on success.
+QString saveFileAtomically(const QByteArray& bytes, const QString& path);
+// The same for the document's text.
 QString saveXmlFileAtomically(const pugi::xml_document& doc, const QString& path);
 
 } // namespace korvane

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <functional>
 
@@ -112,17 +113,45 @@ private:
     QTimer timer_;
 };
 
+// A cell's tooltip as its lines of plain text.
+inline QStringList toolTipLines(const QVariant& tip)
+{
+    QTextDocument document;
+    document.setHtml(tip.toString());
+    return document.toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 inline QRect cellRect(DashboardGrid* grid, int gridRow, int column)
 {
     return grid->visualRect(grid->dashboardModel()->cellIndex(gridRow, column));
 }
 
-// Answers the next password dialog with typed, then OK or Cancel.
-inline void answerPassword(const QString& typed, bool pressOk = true)
+// Presses OK or Cancel in the password dialog. A wrong password keeps the dialog open with its
+// message: refusal, when given, receives that message, and Cancel then closes the dialog.
+inline void pressPasswordButton(PasswordDialog* dialog, bool pressOk, QString* refusal)
 {
-    whenShown<PasswordDialog>([typed, pressOk](PasswordDialog* dialog) {
+    if (pressOk && refusal) {
+        // The dialog closes for its verdict and comes back with the message when refused.
+        auto* again = new QTimer(dialog);
+        QObject::connect(again, &QTimer::timeout, dialog, [dialog, refusal, again] {
+            auto* message = child<QLabel>(dialog, "lblWrongPassword");
+            if (!dialog->isVisible() || !message->isVisible())
+                return;
+            again->stop();
+            *refusal = message->text();
+            child<QPushButton>(dialog, "CancelBtn")->click();
+        });
+        again->start(5);
+    }
+    child<QPushButton>(dialog, pressOk ? "OKBtn" : "CancelBtn")->click();
+}
+
+// Answers the next password dialog with typed, then OK or Cancel (see pressPasswordButton).
+inline void answerPassword(const QString& typed, bool pressOk = true, QString* refusal = nullptr)
+{
+    whenShown<PasswordDialog>([typed, pressOk, refusal](PasswordDialog* dialog) {
         QTest::keyClicks(child<QLineEdit>(dialog, "Password"), typed);
-        child<QPushButton>(dialog, pressOk ? "OKBtn" : "CancelBtn")->click();
+        pressPasswordButton(dialog, pressOk, refusal);
     });
 }
 

@@ -229,7 +229,7 @@ void TestMainWindow::clearOutputs()
     window_->cellTextChanged(snMainData, 1, 1, QStringLiteral("Shaft"));
     auto* console = child<QPlainTextEdit>(window_.get(), "mConsole");
     QTRY_COMPARE(console->toPlainText(),
-                 QStringLiteral("first line\nsecond line\ndata string: \u2401FF\u240218\u2403\u2409\u240D"));
+                 QStringLiteral("first line\nsecond line\ndata string: <SOH>FF<STX>18<ETX><HT><CR>"));
 
     child<QPushButton>(window_.get(), "btnPulisci")->click();
     QCOMPARE(console->toPlainText(), QString());
@@ -244,11 +244,13 @@ void TestMainWindow::expertMode_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("pressOk");
     QTest::addColumn<bool>("unlocked");
-    QTest::newRow("right password") << kPassword << true << true;
-    QTest::newRow("one letter in the other case") << QStringLiteral("Abcdef1234xyz") << true << false;
-    QTest::newRow("trailing blank") << kPassword + QLatin1Char(' ') << true << false;
-    QTest::newRow("empty") << QString() << true << false;
-    QTest::newRow("cancelled after the right password") << kPassword << false << false;
+    QTest::addColumn<QString>("message");
+    const QString wrong = QStringLiteral("Wrong password: expert mode is not enabled.");
+    QTest::newRow("right password") << kPassword << true << true << QString();
+    QTest::newRow("one letter in the other case") << QStringLiteral("Abcdef1234xyz") << true << false << wrong;
+    QTest::newRow("trailing blank") << kPassword + QLatin1Char(' ') << true << false << wrong;
+    QTest::newRow("empty") << QString() << true << false << wrong;
+    QTest::newRow("cancelled after the right password") << kPassword << false << false << QString();
 }
 
 void TestMainWindow::expertMode()
@@ -256,24 +258,33 @@ void TestMainWindow::expertMode()
     QFETCH(QString, typed);
     QFETCH(bool, pressOk);
     QFETCH(bool, unlocked);
+    QFETCH(QString, message);
     window_->setControlEnabled(Control::ExpertButton, true);
     QString title;
+    bool titleFits = false;
+    QString refusal;
     bool startedEmpty = false;
     bool passwordHasFocus = false;
     bool masked = false;
     whenShown<PasswordDialog>([&](PasswordDialog* dialog) {
         title = dialog->windowTitle();
+        // The frame shows the title whole: bold, beside an icon and three frame buttons.
+        QFont bold = dialog->font();
+        bold.setBold(true);
+        titleFits = dialog->width() >= QFontMetrics(bold).horizontalAdvance(title) + 120;
         auto* edit = child<QLineEdit>(dialog, "Password");
         startedEmpty = edit->text().isEmpty();
         passwordHasFocus = dialog->focusWidget() == edit;
         masked = edit->echoMode() == QLineEdit::Password && child<QLabel>(dialog, "Label1")->text() == "Enter password:" &&
                  child<QPushButton>(dialog, "OKBtn")->isDefault();
         QTest::keyClicks(edit, typed);
-        child<QPushButton>(dialog, pressOk ? "OKBtn" : "CancelBtn")->click();
+        pressPasswordButton(dialog, pressOk, &refusal);
     });
     child<QPushButton>(window_.get(), "btnEnableExpert")->click();
 
     QCOMPARE(title, QStringLiteral("Enter Expert Mode Password"));
+    QVERIFY(titleFits);
+    QCOMPARE(refusal, message);
     QVERIFY(startedEmpty);
     QVERIFY(passwordHasFocus);
     QVERIFY(masked);
@@ -292,8 +303,10 @@ void TestMainWindow::wrongPasswordAfterExpertModeKeepsTabsAndWrites()
 {
     unlockExpertMode();
     window_->setControlEnabled(Control::ExpertButton, true);
-    answerPassword(QStringLiteral("wrong"));
+    QString refusal;
+    answerPassword(QStringLiteral("wrong"), true, &refusal);
     child<QPushButton>(window_.get(), "btnEnableExpert")->click();
+    QVERIFY(!refusal.isEmpty());
     QVERIFY(!window_->expertMode());
     QCOMPARE(panelText(window_.get(), 1), QStringLiteral("USER MODE"));
     QVERIFY(child<QTabWidget>(window_.get(), "jvpcGridHost")->isTabVisible(snPartList));
@@ -387,7 +400,8 @@ void TestMainWindow::leavingTheEditor()
     child(window_.get(), "cbComPort")->setFocus();
     QCOMPARE(panelText(window_.get(), 3), QStringLiteral("Value out of range (inserted: 256, range: [0,255])"));
     QCOMPARE(cell(snMainData, 4, 1), QString());
-    // A click on another cell ends editing without a test: the typed text stays.
+    // A click on another cell ends editing: the typed text stays, and a text its check refuses
+    // is marked refused, with the reason in panel 3.
     window_->setStatusText(spOutcome, QString());
     doubleClickCell(grid, 4, 1);
     QTest::keyClicks(grid->cellEditor(), QStringLiteral("999"));
@@ -395,7 +409,8 @@ void TestMainWindow::leavingTheEditor()
     QVERIFY(!grid->editorOpen());
     QVERIFY(!grid->editingAllowed());
     QCOMPARE(cell(snMainData, 4, 1), QStringLiteral("999"));
-    QCOMPARE(panelText(window_.get(), 3), QString());
+    QCOMPARE(window_->dashboard().grid(snMainData).origin(4), ValueOrigin::Refused);
+    QCOMPARE(panelText(window_.get(), 3), QStringLiteral("Value out of range (inserted: 999, range: [0,255])"));
 }
 
 void TestMainWindow::clearCommands_data()
@@ -467,7 +482,7 @@ void TestMainWindow::importAndExport()
     answerBox(QMessageBox::Ok, &confirmation);
     child<QPushButton>(window_.get(), "btnXMLRead")->click();
     QCOMPARE(title, QStringLiteral("Open XML file..."));
-    QCOMPARE(filters, QStringList{QStringLiteral("XML file (*.xml) (*.xml)")});
+    QCOMPARE(filters, QStringList{QStringLiteral("XML file (*.xml)")});
     QCOMPARE(confirmation.title, QStringLiteral("XML import confirmation"));
     QVERIFY(confirmation.text.startsWith(QStringLiteral("Do you want to import the file \"fixture.xml\" ?")));
     QCOMPARE(cell(snMainData, 1, 1), QStringLiteral("Shaft GX"));
@@ -483,7 +498,7 @@ void TestMainWindow::importAndExport()
     answerFileDialog(folder.filePath(QStringLiteral("saved")), &title, &filters);
     child<QPushButton>(window_.get(), "btnXMLWrite")->click();
     QCOMPARE(title, QStringLiteral("Save XML file..."));
-    QCOMPARE(filters, QStringList{QStringLiteral("XML file (*.xml) (*.xml)")});
+    QCOMPARE(filters, QStringList{QStringLiteral("XML file (*.xml)")});
     QCOMPARE(panelText(window_.get(), 3), QStringLiteral("FILE \"saved.xml\" EXPORTED"));
     QFile saved(folder.filePath(QStringLiteral("saved.xml")));
     QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -514,7 +529,8 @@ void TestMainWindow::readFailedMark()
     auto* grid = window_->grid(snMainData);
     const QModelIndex value = grid->model()->index(3, 1);
     QVERIFY(value.data(Qt::BackgroundRole).canConvert<QBrush>());
-    QCOMPARE(value.data(Qt::ToolTipRole).toString(), QStringLiteral("Could not be read from the tag: this value is unknown"));
+    QCOMPARE(toolTipLines(value.data(Qt::ToolTipRole)),
+             QStringList{QStringLiteral("Could not be read from the tag: this value is unknown")});
     QVERIFY(!grid->model()->index(2, 1).data(Qt::BackgroundRole).isValid());
 
     QTemporaryDir folder;
@@ -545,7 +561,8 @@ void TestMainWindow::readFailedMark()
     QCOMPARE(window_->dashboard().grid(snMainData).origin(4), origin);
     const bool marked = origin == ValueOrigin::ReadFailed;
     QCOMPARE(value.data(Qt::BackgroundRole).isValid(), marked);
-    QCOMPARE(value.data(Qt::ToolTipRole).toString() == QStringLiteral("Could not be read from the tag: this value is unknown"),
+    QCOMPARE(toolTipLines(value.data(Qt::ToolTipRole)).contains(
+                 QStringLiteral("Could not be read from the tag: this value is unknown")),
              marked);
 }
 

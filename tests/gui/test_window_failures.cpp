@@ -83,7 +83,7 @@ void TestWindowFailures::failedReadIsSummarisedAndMarked()
     // The row whose read failed is marked; the others are not.
     QCOMPARE(origin(snMainData, 1), ValueOrigin::ReadFailed);
     QVERIFY(cellData(snMainData, 1, 1, Qt::BackgroundRole).canConvert<QBrush>());
-    QCOMPARE(cellData(snMainData, 1, 1, Qt::ToolTipRole).toString(), kUnknownValueTip);
+    QCOMPARE(toolTipLines(cellData(snMainData, 1, 1, Qt::ToolTipRole)), QStringList{kUnknownValueTip});
     QVERIFY(!cellData(snMainData, 2, 1, Qt::BackgroundRole).isValid());
 
     // An edit gives the row a value the operator knows: the mark goes.
@@ -94,7 +94,7 @@ void TestWindowFailures::failedReadIsSummarisedAndMarked()
     QTest::keyClick(grid->cellEditor(), Qt::Key_Return);
     QCOMPARE(origin(snMainData, 1), ValueOrigin::Edited);
     QVERIFY(!cellData(snMainData, 1, 1, Qt::BackgroundRole).isValid());
-    QCOMPARE(cellData(snMainData, 1, 1, Qt::ToolTipRole).toString(), QStringLiteral("Shaft"));
+    QCOMPARE(toolTipLines(cellData(snMainData, 1, 1, Qt::ToolTipRole)).value(0), QStringLiteral("Shaft"));
 }
 
 void TestWindowFailures::repeatedMessageShowsOneBox()
@@ -117,7 +117,7 @@ void TestWindowFailures::repeatedMessageShowsOneBox()
     QCOMPARE(origin(snPartList, 38), ValueOrigin::Read);
     QCOMPARE(origin(snPartList, 39), ValueOrigin::ReadFailed);
     QCOMPARE(origin(snPartList, 40), ValueOrigin::ReadFailed);
-    QCOMPARE(cellData(snPartList, 40, 3, Qt::ToolTipRole).toString(), kUnknownValueTip);
+    QCOMPARE(toolTipLines(cellData(snPartList, 40, 3, Qt::ToolTipRole)), QStringList{kUnknownValueTip});
 
     // The next command shows its boxes again.
     boxes.seen.clear();

@@ -21,7 +21,8 @@ TEST_P(CounterReset, WritesOnlyAfterTheOperatorsOk)
     EXPECT_EQ(op.confirmations[0].icon, MessageIcon::Warning);
     EXPECT_EQ(op.confirmations[0].title, QStringLiteral("COUNTER reset confirmation"));
     EXPECT_EQ(op.confirmations[0].text,
-              QStringLiteral("Parameter of type COUNTER can only be set to ZERO\r\nDo you want to reset the parameter ?"));
+              QStringLiteral("Parameter of type COUNTER can only be set to ZERO\r\nDo you want to reset the parameter ?\r\n"
+                             "CL (Working cycles)"));
     EXPECT_EQ(op.consoleText().contains(QStringLiteral("E000")), confirmed);
     EXPECT_EQ(op.console.contains(QStringLiteral("Parameter CL = 0")), confirmed);
     EXPECT_EQ(op.outcomeHistory.contains(QStringLiteral("Writing CL = 0")), confirmed);

@@ -55,6 +55,17 @@ TEST_F(Exchange, SilentQueryIsNotTraced)
     EXPECT_TRUE(op.console.isEmpty());
 }
 
+// Every traced exchange tells how long its answer took, also when none came; a silent one
+// does not.
+TEST_F(Exchange, TracedExchangesReportTheirTime)
+{
+    startReader({"silence:2"});
+    link.transact(frames::tagPresence, {AnswerShape::Presence}, kExchangeWaitMs);
+    link.transact(frames::tagPresence, {AnswerShape::Presence}, kExchangeWaitMs);
+    link.transact(frames::baudRateQuery, {AnswerShape::BaudDigit}, kExchangeWaitMs, Reporting::Silent);
+    EXPECT_EQ(op.exchangesAnswered, (QList<bool>{true, false}));
+}
+
 TEST_F(Exchange, BytesAfterTheCrWaitForTheNextRead)
 {
     startReader();

@@ -13,6 +13,11 @@ void RecordingOperator::clearConsole()
     ++consoleClears;
 }
 
+void RecordingOperator::exchangeTimed(qint64, bool answered)
+{
+    exchangesAnswered.append(answered);
+}
+
 void RecordingOperator::setStatusText(int panel, const QString& text)
 {
     statusTexts[panel] = text;
@@ -77,6 +82,7 @@ void RecordingOperator::clear()
 {
     console.clear();
     consoleClears = 0;
+    exchangesAnswered.clear();
     statusTexts.clear();
     outcomeHistory.clear();
     progress.clear();

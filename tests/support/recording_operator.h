@@ -33,6 +33,7 @@ public:
 
     void appendConsole(const QString& line) override;
     void clearConsole() override;
+    void exchangeTimed(qint64 elapsedMs, bool answered) override;
     void setStatusText(int panel, const QString& text) override;
     void setProgress(int position) override;
     void showMessage(MessageIcon icon, const QString& title, const QString& text) override;
@@ -56,6 +57,8 @@ public:
 
     QStringList console;
     int consoleClears = 0;
+    // For each timed exchange, whether an answer came.
+    QList<bool> exchangesAnswered;
     QMap<int, QString> statusTexts;
     QStringList outcomeHistory;
     QList<int> progress;

@@ -1,0 +1,35 @@
+#include "app/file_dialogs.h"
+
+#include "operations/settings.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace korvane {
+
+namespace {
+const char* const kLastFolderKey = "lastFileFolder";
+} // namespace
+
+QString chooseFile(QWidget* parent, const FileDialogSetup& setup)
+{
+    const QString lastFolder = openToolSettings().value(kLastFolderKey).toString();
+    QFileDialog dialog(parent, setup.title, QDir(lastFolder).exists() ? lastFolder : QString(), setup.filter);
+    dialog.setObjectName(setup.objectName);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (setup.save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(setup.suffix);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !setup.askBeforeReplacing);
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const QString path = dialog.selectedFiles().front();
+    openToolSettings().setValue(kLastFolderKey, QFileInfo(path).absolutePath());
+    return path;
+}
+
+} // namespace korvane
