@@ -206,7 +206,7 @@ int main(int argc, char* argv[])
 
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
-    if (!setExpertPassword(kPassword))
+    if (ExpertLock().setPassword({}, kPassword.toUtf8()) != PasswordOutcome::Accepted)
         qFatal("the expert password could not be stored");
     SimulatorProcess reader(QCoreApplication::applicationDirPath() + QStringLiteral("/korvane-reader-sim"));
     if (!reader.start({"--demo", "--profile", "fram", "--wire", "--fault", parser.value("fault")}))

@@ -91,15 +91,18 @@ GridButtonBar::GridButtonBar(QWidget* parent) : QFrame(parent)
     readParameter = addSpeedButton(QStringLiteral("jvsbReadParameter"), QStringLiteral("Read Parameter"));
     readSection = addSpeedButton(QStringLiteral("jvsbReadSection"), QStringLiteral("Read Section"));
     readAllSections = addSpeedButton(QStringLiteral("jvsbReadAllSections"), QStringLiteral("Read ALL Sections"));
-    layout->addSpacing(8);
+    layout->addStretch(1);
+    // The two options share one column so that the bar stays narrow.
+    auto* options = new QVBoxLayout;
+    options->setSpacing(0);
     blockReads = new QCheckBox(QStringLiteral("read in blocks"), this);
     blockReads->setObjectName(QStringLiteral("chkBlockReads"));
     blockReads->setToolTip(QStringLiteral("Read Section and Read ALL Sections read the tag in blocks of up to 64 bytes"));
-    layout->addWidget(blockReads);
-    layout->addStretch(1);
+    options->addWidget(blockReads);
     verifyAfterWrite = new QCheckBox(QStringLiteral("verify after write"), this);
     verifyAfterWrite->setObjectName(QStringLiteral("chkVerifyAfterWrite"));
-    layout->addWidget(verifyAfterWrite);
+    options->addWidget(verifyAfterWrite);
+    layout->addLayout(options);
     layout->addSpacing(8);
     writeParameter = addSpeedButton(QStringLiteral("jvsbWriteParameter"), QStringLiteral("Write Parameter"));
     writeSection = addSpeedButton(QStringLiteral("jvsbWriteSection"), QStringLiteral("Write Section"));

@@ -43,8 +43,8 @@ private:
     QPushButton* addButton(const QString& name, const QString& caption);
 };
 
-// pGridButtons: the three read buttons and the "read in blocks" check box on the left, the
-// write buttons on the right, and between them the "verify after write" check box.
+// pGridButtons: the three read buttons on the left, the write buttons on the right, and
+// between them the "read in blocks" and "verify after write" check boxes.
 class GridButtonBar : public QFrame {
     Q_OBJECT
 public:

@@ -82,7 +82,7 @@ void TestWindowDetails::initTestCase()
 {
     QVERIFY(config_.isValid() && files_.isValid());
     qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-    QVERIFY(setExpertPassword(kPassword));
+    QVERIFY(ExpertLock().setPassword({}, kPassword.toUtf8()) == PasswordOutcome::Accepted);
 }
 
 void TestWindowDetails::init()
