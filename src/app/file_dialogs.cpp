@@ -8,13 +8,9 @@
 
 namespace korvane {
 
-namespace {
-const char* const kLastFolderKey = "lastFileFolder";
-} // namespace
-
 QString chooseFile(QWidget* parent, const FileDialogSetup& setup)
 {
-    const QString lastFolder = openToolSettings().value(kLastFolderKey).toString();
+    const QString lastFolder = lastFileFolderSetting();
     QFileDialog dialog(parent, setup.title, QDir(lastFolder).exists() ? lastFolder : QString(), setup.filter);
     dialog.setObjectName(setup.objectName);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -28,7 +24,7 @@ QString chooseFile(QWidget* parent, const FileDialogSetup& setup)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     const QString path = dialog.selectedFiles().front();
-    openToolSettings().setValue(kLastFolderKey, QFileInfo(path).absolutePath());
+    setLastFileFolderSetting(QFileInfo(path).absolutePath());
     return path;
 }
 

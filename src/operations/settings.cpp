@@ -106,8 +106,10 @@ ReadMode readModeSetting()
 
 void setReadModeSetting(ReadMode mode)
 {
-    openToolSettings().setValue(settings_keys::readMode, mode == ReadMode::Blocks ? QStringLiteral("blocks")
-                                                                                  : QStringLiteral("perParameter"));
+    QSettings settings = openToolSettings();
+    settings.setValue(settings_keys::readMode,
+                      mode == ReadMode::Blocks ? QStringLiteral("blocks") : QStringLiteral("perParameter"));
+    saveToolSettings(settings);
 }
 
 bool isValidResyncQuietMs(int ms)
@@ -131,6 +133,18 @@ void setLastPortSetting(const QString& portName)
 {
     QSettings settings = openToolSettings();
     settings.setValue(settings_keys::lastPort, portName);
+    saveToolSettings(settings);
+}
+
+QString lastFileFolderSetting()
+{
+    return openToolSettings().value(settings_keys::lastFileFolder).toString();
+}
+
+void setLastFileFolderSetting(const QString& folder)
+{
+    QSettings settings = openToolSettings();
+    settings.setValue(settings_keys::lastFileFolder, folder);
     saveToolSettings(settings);
 }
 

@@ -17,6 +17,7 @@ inline constexpr const char* readerPacing = "readerPacing";
 inline constexpr const char* lastPort = "lastPort";
 inline constexpr const char* resyncQuietMs = "resyncQuietMs";
 inline constexpr const char* readMode = "readMode";
+inline constexpr const char* lastFileFolder = "lastFileFolder";
 } // namespace settings_keys
 
 // The settings store of the tool (returned by value: guaranteed elision, no copy). It holds the
@@ -48,5 +49,9 @@ int resyncQuietMsSetting();
 
 QString lastPortSetting();
 void setLastPortSetting(const QString& portName);
+
+// The folder of the last file the operator chose in a file dialog.
+QString lastFileFolderSetting();
+void setLastFileFolderSetting(const QString& folder);
 
 } // namespace korvane
