@@ -63,8 +63,12 @@ int ReaderLink::writeWaitMs(int fixedWaitMs) const
 
 QByteArray ReaderLink::exchange(const QByteArray& frame, int waitMs)
 {
-    resynchronise();
-    // Whatever came since the last exchange answers no request of ours.
+    // Bytes that came since the last exchange answer no request of ours: an earlier answer
+    // came late, so the line is out of step until it has been quiet again.
+    const QByteArray stale = serial_.read(kMaxAnswerLength, 0, false);
+    if (!stale.isEmpty())
+        markUnsynchronised();
+    resynchronise(stale);
     serial_.discardInput();
     QElapsedTimer answered;
     answered.start();
@@ -72,9 +76,12 @@ QByteArray ReaderLink::exchange(const QByteArray& frame, int waitMs)
     QByteArray answer;
     if (pacing_ == ReaderPacing::ReaderPaced) {
         answer = serial_.read(kMaxAnswerLength, waitMs, true);
-        // Bytes already behind the CR make a second answer in the same exchange.
+        // Bytes already behind the CR make a second answer in the same exchange. Shortly after
+        // a resynchronisation an answer later still may come with this request's own: the
+        // exchange then listens for its whole wait, so that the pair shows as two answers.
+        const int listenMs = lineSuspect_.hasExpired() ? 0 : std::max<int>(waitMs - int(answered.elapsed()), 0);
         if (answer.endsWith('\r'))
-            answer += serial_.read(int(kMaxAnswerLength - answer.size()), 0, false);
+            answer += serial_.read(int(kMaxAnswerLength - answer.size()), listenMs, false);
     } else {
         QThread::msleep(static_cast<unsigned long>(std::max(waitMs, 0)));
         answer = serial_.read(kMaxAnswerLength, 0, false);
@@ -91,12 +98,12 @@ void ReaderLink::markUnsynchronised()
 }
 
 // Waits until nothing has arrived for the quiet time, counted from the failed exchange, and
-// drops what came: a late answer then can never pass for the next request's.
-void ReaderLink::resynchronise()
+// drops what came (and the stale bytes found before): a late answer then can never pass for
+// the next request's. For one more quiet time the line stays suspect.
+void ReaderLink::resynchronise(QByteArray dropped)
 {
     if (!unsynchronised_)
         return;
-    QByteArray dropped;
     QDeadlineTimer quiet(std::max<qint64>(resyncQuietMs_ - sinceFailure_.elapsed(), 0));
     const QDeadlineTimer limit(qint64(resyncQuietMs_) * kResyncLimitFactor);
     while (!quiet.hasExpired() && !limit.hasExpired() && !cancelled_) {
@@ -109,6 +116,7 @@ void ReaderLink::resynchronise()
     unsynchronised_ = cancelled_ || limit.hasExpired();
     if (unsynchronised_)
         sinceFailure_.start();
+    lineSuspect_.setRemainingTime(resyncQuietMs_);
     if (!dropped.isEmpty())
         op_.appendConsole(QStringLiteral("LATE DATA DISCARDED: ") + hexDump(dropped));
 }

@@ -5,6 +5,7 @@
 #include "reader/operator.h"
 #include "reader/serial_link.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <atomic>
 
@@ -78,7 +79,7 @@ public:
 private:
     // Writes the request and returns what arrived for it (nothing is classified here).
     QByteArray exchange(const QByteArray& frame, int waitMs);
-    void resynchronise();
+    void resynchronise(QByteArray dropped);
     void markUnsynchronised();
 
     SerialLink& serial_;
@@ -88,6 +89,8 @@ private:
     std::atomic<bool> cancelled_{false};
     bool unsynchronised_ = false;
     QElapsedTimer sinceFailure_;
+    // Until then an exchange listens for its whole wait (expired: not suspect).
+    QDeadlineTimer lineSuspect_;
     // From writing the last request to having its answer.
     qint64 lastExchangeMs_ = 0;
 };
