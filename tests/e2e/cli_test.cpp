@@ -262,9 +262,10 @@ class CliFailedRead : public CliFaults, public ::testing::WithParamInterface<Rea
 
 TEST_P(CliFailedRead, NamesTheFailedValuesAndShowsNoValueForThem)
 {
-    // Requests 9 and 18 read DV and DC (before them: the baud-rate query, the identification,
-    // the open bracket, N and DU's two chunks); their answers never come.
-    ASSERT_NO_FATAL_FAILURE(startFaulty({"--fault", "silence:9"}));
+    // Requests 10 and 20 read DV and Link's first chunk (before DV: the baud-rate query, the
+    // identification, the open bracket, the tag's presence, N and DU's two chunks); their
+    // answers never come.
+    ASSERT_NO_FATAL_FAILURE(startFaulty({"--fault", "silence:10"}));
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("dashboard.xml"));
     {
@@ -280,19 +281,19 @@ TEST_P(CliFailedRead, NamesTheFailedValuesAndShowsNoValueForThem)
 
     const CliRun result = run(onFaulty(args));
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(result.err.contains(QStringLiteral("korvane-rfid-cli: error: 2 values could not be read: DV, DC\n")))
+    EXPECT_TRUE(result.err.contains(QStringLiteral("korvane-rfid-cli: error: 2 values could not be read: DV, Link\n")))
         << result.err.toStdString();
     if (GetParam() == ReadForm::Json) {
         const QJsonObject root = QJsonDocument::fromJson(result.out.toUtf8()).object();
-        EXPECT_EQ(root.value("failed").toArray(), (QJsonArray{"DV", "DC"}));
+        EXPECT_EQ(root.value("failed").toArray(), (QJsonArray{"DV", "Link"}));
         const QJsonObject values = root.value("values").toObject();
         EXPECT_EQ(values.value("N").toString(), QStringLiteral("Gearbox housing GX40"));
         EXPECT_EQ(values.size(), 11);
-        EXPECT_FALSE(values.contains("DV") || values.contains("DC"));
+        EXPECT_FALSE(values.contains("DV") || values.contains("Link"));
     } else {
         EXPECT_TRUE(result.out.startsWith(QStringLiteral("N\tGearbox housing GX40\n"))) << result.out.toStdString();
         EXPECT_EQ(result.out.count(QLatin1Char('\n')), 11);
-        EXPECT_FALSE(result.out.contains(QStringLiteral("\nDV\t")) || result.out.contains(QStringLiteral("\nDC\t")));
+        EXPECT_FALSE(result.out.contains(QStringLiteral("\nDV\t")) || result.out.contains(QStringLiteral("\nLink\t")));
     }
     QFile kept(path);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -321,8 +322,9 @@ INSTANTIATE_TEST_SUITE_P(Forms, CliFailedRead, ::testing::Values(ReadForm::Lines
 TEST_F(CliFaults, JsonPartListKeepsEveryEntryInPlaceAndNoneForAFailedOne)
 {
     ASSERT_NO_FATAL_FAILURE(storePassword());
-    // The tag leaves after request 8: D1 to D3 (requests 6 to 8) are read, every later entry fails.
-    ASSERT_NO_FATAL_FAILURE(startFaulty({"--fault", "tag-leaves:8"}));
+    // The tag leaves after request 9: D1 to D3 (requests 7 to 9, after the tag's presence) are
+    // read, every later entry fails.
+    ASSERT_NO_FATAL_FAILURE(startFaulty({"--fault", "tag-leaves:9"}));
     const CliRun result = run(onFaulty({"read", "--section", "parts", "--json", "--expert", "--password-stdin"}),
                               kCliPassword.toUtf8() + "\n");
     EXPECT_EQ(result.exitCode, 1);
