@@ -372,19 +372,21 @@ TEST_P(CliFailedWrite, NamesWhatWasNotWrittenAndSaysNoDone)
             << line.toStdString() << "\n" << result.err.toStdString();
 }
 
-// Requests 6 to 11 write N, DU (two chunks) and Link (three chunks); with the file, requests 22
-// to 30 write MASS PROPERTIES, Gx at 25.
+// After the tag's presence (request 6) and six block reads for the backup, requests 13 to 18
+// write N, DU (two chunks) and Link (three chunks). With the file, MAIN DATA is written first
+// (with its backup); MASS PROPERTIES follows with its presence, one block read for its backup,
+// and Gx at request 38.
 const QStringList kThreeValues{"--set", "N=Shaft-1", "--set", "DU=Long", "--set", "Link=" + QString(150, QLatin1Char('L'))};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliFailedWrite,
     ::testing::Values(
-        FailedWriteCase{"LinkUnacknowledged", "silence:10", kThreeValues,
+        FailedWriteCase{"LinkUnacknowledged", "silence:17", kThreeValues,
                         {"1 value may be incomplete on the tag: Link", "Link may be incomplete on the tag"}},
-        FailedWriteCase{"TagLeaves", "tag-leaves:7", kThreeValues,
+        FailedWriteCase{"TagLeaves", "tag-leaves:14", kThreeValues,
                         {"1 value was not written: Link", "1 value may be incomplete on the tag: DU",
                          "DU may be incomplete on the tag"}},
-        FailedWriteCase{"SecondSectionOfAFile", "silence:25", {"--input", "FILE", "--section", "main", "--section", "mass"},
+        FailedWriteCase{"SecondSectionOfAFile", "silence:38", {"--input", "FILE", "--section", "main", "--section", "mass"},
                         {"1 value may be incomplete on the tag: Gx", "Gx may be incomplete on the tag"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

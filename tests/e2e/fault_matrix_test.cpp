@@ -474,14 +474,15 @@ using CounterReset = ReaderFixture;
 // one the reader refused did not happen.
 TEST_F(CounterReset, UnacknowledgedIsNamedIncomplete)
 {
-    // Request 3, after the baud-rate query and the open bracket, is the reset of CL.
+    // Request 5, after the baud-rate query, the open bracket, the tag's presence and the read
+    // of CL for the backup, is the reset of CL.
     const struct {
         const char* fault;
         ValueOutcome outcome;
         const char* status;
     } cases[] = {
-        {"silence:3", ValueOutcome::MayBeIncomplete, "1 value may be incomplete on the tag: CL"},
-        {"tag-leaves:2", ValueOutcome::NotWritten, "1 value was not written: CL"},
+        {"silence:5", ValueOutcome::MayBeIncomplete, "1 value may be incomplete on the tag: CL"},
+        {"tag-leaves:4", ValueOutcome::NotWritten, "1 value was not written: CL"},
     };
     for (const auto& c : cases) {
         ASSERT_NO_FATAL_FAILURE(startReader(demoTag(), {"--fault", c.fault}));
