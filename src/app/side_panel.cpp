@@ -46,6 +46,7 @@ SidePanel::SidePanel(QWidget* parent) : QFrame(parent)
     layout->addSpacing(18);
     xmlReadButton = addButton(QStringLiteral("btnXMLRead"), QStringLiteral("XML IMPORT"));
     xmlWriteButton = addButton(QStringLiteral("btnXMLWrite"), QStringLiteral("XML EXPORT"));
+    historyButton = addButton(QStringLiteral("btnHistory"), QStringLiteral("HISTORY"));
     layout->addStretch(1);
     clearParameterButton = addButton(QStringLiteral("btnClearParCont"), QStringLiteral("CLEAR PARAMETER CONTENT"));
     clearSectionButton = addButton(QStringLiteral("btnClearSectCont"), QStringLiteral("CLEAR SECTION CONTENT"));
@@ -74,9 +75,15 @@ GridButtonBar::GridButtonBar(QWidget* parent) : QFrame(parent)
     layout->addStretch(1);
     cancel = addSpeedButton(QStringLiteral("btnCancelCommand"), QStringLiteral("Cancel"));
     layout->addStretch(1);
+    auto* choices = new QVBoxLayout;
+    choices->setSpacing(0);
     verifyAfterWrite = new QCheckBox(QStringLiteral("verify after write"), this);
     verifyAfterWrite->setObjectName(QStringLiteral("chkVerifyAfterWrite"));
-    layout->addWidget(verifyAfterWrite);
+    choices->addWidget(verifyAfterWrite);
+    onlyChangedValues = new QCheckBox(QStringLiteral("only changed values"), this);
+    onlyChangedValues->setObjectName(QStringLiteral("chkOnlyChangedValues"));
+    choices->addWidget(onlyChangedValues);
+    layout->addLayout(choices);
     layout->addSpacing(8);
     writeParameter = addSpeedButton(QStringLiteral("jvsbWriteParameter"), QStringLiteral("Write Parameter"));
     writeSection = addSpeedButton(QStringLiteral("jvsbWriteSection"), QStringLiteral("Write Section"));

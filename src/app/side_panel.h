@@ -9,7 +9,7 @@ class QPushButton;
 namespace korvane {
 
 // jvpLateral: the logo, the port selector, the connection, tag and mode buttons, the XML
-// buttons and, at the bottom, the three clearing buttons.
+// buttons, the write history and, at the bottom, the three clearing buttons.
 class SidePanel : public QFrame {
     Q_OBJECT
 public:
@@ -21,6 +21,7 @@ public:
     QPushButton* expertButton;
     QPushButton* xmlReadButton;
     QPushButton* xmlWriteButton;
+    QPushButton* historyButton;
     QPushButton* clearParameterButton;
     QPushButton* clearSectionButton;
     QPushButton* clearFullButton;
@@ -30,7 +31,8 @@ private:
 };
 
 // pGridButtons: the three read buttons on the left, the write buttons on the right, and
-// between them Cancel for a running command and the "verify after write" check box.
+// between them Cancel for a running command and the "verify after write" and "only changed
+// values" check boxes.
 class GridButtonBar : public QFrame {
     Q_OBJECT
 public:
@@ -44,6 +46,7 @@ public:
     QPushButton* writeAllSections;
     QPushButton* cancel;
     QCheckBox* verifyAfterWrite;
+    QCheckBox* onlyChangedValues;
 
 private:
     QPushButton* addSpeedButton(const QString& name, const QString& caption);
