@@ -30,6 +30,23 @@ Dashboard expertDashboard()
     return dashboard;
 }
 
+// A write's requests as it sent them before it had its safety steps: without the presence
+// request and the reads for the backup that come before its first write.
+QByteArrayList withoutSafetySteps(const QByteArrayList& requests)
+{
+    QByteArrayList bare;
+    bool writing = false;
+    for (const QByteArray& request : requests) {
+        // SOH "FF" STX, then the command.
+        const QByteArray command = request.mid(4, 2);
+        writing = writing || command == "E3" || command == "E0";
+        if (!writing && (command == "18" || command == "E2" || command == "E1"))
+            continue;
+        bare.append(request);
+    }
+    return bare;
+}
+
 } // namespace
 
 QString commandName(BenchCommand command)
@@ -39,8 +56,10 @@ QString commandName(BenchCommand command)
         return QStringLiteral("identification");
     case BenchCommand::ReadAllSections:
         return QStringLiteral("Read ALL Sections");
-    case BenchCommand::WriteAllSections:
-        return QStringLiteral("Write ALL Sections");
+    case BenchCommand::WriteAllAfterRead:
+        return QStringLiteral("Write ALL Sections after Read ALL");
+    case BenchCommand::WriteAllUnread:
+        return QStringLiteral("Write ALL Sections, no earlier read");
     case BenchCommand::ReadPartList:
         return QStringLiteral("Read Section PART LIST");
     }
@@ -65,8 +84,8 @@ BenchSession::BenchSession(TimingProfile profile, const QString& profileName)
 
 Sample BenchSession::measure(BenchCommand command, ReaderPacing pacing)
 {
-    link_.setPacing(pacing);
     Dashboard dashboard = dashboardFor(command);
+    link_.setPacing(pacing);
     CommandContext ctx{link_, op_, dashboard, identity_};
     Sample sample;
     const double cpuStart = processCpuMs();
@@ -75,7 +94,10 @@ Sample BenchSession::measure(BenchCommand command, ReaderPacing pacing)
     sample.wallMs = elapsedMs(wallStart);
     sample.cpuMs = processCpuMs() - cpuStart;
     checkSucceeded(command, result);
-    sample.floor = commandFloor(recorder_.takeWritten(), profile_, &tag_);
+    const QByteArrayList requests = recorder_.takeWritten();
+    TagMemory before = tag_;
+    sample.floor = commandFloor(requests, profile_, &tag_);
+    sample.bareFloorMs = commandFloor(withoutSafetySteps(requests), profile_, &before).totalMs();
     return sample;
 }
 
@@ -86,7 +108,8 @@ CommandResult BenchSession::run(BenchCommand command, CommandContext& ctx)
         return identifyTag(ctx);
     case BenchCommand::ReadAllSections:
         return readAllSectionsCommand(ctx);
-    case BenchCommand::WriteAllSections:
+    case BenchCommand::WriteAllAfterRead:
+    case BenchCommand::WriteAllUnread:
         return writeAllSectionsCommand(ctx);
     case BenchCommand::ReadPartList:
         return readSectionCommand(ctx);
@@ -96,11 +119,21 @@ CommandResult BenchSession::run(BenchCommand command, CommandContext& ctx)
     return unknown;
 }
 
-Dashboard BenchSession::dashboardFor(BenchCommand command) const
+Dashboard BenchSession::dashboardFor(BenchCommand command)
 {
-    if (command == BenchCommand::WriteAllSections)
-        return demoDashboard_;
+    if (command == BenchCommand::WriteAllUnread) {
+        Dashboard typed = demoDashboard_;
+        typed.tagKnowledge = {};
+        return typed;
+    }
     Dashboard dashboard = expertDashboard();
+    if (command == BenchCommand::WriteAllAfterRead) {
+        link_.setPacing(ReaderPacing::ReaderPaced);
+        CommandContext ctx{link_, op_, dashboard, identity_};
+        checkSucceeded(BenchCommand::ReadAllSections, readAllSectionsCommand(ctx));
+        commandFloor(recorder_.takeWritten(), profile_, &tag_);
+        return dashboard;
+    }
     if (command == BenchCommand::ReadPartList)
         dashboard.activeSection = snPartList;
     return dashboard;

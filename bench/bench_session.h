@@ -12,9 +12,12 @@
 
 namespace korvane::bench {
 
-enum class BenchCommand { Identification, ReadAllSections, WriteAllSections, ReadPartList };
+// Write ALL runs right after a Read ALL of the same tag (its backup comes from that read) and
+// with values the tool has not read from the tag (it reads them for the backup first).
+enum class BenchCommand { Identification, ReadAllSections, WriteAllAfterRead, WriteAllUnread, ReadPartList };
 inline constexpr BenchCommand kBenchCommands[] = {BenchCommand::Identification, BenchCommand::ReadAllSections,
-                                                  BenchCommand::WriteAllSections, BenchCommand::ReadPartList};
+                                                  BenchCommand::WriteAllAfterRead, BenchCommand::WriteAllUnread,
+                                                  BenchCommand::ReadPartList};
 QString commandName(BenchCommand command);
 
 // One timed run of a command.
@@ -22,6 +25,9 @@ struct Sample {
     double wallMs = 0;
     double cpuMs = 0;
     CommandFloor floor;
+    // The floor of the command's requests without its safety steps (a write's presence request
+    // and its reads for the backup): what the command cost before them.
+    double bareFloorMs = 0;
 };
 
 // The bench could not run a command as the operator would: the reader did not start, the
@@ -44,7 +50,9 @@ public:
 
 private:
     static CommandResult run(BenchCommand command, CommandContext& ctx);
-    Dashboard dashboardFor(BenchCommand command) const;
+    // The dashboard the command starts from; for a Write ALL after Read ALL, the Read ALL runs
+    // here, untimed.
+    Dashboard dashboardFor(BenchCommand command);
     void checkSucceeded(BenchCommand command, const CommandResult& result);
 
     TimingProfile profile_;

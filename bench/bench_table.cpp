@@ -17,6 +17,14 @@ struct RatioGoal {
 // Fixed waits against reader pacing for Read ALL Sections.
 constexpr RatioGoal kFixedPerPacedGoals[] = {{"instant", 10.0}, {"fram", 4.0}};
 
+// What a write's presence request, backup and audit trail may add to its least time: little
+// right after a read of the same tag, more when it must read the tag first.
+struct SafetyGoal {
+    BenchCommand command;
+    double maximum;
+};
+constexpr SafetyGoal kSafetyGoals[] = {{BenchCommand::WriteAllAfterRead, 1.05}, {BenchCommand::WriteAllUnread, 1.6}};
+
 double medianOf(const std::vector<Sample>& samples, const std::function<double(const Sample&)>& field)
 {
     std::vector<double> values;
@@ -56,6 +64,20 @@ bool printRatioGoal(QTextStream& out, const TableRow& row)
     return true;
 }
 
+bool printSafetyGoal(QTextStream& out, const TableRow& row)
+{
+    for (const SafetyGoal& goal : kSafetyGoals) {
+        if (row.command != commandName(goal.command))
+            continue;
+        const bool met = row.floorPerBareFloor() <= goal.maximum;
+        out << QStringLiteral("- floor with safety steps / without <= %1 for %2 (%3): %4 (%5)\n")
+                   .arg(goal.maximum, 0, 'f', 2).arg(row.command, row.profile, verdict(met))
+                   .arg(row.floorPerBareFloor(), 0, 'f', 3);
+        return met;
+    }
+    return true;
+}
+
 } // namespace
 
 double median(std::vector<double> values)
@@ -74,6 +96,7 @@ TableRow summarize(const CommandRuns& runs)
     row.floorMs = medianOf(runs.paced, [](const Sample& s) { return s.floor.totalMs(); });
     row.fixedMs = medianOf(runs.fixed, [](const Sample& s) { return s.wallMs; });
     row.cpuMs = medianOf(runs.paced, [](const Sample& s) { return s.cpuMs; });
+    row.bareFloorMs = medianOf(runs.paced, [](const Sample& s) { return s.bareFloorMs; });
     return row;
 }
 
@@ -93,12 +116,29 @@ void printTable(QTextStream& out, const std::vector<TableRow>& rows)
     }
 }
 
+void printSafetyCost(QTextStream& out, const std::vector<TableRow>& rows)
+{
+    out << "| command | profile | floor (ms) | floor without safety steps (ms) | ratio |\n"
+        << "|---|---|---:|---:|---:|\n";
+    for (const TableRow& row : rows) {
+        if (std::none_of(std::begin(kSafetyGoals), std::end(kSafetyGoals),
+                         [&](const SafetyGoal& goal) { return row.command == commandName(goal.command); }))
+            continue;
+        out << QStringLiteral("| %1 | %2 | %3 | %4 | %5 |\n")
+                   .arg(row.command, row.profile)
+                   .arg(row.floorMs, 0, 'f', 1)
+                   .arg(row.bareFloorMs, 0, 'f', 1)
+                   .arg(row.floorPerBareFloor(), 0, 'f', 3);
+    }
+}
+
 bool printGoals(QTextStream& out, const std::vector<TableRow>& rows)
 {
     bool allMet = true;
     for (const TableRow& row : rows) {
         allMet = printRowGoals(out, row) && allMet;
         allMet = printRatioGoal(out, row) && allMet;
+        allMet = printSafetyGoal(out, row) && allMet;
     }
     return allMet;
 }

@@ -24,15 +24,20 @@ struct TableRow {
     double floorMs = 0;
     double fixedMs = 0;
     double cpuMs = 0;
+    double bareFloorMs = 0;
 
     double wallPerFloor() const { return wallMs / floorMs; }
     double fixedPerPaced() const { return fixedMs / wallMs; }
     double cpuPerWall() const { return cpuMs / wallMs; }
+    // What the safety steps add to the least time of the command.
+    double floorPerBareFloor() const { return floorMs / bareFloorMs; }
 };
 
 TableRow summarize(const CommandRuns& runs);
 // A Markdown table: command, profile, wall, floor, wall/floor, fixed-wait wall, fixed/paced, CPU/wall.
 void printTable(QTextStream& out, const std::vector<TableRow>& rows);
+// The writes' safety steps: floor with them, floor without them, and the ratio.
+void printSafetyCost(QTextStream& out, const std::vector<TableRow>& rows);
 // One line per goal with its verdict; false when a goal is missed.
 bool printGoals(QTextStream& out, const std::vector<TableRow>& rows);
 
