@@ -80,12 +80,16 @@ protected:
         dashboard.grid(sectionOf(index)).setOrigin(rowOf(index), ValueOrigin::Edited);
     }
 
-    // The demo tag's values on the dashboard as a file would put them: from no tag.
-    void typeDemoValues()
+    // A fresh dashboard with the demo tag's values, read from the demo tag on the reader, or as
+    // a file would put them: from no tag.
+    void showDemoValues(bool read)
     {
+        dashboard = makeDashboard();
+        dashboard.sectionVisible = {true, true, true, true};
         ASSERT_NO_FATAL_FAILURE(startReader(demoTag()));
         ASSERT_TRUE(readAllSectionsCommand(ctx()).succeeded());
-        dashboard.tagKnowledge = {};
+        if (!read)
+            dashboard.tagKnowledge = {};
         op.clear();
     }
 
@@ -154,12 +158,7 @@ TEST_F(TagSafety, AnotherTagIsWrittenOnlyWhenConfirmed)
     const QString massHex = bankHex(demoTag(), 1, 156, 2);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        dashboard = makeDashboard();
-        dashboard.sectionVisible = {true, true, true, true};
-        if (c.readFromDemo) {
-            ASSERT_NO_FATAL_FAILURE(startReader(demoTag()));
-            ASSERT_TRUE(readAllSectionsCommand(ctx()).succeeded());
-        }
+        ASSERT_NO_FATAL_FAILURE(showDemoValues(c.readFromDemo));
         setText(piM, QStringLiteral("12.34"));
         selectRow(snMainData, rowOf(piM));
         ASSERT_NO_FATAL_FAILURE(serve(otherTag()));
@@ -203,15 +202,7 @@ TEST_F(TagSafety, EveryWriteLeavesItsBackupAndAuditRecords)
     const QMap<QString, QString> edited = {{"M", "12.34"}, {"Jx", "1.5"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        dashboard = makeDashboard();
-        dashboard.sectionVisible = {true, true, true, true};
-        if (c.readFirst) {
-            ASSERT_NO_FATAL_FAILURE(startReader(demoTag()));
-            ASSERT_TRUE(readAllSectionsCommand(ctx()).succeeded());
-            op.clear();
-        } else {
-            ASSERT_NO_FATAL_FAILURE(typeDemoValues());
-        }
+        ASSERT_NO_FATAL_FAILURE(showDemoValues(c.readFirst));
         setText(piM, edited["M"]);
         setText(piJx, edited["Jx"]);
         selectRow(c.section, c.section == snMainData ? rowOf(piM) : 1);
@@ -251,7 +242,7 @@ TEST_F(TagSafety, EveryWriteLeavesItsBackupAndAuditRecords)
 // backup taken before the first frame brings the tag back.
 TEST_F(TagSafety, TagRemovedMidWriteLeavesABackupThatRestoresIt)
 {
-    ASSERT_NO_FATAL_FAILURE(typeDemoValues());
+    ASSERT_NO_FATAL_FAILURE(showDemoValues(false));
     const TagMemory before = spoilt(demoTag());
     // 3 requests before the write's own (baud-rate query, open bracket, presence), 26 reads
     // for the backup: the tag leaves after the eleventh write.
@@ -281,15 +272,7 @@ TEST_F(TagSafety, OnlyChangedValuesAreSent)
 {
     for (const bool readFirst : {true, false}) {
         SCOPED_TRACE(readFirst ? "after a read" : "typed values");
-        dashboard = makeDashboard();
-        dashboard.sectionVisible = {true, true, true, true};
-        if (readFirst) {
-            ASSERT_NO_FATAL_FAILURE(startReader(demoTag()));
-            ASSERT_TRUE(readAllSectionsCommand(ctx()).succeeded());
-            op.clear();
-        } else {
-            ASSERT_NO_FATAL_FAILURE(typeDemoValues());
-        }
+        ASSERT_NO_FATAL_FAILURE(showDemoValues(readFirst));
         setText(piM, QStringLiteral("12.34"));
         ctx().onlyChanged = true;
 
