@@ -27,6 +27,10 @@ const QString kWriteDone = QStringLiteral("DONE: a reading is recommended to che
 
 // The faults that leave nothing behind on the line need no long quiet before the next request.
 constexpr int kShortResyncQuietMs = 100;
+// A paced Write ALL reads the tag for its backup with a read's 300 ms wait: an answer held back
+// as long as a write's (1300 or 1600 ms) comes later after its failure than the default quiet
+// time. The quiet time must outlast it, as an operator sets it for such a reader (--resync-ms).
+constexpr int kLateWriteResyncQuietMs = 2000;
 
 struct FaultSpec {
     Fault fault;
@@ -274,6 +278,8 @@ protected:
         // A late answer is the one fault that needs the real quiet time before the next request.
         if (!late())
             ctx().link.setResyncQuietMs(kShortResyncQuietMs);
+        else if (requestWaitMs(c.command, c.pacing) == kPacedWriteWaitMs)
+            ctx().link.setResyncQuietMs(kLateWriteResyncQuietMs);
     }
 
     // The last frame the tool wrote, as its trace shows it.
