@@ -145,7 +145,8 @@ std::optional<ValueOutcome> outcomeOf(const CommandResult& result, const QString
 
 const char* outcomeName(std::optional<ValueOutcome> outcome)
 {
-    static const char* const names[] = {"Read", "ReadFailed", "Written", "NotWritten", "MayBeIncomplete", "Skipped"};
+    static const char* const names[] = {"Read", "ReadFailed", "Written", "NotWritten", "MayBeIncomplete", "Skipped",
+                                        "Unchanged"};
     return outcome ? names[int(*outcome)] : "not in the result";
 }
 
