@@ -30,6 +30,23 @@ Dashboard expertDashboard()
     return dashboard;
 }
 
+// A write's requests as it sent them before it had its safety steps: without the presence
+// request and the reads for the backup that come before its first write.
+QByteArrayList withoutSafetySteps(const QByteArrayList& requests)
+{
+    QByteArrayList bare;
+    bool writing = false;
+    for (const QByteArray& request : requests) {
+        // SOH "FF" STX, then the command.
+        const QByteArray command = request.mid(4, 2);
+        writing = writing || command == "E3" || command == "E0";
+        if (!writing && (command == "18" || command == "E2" || command == "E1"))
+            continue;
+        bare.append(request);
+    }
+    return bare;
+}
+
 } // namespace
 
 QString commandName(BenchCommand command)
@@ -41,8 +58,12 @@ QString commandName(BenchCommand command)
         return QStringLiteral("Read ALL Sections");
     case BenchCommand::ReadAllInBlocks:
         return QStringLiteral("Read ALL Sections in blocks");
-    case BenchCommand::WriteAllSections:
-        return QStringLiteral("Write ALL Sections");
+    case BenchCommand::WriteAllAfterRead:
+        return QStringLiteral("Write ALL Sections after Read ALL");
+    case BenchCommand::WriteAllUnread:
+        return QStringLiteral("Write ALL Sections, no earlier read");
+    case BenchCommand::WriteOneChanged:
+        return QStringLiteral("Write ALL Sections, one changed value");
     case BenchCommand::ReadPartList:
         return QStringLiteral("Read Section PART LIST");
     }
@@ -53,6 +74,8 @@ std::optional<BenchCommand> baselineOf(BenchCommand command)
 {
     if (command == BenchCommand::ReadAllInBlocks)
         return BenchCommand::ReadAllSections;
+    if (command == BenchCommand::WriteOneChanged)
+        return BenchCommand::WriteAllAfterRead;
     return std::nullopt;
 }
 
@@ -74,8 +97,8 @@ BenchSession::BenchSession(TimingProfile profile, const QString& profileName)
 
 Sample BenchSession::measure(BenchCommand command, ReaderPacing pacing)
 {
-    link_.setPacing(pacing);
     Dashboard dashboard = dashboardFor(command);
+    link_.setPacing(pacing);
     CommandContext ctx{link_, op_, dashboard, identity_};
     Sample sample;
     const double cpuStart = processCpuMs();
@@ -84,7 +107,10 @@ Sample BenchSession::measure(BenchCommand command, ReaderPacing pacing)
     sample.wallMs = elapsedMs(wallStart);
     sample.cpuMs = processCpuMs() - cpuStart;
     checkSucceeded(command, result);
-    sample.floor = commandFloor(recorder_.takeWritten(), profile_, &tag_);
+    const QByteArrayList requests = recorder_.takeWritten();
+    TagMemory before = tag_;
+    sample.floor = commandFloor(requests, profile_, &tag_);
+    sample.bareFloorMs = commandFloor(withoutSafetySteps(requests), profile_, &before).totalMs();
     return sample;
 }
 
@@ -98,7 +124,11 @@ CommandResult BenchSession::run(BenchCommand command, CommandContext& ctx)
     case BenchCommand::ReadAllInBlocks:
         ctx.readMode = ReadMode::Blocks;
         return readAllSectionsCommand(ctx);
-    case BenchCommand::WriteAllSections:
+    case BenchCommand::WriteOneChanged:
+        ctx.onlyChanged = true;
+        return writeAllSectionsCommand(ctx);
+    case BenchCommand::WriteAllAfterRead:
+    case BenchCommand::WriteAllUnread:
         return writeAllSectionsCommand(ctx);
     case BenchCommand::ReadPartList:
         return readSectionCommand(ctx);
@@ -108,11 +138,36 @@ CommandResult BenchSession::run(BenchCommand command, CommandContext& ctx)
     return unknown;
 }
 
-Dashboard BenchSession::dashboardFor(BenchCommand command) const
+namespace {
+
+// The operator edits the name: a text other than the one the tag holds.
+void changeName(Dashboard& dashboard)
 {
-    if (command == BenchCommand::WriteAllSections)
-        return demoDashboard_;
+    Grid& grid = dashboard.grid(snMainData);
+    const QString edited = grid.text(1, 1) == QLatin1String("Bench A") ? QStringLiteral("Bench B") : QStringLiteral("Bench A");
+    grid.setText(1, 1, edited);
+    grid.setOrigin(1, ValueOrigin::Edited);
+}
+
+} // namespace
+
+Dashboard BenchSession::dashboardFor(BenchCommand command)
+{
+    if (command == BenchCommand::WriteAllUnread) {
+        Dashboard typed = demoDashboard_;
+        typed.tagKnowledge = {};
+        return typed;
+    }
     Dashboard dashboard = expertDashboard();
+    if (command == BenchCommand::WriteAllAfterRead || command == BenchCommand::WriteOneChanged) {
+        link_.setPacing(ReaderPacing::ReaderPaced);
+        CommandContext ctx{link_, op_, dashboard, identity_};
+        checkSucceeded(BenchCommand::ReadAllSections, readAllSectionsCommand(ctx));
+        commandFloor(recorder_.takeWritten(), profile_, &tag_);
+        if (command == BenchCommand::WriteOneChanged)
+            changeName(dashboard);
+        return dashboard;
+    }
     if (command == BenchCommand::ReadPartList)
         dashboard.activeSection = snPartList;
     return dashboard;

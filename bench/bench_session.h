@@ -13,9 +13,21 @@
 
 namespace korvane::bench {
 
-enum class BenchCommand { Identification, ReadAllSections, ReadAllInBlocks, WriteAllSections, ReadPartList };
-inline constexpr BenchCommand kBenchCommands[] = {BenchCommand::Identification, BenchCommand::ReadAllSections,
-                                                  BenchCommand::ReadAllInBlocks, BenchCommand::WriteAllSections,
+// Write ALL runs right after a Read ALL of the same tag (its backup comes from that read) and
+// with values the tool has not read from the tag (it reads them for the backup first); the
+// write of one changed value runs after a Read ALL with "only changed values".
+enum class BenchCommand {
+    Identification,
+    ReadAllSections,
+    ReadAllInBlocks,
+    WriteAllAfterRead,
+    WriteAllUnread,
+    WriteOneChanged,
+    ReadPartList
+};
+inline constexpr BenchCommand kBenchCommands[] = {BenchCommand::Identification,    BenchCommand::ReadAllSections,
+                                                  BenchCommand::ReadAllInBlocks,   BenchCommand::WriteAllAfterRead,
+                                                  BenchCommand::WriteAllUnread,    BenchCommand::WriteOneChanged,
                                                   BenchCommand::ReadPartList};
 QString commandName(BenchCommand command);
 // The command that does the same work as it is done without the row's improvement (Read ALL
@@ -27,6 +39,9 @@ struct Sample {
     double wallMs = 0;
     double cpuMs = 0;
     CommandFloor floor;
+    // The floor of the command's requests without its safety steps (a write's presence request
+    // and its reads for the backup): what the command cost before them.
+    double bareFloorMs = 0;
 };
 
 // The bench could not run a command as the operator would: the reader did not start, the
@@ -49,7 +64,9 @@ public:
 
 private:
     static CommandResult run(BenchCommand command, CommandContext& ctx);
-    Dashboard dashboardFor(BenchCommand command) const;
+    // The dashboard the command starts from; for a Write ALL after Read ALL, the Read ALL runs
+    // here, untimed.
+    Dashboard dashboardFor(BenchCommand command);
     void checkSucceeded(BenchCommand command, const CommandResult& result);
 
     TimingProfile profile_;

@@ -24,6 +24,16 @@ struct BaselineGoal {
 };
 // Wall time against the floor of the baseline command.
 constexpr BaselineGoal kBaselineGoals[] = {{BenchCommand::ReadAllInBlocks, "fram", 0.7}};
+// Wall time of one command, in milliseconds.
+constexpr BaselineGoal kWallGoals[] = {{BenchCommand::WriteOneChanged, "fram", 1000}};
+
+// What a write's presence request, backup and audit trail may add to its least time: little
+// right after a read of the same tag, more when it must read the tag first.
+struct SafetyGoal {
+    BenchCommand command;
+    double maximum;
+};
+constexpr SafetyGoal kSafetyGoals[] = {{BenchCommand::WriteAllAfterRead, 1.05}, {BenchCommand::WriteAllUnread, 1.6}};
 
 double medianOf(const std::vector<Sample>& samples, const std::function<double(const Sample&)>& field)
 {
@@ -64,6 +74,20 @@ bool printBaselineGoal(QTextStream& out, const TableRow& row)
     return true;
 }
 
+bool printWallGoal(QTextStream& out, const TableRow& row)
+{
+    for (const BaselineGoal& goal : kWallGoals) {
+        if (row.command != commandName(goal.command) || row.profile != QLatin1String(goal.profile))
+            continue;
+        const bool met = row.wallMs < goal.maximum;
+        out << QStringLiteral("- wall < %1 ms for %2 (%3): %4 (%5 ms)\n")
+                   .arg(goal.maximum, 0, 'f', 0).arg(row.command, row.profile, verdict(met))
+                   .arg(row.wallMs, 0, 'f', 1);
+        return met;
+    }
+    return true;
+}
+
 // A table cell of a ratio or time that a row may lack.
 QString optionalCell(const std::optional<double>& value, int decimals)
 {
@@ -79,6 +103,20 @@ bool printRatioGoal(QTextStream& out, const TableRow& row)
         out << QStringLiteral("- fixed/paced >= %1 for %2 (%3): %4 (%5)\n")
                    .arg(goal.minimum, 0, 'f', 0).arg(row.command, row.profile, verdict(met))
                    .arg(row.fixedPerPaced(), 0, 'f', 2);
+        return met;
+    }
+    return true;
+}
+
+bool printSafetyGoal(QTextStream& out, const TableRow& row)
+{
+    for (const SafetyGoal& goal : kSafetyGoals) {
+        if (row.command != commandName(goal.command))
+            continue;
+        const bool met = row.floorPerBareFloor() <= goal.maximum;
+        out << QStringLiteral("- floor with safety steps / without <= %1 for %2 (%3): %4 (%5)\n")
+                   .arg(goal.maximum, 0, 'f', 2).arg(row.command, row.profile, verdict(met))
+                   .arg(row.floorPerBareFloor(), 0, 'f', 3);
         return met;
     }
     return true;
@@ -102,6 +140,7 @@ TableRow summarize(const CommandRuns& runs)
     row.floorMs = medianOf(runs.paced, [](const Sample& s) { return s.floor.totalMs(); });
     row.fixedMs = medianOf(runs.fixed, [](const Sample& s) { return s.wallMs; });
     row.cpuMs = medianOf(runs.paced, [](const Sample& s) { return s.cpuMs; });
+    row.bareFloorMs = medianOf(runs.paced, [](const Sample& s) { return s.bareFloorMs; });
     return row;
 }
 
@@ -142,6 +181,22 @@ void printTable(QTextStream& out, const std::vector<TableRow>& rows)
     }
 }
 
+void printSafetyCost(QTextStream& out, const std::vector<TableRow>& rows)
+{
+    out << "| command | profile | floor (ms) | floor without safety steps (ms) | ratio |\n"
+        << "|---|---|---:|---:|---:|\n";
+    for (const TableRow& row : rows) {
+        if (std::none_of(std::begin(kSafetyGoals), std::end(kSafetyGoals),
+                         [&](const SafetyGoal& goal) { return row.command == commandName(goal.command); }))
+            continue;
+        out << QStringLiteral("| %1 | %2 | %3 | %4 | %5 |\n")
+                   .arg(row.command, row.profile)
+                   .arg(row.floorMs, 0, 'f', 1)
+                   .arg(row.bareFloorMs, 0, 'f', 1)
+                   .arg(row.floorPerBareFloor(), 0, 'f', 3);
+    }
+}
+
 bool printGoals(QTextStream& out, const std::vector<TableRow>& rows)
 {
     bool allMet = true;
@@ -149,6 +204,8 @@ bool printGoals(QTextStream& out, const std::vector<TableRow>& rows)
         allMet = printRowGoals(out, row) && allMet;
         allMet = printRatioGoal(out, row) && allMet;
         allMet = printBaselineGoal(out, row) && allMet;
+        allMet = printSafetyGoal(out, row) && allMet;
+        allMet = printWallGoal(out, row) && allMet;
     }
     return allMet;
 }

@@ -28,11 +28,14 @@ struct TableRow {
     // The baseline command's row with the same profile, when the command has one.
     std::optional<double> baselineWallMs = std::nullopt;
     std::optional<double> baselineFloorMs = std::nullopt;
+    double bareFloorMs = 0;
 
     double wallPerFloor() const { return wallMs / floorMs; }
     double wallPerBaselineFloor() const { return wallMs / baselineFloorMs.value_or(0); }
     double fixedPerPaced() const { return fixedMs / wallMs; }
     double cpuPerWall() const { return cpuMs / wallMs; }
+    // What the safety steps add to the least time of the command.
+    double floorPerBareFloor() const { return floorMs / bareFloorMs; }
 };
 
 TableRow summarize(const CommandRuns& runs);
@@ -41,6 +44,8 @@ void addBaselines(std::vector<TableRow>& rows);
 // A Markdown table: command, profile, wall, floor, wall/floor, fixed-wait wall, fixed/paced,
 // baseline wall, wall/baseline floor, CPU/wall.
 void printTable(QTextStream& out, const std::vector<TableRow>& rows);
+// The writes' safety steps: floor with them, floor without them, and the ratio.
+void printSafetyCost(QTextStream& out, const std::vector<TableRow>& rows);
 // One line per goal with its verdict; false when a goal is missed.
 bool printGoals(QTextStream& out, const std::vector<TableRow>& rows);
 

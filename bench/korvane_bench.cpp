@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
 #include <optional>
@@ -122,6 +123,8 @@ int runBench(const BenchOptions& options)
     QTextStream out(stdout);
     out << "Medians of " << options.runs << " run(s), 115200-baud wire pacing:\n\n";
     printTable(out, rows);
+    out << "\nWhat a write's safety steps (presence request, reads for the backup) add to its floor:\n\n";
+    printSafetyCost(out, rows);
     out << "\nGoals:\n";
     bool met = printGoals(out, rows);
     if (!options.window.isEmpty())
@@ -134,6 +137,11 @@ int runBench(const BenchOptions& options)
 
 int main(int argc, char* argv[])
 {
+    // Every write keeps a backup and an audit record: the bench's go to a folder of its own.
+    QTemporaryDir dataHome;
+    if (!dataHome.isValid())
+        return kExitFailure;
+    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
     QCoreApplication app(argc, argv);
     QString error;
     const auto options = parseOptions(app, &error);

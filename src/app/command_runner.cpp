@@ -30,7 +30,7 @@ CommandRunner::~CommandRunner()
     shutdown();
 }
 
-bool CommandRunner::run(Command command, const Dashboard& dashboard, const TagIdentity& tag, bool verifyAfterWrite)
+bool CommandRunner::run(Command command, const Dashboard& dashboard, const TagIdentity& tag, WriteChoices choices)
 {
     if (closing_)
         return false;
@@ -38,14 +38,12 @@ bool CommandRunner::run(Command command, const Dashboard& dashboard, const TagId
         emit busyChanged(true);
     QMetaObject::invokeMethod(
         worker_,
-        [this, command = std::move(command), dashboard, tag, verifyAfterWrite] {
-            execute(command, dashboard, tag, verifyAfterWrite);
-        },
+        [this, command = std::move(command), dashboard, tag, choices] { execute(command, dashboard, tag, choices); },
         Qt::QueuedConnection);
     return true;
 }
 
-void CommandRunner::execute(const Command& command, Dashboard dashboard, TagIdentity tag, bool verifyAfterWrite)
+void CommandRunner::execute(const Command& command, Dashboard dashboard, TagIdentity tag, WriteChoices choices)
 {
     CommandResult result;
     operator_.beginCommand();
@@ -56,7 +54,8 @@ void CommandRunner::execute(const Command& command, Dashboard dashboard, TagIden
         result.outcome = CommandOutcome::Cancelled;
         operator_.setStatusText(spOutcome, QStringLiteral("CANCELLED"));
     } else if (!closing_) {
-        CommandContext context{link_, operator_, dashboard, tag, verifyAfterWrite, readModeSetting()};
+        CommandContext context{link_, operator_, dashboard, tag, choices.verifyAfterWrite, readModeSetting(),
+                               choices.onlyChanged};
         // A failure no operation handles is shown in a box, as an unhandled error would be.
         try {
             result = command(context);
@@ -79,13 +78,18 @@ void CommandRunner::execute(const Command& command, Dashboard dashboard, TagIden
     operator_.endCommand();
     const bool portOpen = serial_.isOpen();
     QMetaObject::invokeMethod(
-        this, [this, portOpen, tag, result] { reportFinished(portOpen, tag, result); }, Qt::QueuedConnection);
+        this,
+        [this, portOpen, tag, knowledge = dashboard.tagKnowledge, result] {
+            reportFinished(portOpen, tag, knowledge, result);
+        },
+        Qt::QueuedConnection);
 }
 
-void CommandRunner::reportFinished(bool portOpen, const TagIdentity& tag, const CommandResult& result)
+void CommandRunner::reportFinished(bool portOpen, const TagIdentity& tag, const TagKnowledge& knowledge,
+                                   const CommandResult& result)
 {
     --pending_;
-    emit commandFinished(portOpen, tag, result);
+    emit commandFinished(portOpen, tag, knowledge, result);
     if (pending_ == 0)
         emit busyChanged(false);
 }

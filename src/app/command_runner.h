@@ -24,9 +24,15 @@ public:
                   QObject* parent = nullptr);
     ~CommandRunner() override;
 
+    // How a write command writes: the window's check boxes.
+    struct WriteChoices {
+        bool verifyAfterWrite = false;
+        bool onlyChanged = false;
+    };
+
     // Posts command; dashboard and tag are copied now, when the command is handed over.
     // False when the runner is closing and takes no more commands.
-    bool run(Command command, const Dashboard& dashboard, const TagIdentity& tag, bool verifyAfterWrite);
+    bool run(Command command, const Dashboard& dashboard, const TagIdentity& tag, WriteChoices choices);
     bool busy() const { return pending_ > 0; }
     // Asks the running command to stop between steps; it shows no further box.
     void cancel();
@@ -38,11 +44,13 @@ public:
 
 signals:
     void busyChanged(bool busy);
-    void commandFinished(bool portOpen, const TagIdentity& tag, const CommandResult& result);
+    // knowledge: what the command left the dashboard knowing of its tag.
+    void commandFinished(bool portOpen, const TagIdentity& tag, const TagKnowledge& knowledge,
+                         const CommandResult& result);
 
 private:
-    void execute(const Command& command, Dashboard dashboard, TagIdentity tag, bool verifyAfterWrite);
-    void reportFinished(bool portOpen, const TagIdentity& tag, const CommandResult& result);
+    void execute(const Command& command, Dashboard dashboard, TagIdentity tag, WriteChoices choices);
+    void reportFinished(bool portOpen, const TagIdentity& tag, const TagKnowledge& knowledge, const CommandResult& result);
     void closePortAndQuit();
 
     QObject* windowContext_;

@@ -3,6 +3,7 @@
 #include "app/dashboard_grid.h"
 #include "app/dashboard_model.h"
 #include "app/file_dialogs.h"
+#include "app/history_dialog.h"
 #include "app/output_panel.h"
 #include "app/part_life_gauge.h"
 #include "app/password_dialog.h"
@@ -10,6 +11,7 @@
 #include "app/value_state.h"
 #include "operations/expert_password.h"
 #include "operations/settings.h"
+#include "operations/tag_image_commands.h"
 #include "tagdata/catalogue.h"
 #include "xml/dashboard_xml.h"
 #include "xml/xml_file.h"
@@ -247,6 +249,7 @@ void MainWindow::connectControls()
     connect(side_->expertButton, &QPushButton::clicked, this, &MainWindow::btnEnableExpertClick);
     connect(side_->xmlReadButton, &QPushButton::clicked, this, &MainWindow::btnXMLReadClick);
     connect(side_->xmlWriteButton, &QPushButton::clicked, this, &MainWindow::btnXMLWriteClick);
+    connect(side_->historyButton, &QPushButton::clicked, this, &MainWindow::btnHistoryClick);
     connect(side_->clearParameterButton, &QPushButton::clicked, this, [this] { runClear(clearParameterContent); });
     connect(side_->clearSectionButton, &QPushButton::clicked, this, [this] { runClear(clearSectionContent); });
     connect(side_->clearFullButton, &QPushButton::clicked, this, [this] { runClear(clearFullContent); });
@@ -283,15 +286,19 @@ void MainWindow::connectCommandButtons()
 
 void MainWindow::runCommand(CommandRunner::Command command, bool writes)
 {
-    if (runner_->run(std::move(command), dashboard_, tag_, gridButtons_->verifyAfterWrite->isChecked()))
+    const CommandRunner::WriteChoices choices{gridButtons_->verifyAfterWrite->isChecked(),
+                                              gridButtons_->onlyChangedValues->isChecked()};
+    if (runner_->run(std::move(command), dashboard_, tag_, choices))
         runningWrites_.enqueue(writes);
 }
 
-void MainWindow::onCommandFinished(bool portOpen, const TagIdentity& tag, const CommandResult& result)
+void MainWindow::onCommandFinished(bool portOpen, const TagIdentity& tag, const TagKnowledge& knowledge,
+                                   const CommandResult& result)
 {
     if (!runningWrites_.isEmpty())
         runningWrites_.dequeue();
     tag_ = tag;
+    dashboard_.tagKnowledge = knowledge;
     portOpen_ = portOpen;
     if (portOpen_) {
         side_->connectButton->setText(QStringLiteral("DISCONNECT"));
@@ -421,6 +428,18 @@ void MainWindow::btnXMLWriteClick()
     const QString path = chooseXmlFile(true);
     if (!path.isEmpty())
         exportDashboardFile(path, defaultTemplatePath(), dashboard_, tag_.tagUIdStr, *this);
+}
+
+// The write history; a backup chosen there is restored like a write (expert mode, connected).
+void MainWindow::btnHistoryClick()
+{
+    const bool canWrite = controls_.writeCommands && portOpen_ && !runner_->busy();
+    HistoryDialog dialog(dashboard_.tagKnowledge.uid.isEmpty() ? tag_.tagUIdStr : dashboard_.tagKnowledge.uid, canWrite,
+                         this);
+    if (dialog.exec() != QDialog::Accepted || !dialog.chosenImage())
+        return;
+    runCommand([image = *dialog.chosenImage()](CommandContext& context) { return restoreTagCommand(context, image); },
+               true);
 }
 
 void MainWindow::runClear(void (*clear)(Dashboard&, Operator&))

@@ -94,7 +94,9 @@ private:
     void runClear(void (*clear)(Dashboard&, Operator&));
     // writes: the command writes to the tag (closing the window during it asks first).
     void runCommand(CommandRunner::Command command, bool writes = false);
-    void onCommandFinished(bool portOpen, const TagIdentity& tag, const CommandResult& result);
+    void onCommandFinished(bool portOpen, const TagIdentity& tag, const TagKnowledge& knowledge,
+                           const CommandResult& result);
+    void btnHistoryClick();
     void showDisconnected();
     void showFailureSummary(const CommandResult& result);
     void cancelCommand();

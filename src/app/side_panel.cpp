@@ -20,6 +20,8 @@ constexpr int kButtonHeight = 26;
 // The speed buttons' size in the window's design; a longer caption makes its button wider.
 constexpr int kSpeedButtonWidth = 104;
 constexpr int kSpeedButtonHeight = 42;
+// Three check boxes stacked beside the buttons.
+constexpr int kOptionsBarHeight = 58;
 } // namespace
 
 void PortBox::showPopup()
@@ -66,6 +68,7 @@ SidePanel::SidePanel(QWidget* parent) : QFrame(parent)
     layout->addSpacing(12);
     xmlReadButton = addButton(QStringLiteral("btnXMLRead"), QStringLiteral("XML IMPORT"));
     xmlWriteButton = addButton(QStringLiteral("btnXMLWrite"), QStringLiteral("XML EXPORT"));
+    historyButton = addButton(QStringLiteral("btnHistory"), QStringLiteral("HISTORY"));
     layout->addStretch(1);
     clearParameterButton = addButton(QStringLiteral("btnClearParCont"), QStringLiteral("CLEAR PARAMETER CONTENT"));
     clearSectionButton = addButton(QStringLiteral("btnClearSectCont"), QStringLiteral("CLEAR SECTION CONTENT"));
@@ -84,7 +87,7 @@ QPushButton* SidePanel::addButton(const QString& name, const QString& caption)
 GridButtonBar::GridButtonBar(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("pGridButtons"));
-    setFixedHeight(44);
+    setFixedHeight(kOptionsBarHeight);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 1, 0, 1);
     layout->setSpacing(2);
@@ -92,7 +95,7 @@ GridButtonBar::GridButtonBar(QWidget* parent) : QFrame(parent)
     readSection = addSpeedButton(QStringLiteral("jvsbReadSection"), QStringLiteral("Read Section"));
     readAllSections = addSpeedButton(QStringLiteral("jvsbReadAllSections"), QStringLiteral("Read ALL Sections"));
     layout->addStretch(1);
-    // The two options share one column so that the bar stays narrow.
+    // The options share one column so that the bar stays narrow.
     auto* options = new QVBoxLayout;
     options->setSpacing(0);
     blockReads = new QCheckBox(QStringLiteral("read in blocks"), this);
@@ -102,6 +105,10 @@ GridButtonBar::GridButtonBar(QWidget* parent) : QFrame(parent)
     verifyAfterWrite = new QCheckBox(QStringLiteral("verify after write"), this);
     verifyAfterWrite->setObjectName(QStringLiteral("chkVerifyAfterWrite"));
     options->addWidget(verifyAfterWrite);
+    onlyChangedValues = new QCheckBox(QStringLiteral("only changed values"), this);
+    onlyChangedValues->setObjectName(QStringLiteral("chkOnlyChangedValues"));
+    onlyChangedValues->setToolTip(QStringLiteral("A write sends only the values that differ from what the tag held at its last read"));
+    options->addWidget(onlyChangedValues);
     layout->addLayout(options);
     layout->addSpacing(8);
     writeParameter = addSpeedButton(QStringLiteral("jvsbWriteParameter"), QStringLiteral("Write Parameter"));

@@ -21,7 +21,7 @@ signals:
 };
 
 // jvpLateral: the logo, the port selector, the connection, tag and mode buttons, the XML
-// buttons and, at the bottom, the three clearing buttons.
+// buttons, the write history and, at the bottom, the three clearing buttons.
 class SidePanel : public QFrame {
     Q_OBJECT
 public:
@@ -35,6 +35,7 @@ public:
     QPushButton* expertButton;
     QPushButton* xmlReadButton;
     QPushButton* xmlWriteButton;
+    QPushButton* historyButton;
     QPushButton* clearParameterButton;
     QPushButton* clearSectionButton;
     QPushButton* clearFullButton;
@@ -44,7 +45,7 @@ private:
 };
 
 // pGridButtons: the three read buttons on the left, the write buttons on the right, and
-// between them the "read in blocks" and "verify after write" check boxes.
+// between them the "read in blocks", "verify after write" and "only changed values" check boxes.
 class GridButtonBar : public QFrame {
     Q_OBJECT
 public:
@@ -58,6 +59,7 @@ public:
     QPushButton* writeAllSections;
     QCheckBox* verifyAfterWrite;
     QCheckBox* blockReads;
+    QCheckBox* onlyChangedValues;
 
 private:
     QPushButton* addSpeedButton(const QString& name, const QString& caption);

@@ -13,6 +13,11 @@ int runIdentify(const GlobalOptions& global, ArgumentList& args);
 int runRead(const GlobalOptions& global, ArgumentList& args);
 int runWrite(const GlobalOptions& global, ArgumentList& args);
 int runSetExpertPassword(ArgumentList& args);
+// The tag image: dump --output FILE.json, restore --input FILE.json [--any-tag].
+int runDump(const GlobalOptions& global, ArgumentList& args);
+int runRestore(const GlobalOptions& global, ArgumentList& args);
+// The audit trail: history [--uid UID] [--json].
+int runHistory(ArgumentList& args);
 // Lists every invalid or missing field of a dashboard file; 0 when there is none, else 3.
 int runCheck(ArgumentList& args);
 

@@ -92,6 +92,8 @@ bool CliOperator::confirm(Question question, MessageIcon, const QString&, const 
             printWarning(QStringLiteral("counter not reset: give --reset-counters to reset it"));
         return counterResetAllowed_;
     }
+    if (question == Question::OtherTag)
+        return otherTagAllowed_;
     return question == Question::ImportOverwrite && importConfirmed_;
 }
 

@@ -20,6 +20,8 @@ public:
     void setCounterResetAllowed(bool allowed) { counterResetAllowed_ = allowed; }
     // The batch tool asked for the import itself: its confirmation is answered with OK.
     void setImportConfirmed(bool confirmed) { importConfirmed_ = confirmed; }
+    // --any-tag: a write goes to a tag other than the one its values came from.
+    void setOtherTagAllowed(bool allowed) { otherTagAllowed_ = allowed; }
     // True once a line could not be written to the trace file (a full disk, for one); the
     // failure was said on stderr and the trace ends there.
     bool traceFailed() const { return traceFailed_; }
@@ -41,6 +43,7 @@ private:
     bool traceFailed_ = false;
     bool counterResetAllowed_ = false;
     bool importConfirmed_ = false;
+    bool otherTagAllowed_ = false;
 };
 
 // Opening the trace file truncates it: it may not be the file that option (--input,

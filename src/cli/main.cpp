@@ -42,6 +42,21 @@ const char* const kUsage =
     "        --expert [--password-stdin]\n"
     "                                write values to the tag; a section empty in the file is\n"
     "                                written only when named with --section\n"
+    "  write ... [--changed] [--any-tag]\n"
+    "                                --changed: only the values that differ from what the tag\n"
+    "                                holds (read first); --any-tag: write also when the tag in\n"
+    "                                the field is not the one identified at the start. Every\n"
+    "                                write first saves the bytes it overwrites in\n"
+    "                                $XDG_DATA_HOME/korvane-rfid/backups/UID/ and records each\n"
+    "                                value in $XDG_DATA_HOME/korvane-rfid/audit.jsonl\n"
+    "  dump --output FILE.json --expert [--password-stdin]\n"
+    "                                save the tag's whole image (UID, type, every range the tool\n"
+    "                                reads, both counters)\n"
+    "  restore --input FILE.json [--any-tag] --expert [--password-stdin]\n"
+    "                                write an image (a dump or a backup) back and verify it; a\n"
+    "                                tag with another UID only with --any-tag; counters stay as\n"
+    "                                they are (a counter can only be reset)\n"
+    "  history [--uid UID] [--json]  list the audit trail of the writes\n"
     "  check FILE.xml                list every invalid or missing field of a dashboard file\n"
     "  set-expert-password [--password-stdin]\n"
     "                                store a new expert password; once one is set, the current\n"
@@ -55,7 +70,8 @@ const char* const kUsage =
     "Control characters in what the tool prints or traces are shown as \\xNN.\n"
     "Exit codes: 0 every value asked for was read, or written and acknowledged; 1 reader or\n"
     "tag error, a value that could not be read or written (each named on stderr), or a file\n"
-    "(the trace, the output) that could not be written; 2 usage error; 3 invalid input;\n"
+    "(the trace, the output, the backup, the audit trail) that could not be written; 2 usage\n"
+    "error; 3 invalid input, or a tag other than the values' own (without --any-tag);\n"
     "4 wrong or missing password.\n";
 
 // The value of --resync-ms: whole milliseconds within the allowed range, else a usage failure.
@@ -120,6 +136,12 @@ int runCommand(ArgumentList& args)
         return runWrite(global, args);
     if (command == QLatin1String("check"))
         return runCheck(args);
+    if (command == QLatin1String("dump"))
+        return runDump(global, args);
+    if (command == QLatin1String("restore"))
+        return runRestore(global, args);
+    if (command == QLatin1String("history"))
+        return runHistory(args);
     if (command == QLatin1String("set-expert-password"))
         return runSetExpertPassword(args);
     throw CliFailure{exitUsage, QStringLiteral("unknown command %1 (try --help)").arg(command)};

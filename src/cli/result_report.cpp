@@ -33,6 +33,15 @@ void recordUnreached(CommandResult& result, const QStringList& requested, ValueO
     }
 }
 
+void refuseOtherTag(const CommandResult& result, const QString& valuesUid)
+{
+    if (!result.otherTagRefused)
+        return;
+    throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: this is tag %1; the values were read from tag %2 "
+                                                      "(--any-tag writes anyway)")
+                                           .arg(result.tagUid, valuesUid)};
+}
+
 int reportResult(const CommandResult& result)
 {
     for (const QString& line : failureSummary(result))

@@ -14,6 +14,10 @@ QStringList sectionValueNames(int section, bool withCounters = true);
 // outcome: it was not read, or not written.
 void recordUnreached(CommandResult& result, const QStringList& requested, ValueOutcome outcome);
 
+// A write the UID guard stopped (the tag in the field is not the one the values came from,
+// and --any-tag was not given) ends the run with exit 3. Throws CliFailure.
+void refuseOtherTag(const CommandResult& result, const QString& valuesUid);
+
 // Names on stderr everything the command did not achieve: one line per line of its failure
 // summary, then one per value that may be incomplete on the tag. exitOk only when the result
 // succeeded, exitReaderError otherwise.

@@ -24,6 +24,8 @@ struct WriteOptions {
     SectionSet sections{false, false, false, false};
     bool verify = false;
     bool resetCounters = false;
+    bool anyTag = false;
+    bool changed = false;
     ExpertOptions expert;
 };
 
@@ -51,6 +53,10 @@ WriteOptions parseWriteOptions(ArgumentList& args)
             options.verify = true;
         else if (word == QLatin1String("--reset-counters"))
             options.resetCounters = true;
+        else if (word == QLatin1String("--any-tag"))
+            options.anyTag = true;
+        else if (word == QLatin1String("--changed"))
+            options.changed = true;
         else
             throw CliFailure{exitUsage, QStringLiteral("unknown option or argument: %1").arg(word)};
     }
@@ -229,6 +235,12 @@ void addSectionResult(CommandResult& total, const CommandResult& section)
     total.outcome = section.outcome;
     total.verified = section.verified;
     total.differing += section.differing;
+    total.tagUid = section.tagUid;
+    total.otherTagRefused = total.otherTagRefused || section.otherTagRefused;
+    if (!section.refusal.isEmpty())
+        total.refusal = section.refusal;
+    if (!section.auditError.isEmpty())
+        total.auditError = section.auditError;
 }
 
 // Write ALL Sections when all four are written, else Write Section for each.
@@ -281,11 +293,17 @@ int runWrite(const GlobalOptions& global, ArgumentList& args)
     session.connect();
     session.identify();
     session.op().setCounterResetAllowed(options.resetCounters);
+    session.op().setOtherTagAllowed(options.anyTag);
     session.context().verifyAfterWrite = options.verify;
+    session.context().onlyChanged = options.changed;
+    const QString valuesUid = session.dashboard().tagKnowledge.uid;
     CommandResult result = options.inputPath.isEmpty()
         ? writeRowsCommand(session.context(), applyToDashboard(session.dashboard(), assignments))
         : writeImportedSections(session, sections);
+    refuseOtherTag(result, valuesUid);
     recordUnreached(result, requestedNames(options, assignments, sections), ValueOutcome::NotWritten);
+    if (options.changed)
+        printOut(QStringLiteral("%1 unchanged values not written").arg(result.names(ValueOutcome::Unchanged).size()));
     const int exitCode = session.exitCode(reportResult(result));
     if (exitCode == exitOk)
         printOut(doneText(result));

@@ -61,6 +61,21 @@ ValueOutcome resetCounter(ReaderLink& link, ParameterIndex index, WriteJournal& 
     return ValueOutcome::Written;
 }
 
+// The write frame of chunk k of a parameter written from startOffset. Throws ConversionError.
+QByteArray chunkWriteFrame(ParameterIndex index, const QString& dataText, int startOffset, int chunk, int size)
+{
+    const ParameterDef& def = parameterDef(index);
+    return buildWriteFrame(std::uint32_t(def.area), std::uint32_t(def.bank), std::uint32_t(chunkOffset(startOffset, chunk)),
+                           std::uint32_t(size), def.kind, def.length, chunkData(index, def, dataText, chunk, size));
+}
+
+// The data field of a write frame: after the 24 characters of envelope and address, before
+// ETX, check and CR.
+QString writeFrameData(const QByteArray& request)
+{
+    return QString::fromLatin1(request.mid(24, request.size() - 27));
+}
+
 } // namespace
 
 QVector<TagRange> parameterRanges(ParameterIndex index)
@@ -127,6 +142,18 @@ std::optional<QString> readRangeHex(ReaderLink& link, const TagRange& range)
     return readBlockHex(link, range.area, range.bank, std::uint32_t(range.offset), range.length);
 }
 
+QString writeDataHex(ParameterIndex index, const QString& dataText)
+{
+    QString hex;
+    if (isCounter(index))
+        return hex;
+    int remaining = parameterDef(index).length;
+    for (int chunk = 0; remaining > 0; ++chunk, remaining -= kChunkBytes)
+        hex += writeFrameData(chunkWriteFrame(index, dataText, parameterDef(index).offset, chunk,
+                                              std::min(remaining, kChunkBytes)));
+    return hex;
+}
+
 ValueOutcome writeParameterBlock(ReaderLink& link, ParameterIndex index, const QString& dataText, int startOffset,
                                  WriteJournal& journal, const QString& name)
 {
@@ -138,12 +165,9 @@ ValueOutcome writeParameterBlock(ReaderLink& link, ParameterIndex index, const Q
         int remaining = def.length;
         for (int chunk = 0; remaining > 0; ++chunk) {
             const int size = std::min(remaining, kChunkBytes);
-            const std::uint32_t offset = std::uint32_t(chunkOffset(startOffset, chunk));
-            const QByteArray request = buildWriteFrame(std::uint32_t(def.area), std::uint32_t(def.bank), offset,
-                                                       std::uint32_t(size), def.kind, def.length,
-                                                       chunkData(index, def, dataText, chunk, size));
-            journal.chunks.append({name, std::uint32_t(def.area), std::uint32_t(def.bank), offset,
-                                   QString::fromLatin1(request.mid(24, request.size() - 27))});
+            const QByteArray request = chunkWriteFrame(index, dataText, startOffset, chunk, size);
+            journal.chunks.append({name, std::uint32_t(def.area), std::uint32_t(def.bank),
+                                   std::uint32_t(chunkOffset(startOffset, chunk)), writeFrameData(request)});
             const Answer answer = link.transact(request, {AnswerShape::Acknowledgement},
                                                 link.writeWaitMs(kExchangeWaitMs));
             if (!answer.ok()) {

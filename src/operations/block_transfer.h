@@ -62,6 +62,10 @@ std::optional<QString> readRangeHex(ReaderLink& link, const TagRange& range);
 ValueOutcome writeParameterBlock(ReaderLink& link, ParameterIndex index, const QString& dataText, int startOffset,
                                  WriteJournal& journal, const QString& name);
 
+// The bytes, as hex, that writeParameterBlock sends for dataText: every chunk's data in
+// order; empty for a counter. Throws ConversionError.
+QString writeDataHex(ParameterIndex index, const QString& dataText);
+
 // Offset of chunk k of a parameter starting at start.
 constexpr int chunkOffset(int start, int k)
 {

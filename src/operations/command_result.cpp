@@ -8,7 +8,7 @@ namespace {
 
 bool isFailure(ValueOutcome outcome)
 {
-    return outcome != ValueOutcome::Read && outcome != ValueOutcome::Written;
+    return outcome != ValueOutcome::Read && outcome != ValueOutcome::Written && outcome != ValueOutcome::Unchanged;
 }
 
 struct FailureWords {
@@ -56,7 +56,8 @@ QStringList CommandResult::failedNames() const
 
 bool CommandResult::succeeded() const
 {
-    return outcome == CommandOutcome::Completed && failedNames().isEmpty() && differing.isEmpty();
+    return outcome == CommandOutcome::Completed && failedNames().isEmpty() && differing.isEmpty() && refusal.isEmpty()
+        && auditError.isEmpty();
 }
 
 QStringList failureSummary(const CommandResult& result)
@@ -66,6 +67,8 @@ QStringList failureSummary(const CommandResult& result)
         lines.append(QStringLiteral("The command was cancelled before its end."));
     else if (result.outcome == CommandOutcome::PortFailed)
         lines.append(QStringLiteral("The command was stopped: the reader's port failed."));
+    if (!result.refusal.isEmpty())
+        lines.append(result.refusal);
     const struct {
         ValueOutcome outcome;
         FailureWords words;
@@ -81,6 +84,8 @@ QStringList failureSummary(const CommandResult& result)
             lines.append(countedLine(names, kind.words));
     if (!result.differing.isEmpty())
         lines.append(countedLine(result.differing, {"differs on the tag after the write", "differ on the tag after the write"}));
+    if (!result.auditError.isEmpty())
+        lines.append(QStringLiteral("The audit trail could not record the write: %1").arg(result.auditError));
     return lines;
 }
 

@@ -14,6 +14,7 @@ enum class ValueOutcome {
     NotWritten,      // nothing of it reached the tag (refused by its conversion or by the reader)
     MayBeIncomplete, // a frame went out without an acknowledgement: the tag may hold part of it
     Skipped,         // not written: its read had failed and it was not edited since
+    Unchanged,       // not sent: the tag already holds this value
 };
 
 struct ValueReport {
@@ -38,12 +39,25 @@ struct CommandResult {
     // (identification's "READING TAG ERROR"): a summary would only repeat it.
     bool failureShown = false;
 
+    // Set by a write: the UID of the tag it found in the field (empty when none answered).
+    QString tagUid;
+    // The tag in the field was not the one the values came from, and the write was not
+    // confirmed: nothing was written.
+    bool otherTagRefused = false;
+    // Why the write sent nothing at all (no tag answered, the backup could not be saved).
+    QString refusal;
+    // The backup of the bytes the write was about to overwrite; empty when it made none.
+    QString backupPath;
+    // Why the audit trail could not record the write; empty when it did.
+    QString auditError;
+
     // Records name's outcome; a later report of the same name replaces the earlier one.
     void record(const QString& name, ValueOutcome outcome);
     QStringList names(ValueOutcome outcome) const;
     // Every value that was not read, or not written and acknowledged.
     QStringList failedNames() const;
-    // Completed, every value read or written and acknowledged, no difference found.
+    // Completed, every value read or written and acknowledged (or already on the tag), no
+    // difference found, nothing refused, the audit trail written.
     bool succeeded() const;
 };
 

@@ -24,6 +24,10 @@ struct CommandContext {
     // Read back what a write command wrote and report every difference.
     bool verifyAfterWrite = false;
     ReadMode readMode = ReadMode::PerParameter;
+    // Write only the values that differ from what the tag in the field holds.
+    bool onlyChanged = false;
+    // Set by a write before its first frame: the names of the values it may send.
+    QStringList valuesToSend = {};
     // What the running command has achieved so far; the command returns it.
     CommandResult result = {};
 };

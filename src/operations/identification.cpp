@@ -41,6 +41,7 @@ CommandResult identifyTag(CommandContext& ctx)
         if (answer.ok()) {
             const PresenceData presence = parsePresence(answer.frame);
             ctx.tag = {presence.tagType, presence.tagUId};
+            ctx.dashboard.tagKnowledge.adoptTag(presence.tagUId);
         }
     });
     if (ctx.result.outcome != CommandOutcome::Completed)

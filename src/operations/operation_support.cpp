@@ -19,6 +19,9 @@ void setCell(CommandContext& ctx, int section, int row, int column, const QStrin
 void setOrigin(CommandContext& ctx, int section, int row, ValueOrigin origin)
 {
     ctx.dashboard.grid(section).setOrigin(row, origin);
+    // What the tag holds of a value it could not be read is not known.
+    if (origin == ValueOrigin::ReadFailed)
+        ctx.dashboard.tagKnowledge.setHeld(section, row, {});
     ctx.op.valueOriginChanged(section, row, origin);
 }
 

@@ -2,6 +2,7 @@
 
 #include "operations/block_reader.h"
 #include "operations/operation_support.h"
+#include "operations/tag_knowledge.h"
 #include "tagdata/conversion_error.h"
 #include "tagdata/conversions.h"
 
@@ -92,6 +93,7 @@ std::optional<QString> readParameterValue(CommandContext& ctx, ParameterIndex in
         const QString text = decodeParameterHex(index, *hex);
         ctx.op.appendConsole(QStringLiteral("Parameter %1 = %2").arg(code, text));
         ctx.result.record(code, ValueOutcome::Read);
+        noteParameterRead(ctx, index, *hex);
         return text;
     } catch (const ConversionError& error) {
         qCInfo(lcReading) << "decoding" << code << "failed:" << error.text();
@@ -123,6 +125,7 @@ std::optional<PartEntryValues> readPartEntry(CommandContext& ctx, int entry,
                                          .arg(QString::number(entry), values.code,
                                               QString::number(values.quantity), values.edition));
                 ctx.result.record(entryName(entry), ValueOutcome::Read);
+                noteEntryRead(ctx, entry, *hex);
                 return values;
             } catch (const ConversionError& error) {
                 qCInfo(lcReading) << "decoding D" << entry << "failed:" << error.text();
@@ -274,6 +277,7 @@ CommandResult readParameterCommand(CommandContext& ctx)
     ProgressTracker progress(ctx.op);
     runBracketed(ctx, [&] {
         progress.set(0);
+        learnValuesTag(ctx);
         const int section = resolveTargetGrid(ctx.dashboard);
         const Grid& grid = ctx.dashboard.grid(section);
         const int row = grid.currentRow;
@@ -291,6 +295,7 @@ CommandResult readSectionCommand(CommandContext& ctx)
 {
     ProgressTracker progress(ctx.op);
     runBracketed(ctx, [&] {
+        learnValuesTag(ctx);
         const int section = ctx.dashboard.activeSection;
         std::optional<BlockReader> blocks = blocksFor(ctx, {section});
         readSection(ctx, section, progress, blocksOrNone(blocks));
@@ -303,6 +308,7 @@ CommandResult readAllSectionsCommand(CommandContext& ctx)
 {
     ProgressTracker progress(ctx.op);
     runBracketed(ctx, [&] {
+        learnValuesTag(ctx);
         QVector<int> sections;
         for (int section = 0; section < kSectionCount; ++section)
             if (ctx.dashboard.sectionVisible.at(std::size_t(section)))

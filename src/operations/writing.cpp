@@ -2,6 +2,7 @@
 
 #include "operations/operation_support.h"
 #include "operations/reading.h"
+#include "operations/write_safety.h"
 #include "operations/write_verification.h"
 #include "tagdata/conversion_error.h"
 #include "tagdata/conversions.h"
@@ -69,19 +70,26 @@ void markWritten(CommandContext& ctx, int section, int row, const QString& name)
         setOrigin(ctx, section, row, ValueOrigin::Written);
 }
 
+// A value the write's preparation left out (the tag holds it already, or its bytes could not
+// be kept in the backup) is not sent; its outcome is in the result.
+bool leftOut(const CommandContext& ctx, const QString& name)
+{
+    return !ctx.valuesToSend.contains(name);
+}
+
 // A counter is only ever reset, after the operator's OK.
 void writeDataRow(CommandContext& ctx, int section, int row, ParameterIndex index, WriteJournal& journal)
 {
     const QString text = ctx.dashboard.grid(section).text(row, 1);
     const QString code = QLatin1String(parameterDef(index).code);
     if (parameterDef(index).kind == pkCounter) {
-        if (confirmCounterReset(ctx.op, index)) {
+        if (!leftOut(ctx, code) && confirmCounterReset(ctx.op, index)) {
             writeParameterValue(ctx, index, QStringLiteral("0"), journal);
             // The cell keeps its text: only a cell that shows 0 shows what the tag holds.
             if (text == QLatin1String("0"))
                 markWritten(ctx, section, row, code);
         }
-    } else if (!skipRowWithoutValue(ctx, section, row, code)) {
+    } else if (!skipRowWithoutValue(ctx, section, row, code) && !leftOut(ctx, code)) {
         writeParameterValue(ctx, index, text, journal);
         markWritten(ctx, section, row, code);
     }
@@ -90,7 +98,7 @@ void writeDataRow(CommandContext& ctx, int section, int row, ParameterIndex inde
 void writePartListRow(CommandContext& ctx, int entry, PartEntryForm form, WriteJournal& journal)
 {
     const Grid& grid = ctx.dashboard.grid(snPartList);
-    if (skipRowWithoutValue(ctx, snPartList, entry, entryName(entry)))
+    if (skipRowWithoutValue(ctx, snPartList, entry, entryName(entry)) || leftOut(ctx, entryName(entry)))
         return;
     if (grid.text(entry, 1).isEmpty() && grid.text(entry, 3).isEmpty())
         deletePartEntry(ctx, entry, journal);
@@ -119,12 +127,14 @@ QString beforeFirstNul(const QString& text)
     return nul < 0 ? text : text.left(nul);
 }
 
-// Closes a write command: names what may be incomplete, then the outcome in panel 3.
-CommandResult finishWrite(CommandContext& ctx, ProgressTracker& progress)
+} // namespace
+
+CommandResult finishWriteCommand(CommandContext& ctx, ProgressTracker& progress)
 {
     for (const QString& name : ctx.result.names(ValueOutcome::MayBeIncomplete))
         ctx.op.appendConsole(QStringLiteral("WRITE INCOMPLETE: %1 may be incomplete on the tag").arg(name));
-    if (!ctx.result.verified || !ctx.result.failedNames().isEmpty())
+    const CommandResult& result = ctx.result;
+    if (!result.verified || !result.failedNames().isEmpty() || !result.refusal.isEmpty() || !result.auditError.isEmpty())
         return finishCommand(ctx, kWriteDone, progress);
     const qsizetype differences = ctx.result.differing.size();
     ctx.op.setStatusText(spOutcome, differences == 0 ? QStringLiteral("VERIFY OK")
@@ -133,20 +143,88 @@ CommandResult finishWrite(CommandContext& ctx, ProgressTracker& progress)
     return ctx.result;
 }
 
-// Runs a write body between the bracket frames, then the verification when asked.
-CommandResult runWrite(CommandContext& ctx, ProgressTracker& progress,
+namespace {
+
+// A part-list row's three cells as one text.
+QString entryText(const Grid& grid, int entry)
+{
+    return QStringList{grid.text(entry, 1), grid.text(entry, 2), grid.text(entry, 3)}.join(QLatin1Char(','));
+}
+
+// The values of the rows a write may send; a row whose read failed or whose text its check
+// refused is skipped by the write itself, a counter's text is what the tag should count.
+QVector<PlannedValue> plannedRows(const Dashboard& dashboard, const QVector<DashboardRow>& rows)
+{
+    QVector<PlannedValue> planned;
+    for (const DashboardRow& row : rows) {
+        const std::optional<TagValue> value = tagValueOf(row.section, row.row);
+        const Grid& grid = dashboard.grid(row.section);
+        const ValueOrigin origin = grid.origin(row.row);
+        const bool withoutValue = origin == ValueOrigin::Refused || origin == ValueOrigin::ReadFailed;
+        if (!value || (withoutValue && !value->isCounter()))
+            continue;
+        const QString text = row.section == snPartList ? entryText(grid, row.row) : grid.text(row.row, 1);
+        planned.append({*value, {}, rowWriteHex(dashboard, row.section, row.row).value_or(QString()), text});
+    }
+    return planned;
+}
+
+// Every row of a section, or of every section.
+QVector<DashboardRow> sectionRows(int section)
+{
+    QVector<DashboardRow> rows;
+    const int count = section == snPartList ? kPartListEntries : int(sectionMembers(section).size());
+    for (int row = 1; row <= count; ++row)
+        rows.append({section, row});
+    return rows;
+}
+
+QVector<DashboardRow> allRows()
+{
+    QVector<DashboardRow> rows;
+    for (int section = 0; section < kSectionCount; ++section)
+        rows += sectionRows(section);
+    return rows;
+}
+
+// Runs a write body between the bracket frames, after the checks and the backup of the rows
+// it may write, then the verification when asked; the audit trail records what it did.
+CommandResult runWrite(CommandContext& ctx, ProgressTracker& progress, const QVector<DashboardRow>& rows,
                        const std::function<void(WriteJournal&)>& body)
 {
     WriteJournal journal;
+    WriteSafety safety(ctx, QStringLiteral("write"), ctx.dashboard.tagKnowledge.uid);
     runBracketed(ctx, [&] {
+        if (!safety.prepare(plannedRows(ctx.dashboard, rows)))
+            return;
         body(journal);
         if (ctx.verifyAfterWrite)
             verifyWrites(ctx, journal);
     });
-    return finishWrite(ctx, progress);
+    safety.finish();
+    return finishWriteCommand(ctx, progress);
 }
 
 } // namespace
+
+std::optional<QString> rowWriteHex(const Dashboard& dashboard, int section, int row)
+{
+    const Grid& grid = dashboard.grid(section);
+    try {
+        if (section == snPartList) {
+            if (grid.text(row, 1).isEmpty() && grid.text(row, 3).isEmpty())
+                return QString(2 * kPartEntryLength, QLatin1Char('0'));
+            return writeDataHex(piD, composePartEntry({grid.text(row, 1), grid.text(row, 2), grid.text(row, 3)}));
+        }
+        const int index = grid.rowTag(row);
+        if (index < 0 || index >= kParameterCount || parameterDef(index).kind == pkCounter)
+            return std::nullopt;
+        return writeDataHex(index, writeDataText(index, grid.text(row, 1)));
+    } catch (const ConversionError& error) {
+        qCInfo(lcWriting) << "row" << row << "of section" << section << "cannot be written:" << error.text();
+        return std::nullopt;
+    }
+}
 
 bool confirmCounterReset(Operator& op, ParameterIndex index)
 {
@@ -236,7 +314,7 @@ void writeSection(CommandContext& ctx, int section, ProgressTracker& progress, W
 CommandResult writeRowsCommand(CommandContext& ctx, const QVector<DashboardRow>& rows)
 {
     ProgressTracker progress(ctx.op);
-    return runWrite(ctx, progress, [&](WriteJournal& journal) {
+    return runWrite(ctx, progress, rows, [&](WriteJournal& journal) {
         progress.set(0);
         for (const DashboardRow& row : rows) {
             checkpoint(ctx);
@@ -254,14 +332,15 @@ CommandResult writeParameterCommand(CommandContext& ctx)
 CommandResult writeSectionCommand(CommandContext& ctx)
 {
     ProgressTracker progress(ctx.op);
-    return runWrite(ctx, progress,
-                    [&](WriteJournal& journal) { writeSection(ctx, ctx.dashboard.activeSection, progress, journal); });
+    const int section = ctx.dashboard.activeSection;
+    return runWrite(ctx, progress, sectionRows(resolveTargetGrid(ctx.dashboard)),
+                    [&](WriteJournal& journal) { writeSection(ctx, section, progress, journal); });
 }
 
 CommandResult writeAllSectionsCommand(CommandContext& ctx)
 {
     ProgressTracker progress(ctx.op);
-    return runWrite(ctx, progress, [&](WriteJournal& journal) {
+    return runWrite(ctx, progress, allRows(), [&](WriteJournal& journal) {
         for (int section = 0; section < kSectionCount; ++section) {
             activateSection(ctx, section);
             writeSection(ctx, section, progress, journal);

@@ -10,6 +10,10 @@ class ProgressTracker;
 // Panel 3 after a write that was written and acknowledged everywhere.
 inline const QString kWriteDone = QStringLiteral("DONE: a reading is recommended to check data consistency");
 
+// Closes a write command: names what may be incomplete, then the outcome in panel 3 ("VERIFY
+// OK" when verified without a difference). Returns the command's result.
+CommandResult finishWriteCommand(CommandContext& ctx, ProgressTracker& progress);
+
 // The texts of a part-list write differ between Write Section and Write Parameter.
 enum class PartEntryForm { Section, SingleEntry };
 
@@ -18,6 +22,10 @@ void writeSection(CommandContext& ctx, int section, ProgressTracker& progress, W
 void writeParameterValue(CommandContext& ctx, ParameterIndex index, const QString& text, WriteJournal& journal);
 void writePartEntry(CommandContext& ctx, int entry, PartEntryForm form, WriteJournal& journal);
 void deletePartEntry(CommandContext& ctx, int entry, WriteJournal& journal);
+// The bytes, as hex, that a write of the row sends; nothing for a counter (it is only reset)
+// and for a text that cannot be written.
+std::optional<QString> rowWriteHex(const Dashboard& dashboard, int section, int row);
+
 // OK/Cancel for resetting the counter index, named in the question; true only for OK.
 bool confirmCounterReset(Operator& op, ParameterIndex index);
 

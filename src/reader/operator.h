@@ -33,6 +33,7 @@ enum class Question {
     CounterReset,    // reset a counter to zero
     ImportOverwrite, // replace the dashboard with a file's values
     ClearContent,    // clear a parameter, a section or the whole dashboard
+    OtherTag,        // write to a tag other than the one the values came from
 };
 
 // The console: trace and one line per value.

@@ -57,4 +57,31 @@ void Grid::setAllOrigins(ValueOrigin origin)
     origins.fill(origin);
 }
 
+HeldBytes TagKnowledge::heldAt(int section, int row) const
+{
+    if (section < 0 || section >= kSectionCount)
+        return {};
+    const QVector<HeldBytes>& rows = held.at(std::size_t(section));
+    return row >= 0 && row < rows.size() ? rows[row] : HeldBytes{};
+}
+
+void TagKnowledge::setHeld(int section, int row, const HeldBytes& bytes)
+{
+    if (section < 0 || section >= kSectionCount || row < 0)
+        return;
+    QVector<HeldBytes>& rows = held.at(std::size_t(section));
+    if (row >= rows.size())
+        rows.resize(row + 1);
+    rows[row] = bytes;
+}
+
+void TagKnowledge::adoptTag(const QString& tagUid)
+{
+    if (tagUid == uid)
+        return;
+    uid = tagUid;
+    for (QVector<HeldBytes>& rows : held)
+        rows.clear();
+}
+
 } // namespace korvane

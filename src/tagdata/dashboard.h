@@ -46,11 +46,35 @@ struct Grid {
     void setAllOrigins(ValueOrigin origin);
 };
 
+// What a tag held for one row: the row's bytes as upper-case hex (a counter: its 8 digits).
+struct HeldBytes {
+    QString hex; // empty: not known
+    // Learnt from a read; otherwise from a write the reader acknowledged.
+    bool fromRead = false;
+
+    bool known() const { return !hex.isEmpty(); }
+    bool operator==(const HeldBytes&) const = default;
+};
+
+// The tag whose values are on the dashboard and, per row, what it held at its last read or
+// acknowledged write. A row whose value differs from what the tag held is a changed value.
+struct TagKnowledge {
+    // Empty: the values came from a file or were typed; they belong to no tag.
+    QString uid;
+    std::array<QVector<HeldBytes>, kSectionCount> held; // [section][row]
+
+    HeldBytes heldAt(int section, int row) const;
+    void setHeld(int section, int row, const HeldBytes& bytes);
+    // The values are now those of the tag uid: what another tag held is forgotten.
+    void adoptTag(const QString& tagUid);
+};
+
 // The four grids of the operator's dashboard, the active tab and which tabs are shown.
 struct Dashboard {
     std::array<Grid, kSectionCount> grids;
     int activeSection = snMainData;
     std::array<bool, kSectionCount> sectionVisible{true, false, false, false};
+    TagKnowledge tagKnowledge;
 
     Grid& grid(int section) { return grids.at(std::size_t(section)); }
     const Grid& grid(int section) const { return grids.at(std::size_t(section)); }

@@ -17,12 +17,12 @@ struct CliRun {
     QString err;
 };
 
-// korvane-rfid-cli against the simulated reader, with its own settings folder.
+// korvane-rfid-cli against the simulated reader, with its own settings and data folders.
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(config_.isValid());
+        ASSERT_TRUE(config_.isValid() && data_.isValid());
         TagMemory memory;
         memory.setIdentity("A5", "E00401508C3D27");
         ASSERT_TRUE(sim.startWithTag(memory, {"--profile", "instant"})) << sim.errorText().toStdString();
@@ -33,6 +33,7 @@ protected:
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data_.path());
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(KORVANE_BIN_DIR "/korvane-rfid-cli"), args);
         EXPECT_TRUE(process.waitForStarted());
@@ -55,10 +56,14 @@ protected:
     // The settings file of the runs (XDG_CONFIG_HOME/Korvane/korvane-rfid.conf).
     QString settingsFile() const { return config_.filePath(QStringLiteral("Korvane/korvane-rfid.conf")); }
 
+    // The tool's data folder (backups, audit trail) in the test's own XDG_DATA_HOME.
+    QString dataFolder() const { return data_.filePath(QStringLiteral("korvane-rfid")); }
+
     SimulatedReader sim;
 
 private:
     QTemporaryDir config_;
+    QTemporaryDir data_;
 };
 
 // Replaces a text in a file.

@@ -284,9 +284,10 @@ class CliFailedRead : public CliFaults, public ::testing::WithParamInterface<Rea
 
 TEST_P(CliFailedRead, NamesTheFailedValuesAndShowsNoValueForThem)
 {
-    // Read per parameter, requests 9 and 18 read DV and DC (before them: the baud-rate query,
-    // the identification, the open bracket, N and DU's two chunks); their answers never come.
-    ASSERT_NO_FATAL_FAILURE(startFaulty({"--fault", "silence:9"}));
+    // Read per parameter, requests 10 and 20 read DV and Link's first chunk (before DV: the
+    // baud-rate query, the identification, the open bracket, the tag's presence, N and DU's two
+    // chunks); their answers never come.
+    ASSERT_NO_FATAL_FAILURE(startFaulty({"--fault", "silence:10"}));
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("dashboard.xml"));
     {
@@ -302,19 +303,19 @@ TEST_P(CliFailedRead, NamesTheFailedValuesAndShowsNoValueForThem)
 
     const CliRun result = run(onFaulty(args));
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(result.err.contains(QStringLiteral("korvane-rfid-cli: error: 2 values could not be read: DV, DC\n")))
+    EXPECT_TRUE(result.err.contains(QStringLiteral("korvane-rfid-cli: error: 2 values could not be read: DV, Link\n")))
         << result.err.toStdString();
     if (GetParam() == ReadForm::Json) {
         const QJsonObject root = QJsonDocument::fromJson(result.out.toUtf8()).object();
-        EXPECT_EQ(root.value("failed").toArray(), (QJsonArray{"DV", "DC"}));
+        EXPECT_EQ(root.value("failed").toArray(), (QJsonArray{"DV", "Link"}));
         const QJsonObject values = root.value("values").toObject();
         EXPECT_EQ(values.value("N").toString(), QStringLiteral("Gearbox housing GX40"));
         EXPECT_EQ(values.size(), 11);
-        EXPECT_FALSE(values.contains("DV") || values.contains("DC"));
+        EXPECT_FALSE(values.contains("DV") || values.contains("Link"));
     } else {
         EXPECT_TRUE(result.out.startsWith(QStringLiteral("N\tGearbox housing GX40\n"))) << result.out.toStdString();
         EXPECT_EQ(result.out.count(QLatin1Char('\n')), 11);
-        EXPECT_FALSE(result.out.contains(QStringLiteral("\nDV\t")) || result.out.contains(QStringLiteral("\nDC\t")));
+        EXPECT_FALSE(result.out.contains(QStringLiteral("\nDV\t")) || result.out.contains(QStringLiteral("\nLink\t")));
     }
     QFile kept(path);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -343,9 +344,10 @@ INSTANTIATE_TEST_SUITE_P(Forms, CliFailedRead, ::testing::Values(ReadForm::Lines
 TEST_F(CliFaults, JsonPartListKeepsEveryEntryInPlaceAndNoneForAFailedOne)
 {
     ASSERT_NO_FATAL_FAILURE(storePassword());
-    // Read in blocks, the tag leaves after request 7: the part list's first two blocks
-    // (requests 6 and 7) hold D1 to D5; D6 lies partly in the third, and every later entry fails.
-    ASSERT_NO_FATAL_FAILURE(startFaulty({"--fault", "tag-leaves:7"}));
+    // Read in blocks, the tag leaves after request 8: after the tag's presence, the part list's
+    // first two blocks (requests 7 and 8) hold D1 to D5; D6 lies partly in the third, and every
+    // later entry fails.
+    ASSERT_NO_FATAL_FAILURE(startFaulty({"--fault", "tag-leaves:8"}));
     const CliRun result = run(onFaulty({"read", "--section", "parts", "--json", "--expert", "--password-stdin"}),
                               kCliPassword.toUtf8() + "\n");
     EXPECT_EQ(result.exitCode, 1);
@@ -393,19 +395,21 @@ TEST_P(CliFailedWrite, NamesWhatWasNotWrittenAndSaysNoDone)
             << line.toStdString() << "\n" << result.err.toStdString();
 }
 
-// Requests 6 to 11 write N, DU (two chunks) and Link (three chunks); with the file, requests 22
-// to 30 write MASS PROPERTIES, Gx at 25.
+// After the tag's presence (request 6) and six block reads for the backup, requests 13 to 18
+// write N, DU (two chunks) and Link (three chunks). With the file, MAIN DATA is written first
+// (with its backup); MASS PROPERTIES follows with its presence, one block read for its backup,
+// and Gx at request 38.
 const QStringList kThreeValues{"--set", "N=Shaft-1", "--set", "DU=Long", "--set", "Link=" + QString(150, QLatin1Char('L'))};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliFailedWrite,
     ::testing::Values(
-        FailedWriteCase{"LinkUnacknowledged", "silence:10", kThreeValues,
+        FailedWriteCase{"LinkUnacknowledged", "silence:17", kThreeValues,
                         {"1 value may be incomplete on the tag: Link", "Link may be incomplete on the tag"}},
-        FailedWriteCase{"TagLeaves", "tag-leaves:7", kThreeValues,
+        FailedWriteCase{"TagLeaves", "tag-leaves:14", kThreeValues,
                         {"1 value was not written: Link", "1 value may be incomplete on the tag: DU",
                          "DU may be incomplete on the tag"}},
-        FailedWriteCase{"SecondSectionOfAFile", "silence:25", {"--input", "FILE", "--section", "main", "--section", "mass"},
+        FailedWriteCase{"SecondSectionOfAFile", "silence:38", {"--input", "FILE", "--section", "main", "--section", "mass"},
                         {"1 value may be incomplete on the tag: Gx", "Gx may be incomplete on the tag"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

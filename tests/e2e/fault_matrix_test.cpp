@@ -27,6 +27,10 @@ const QString kWriteDone = QStringLiteral("DONE: a reading is recommended to che
 
 // The faults that leave nothing behind on the line need no long quiet before the next request.
 constexpr int kShortResyncQuietMs = 100;
+// A paced Write ALL reads the tag for its backup with a read's 300 ms wait: an answer held back
+// as long as a write's (1300 or 1600 ms) comes later after its failure than the default quiet
+// time. The quiet time must outlast it, as an operator sets it for such a reader (--resync-ms).
+constexpr int kLateWriteResyncQuietMs = 2000;
 
 struct FaultSpec {
     Fault fault;
@@ -141,7 +145,8 @@ std::optional<ValueOutcome> outcomeOf(const CommandResult& result, const QString
 
 const char* outcomeName(std::optional<ValueOutcome> outcome)
 {
-    static const char* const names[] = {"Read", "ReadFailed", "Written", "NotWritten", "MayBeIncomplete", "Skipped"};
+    static const char* const names[] = {"Read", "ReadFailed", "Written", "NotWritten", "MayBeIncomplete", "Skipped",
+                                        "Unchanged"};
     return outcome ? names[int(*outcome)] : "not in the result";
 }
 
@@ -274,6 +279,8 @@ protected:
         // A late answer is the one fault that needs the real quiet time before the next request.
         if (!late())
             ctx().link.setResyncQuietMs(kShortResyncQuietMs);
+        else if (requestWaitMs(c.command, c.pacing) == kPacedWriteWaitMs)
+            ctx().link.setResyncQuietMs(kLateWriteResyncQuietMs);
     }
 
     // The last frame the tool wrote, as its trace shows it.
@@ -478,14 +485,15 @@ using CounterReset = ReaderFixture;
 // one the reader refused did not happen.
 TEST_F(CounterReset, UnacknowledgedIsNamedIncomplete)
 {
-    // Request 3, after the baud-rate query and the open bracket, is the reset of CL.
+    // Request 5, after the baud-rate query, the open bracket, the tag's presence and the read
+    // of CL for the backup, is the reset of CL.
     const struct {
         const char* fault;
         ValueOutcome outcome;
         const char* status;
     } cases[] = {
-        {"silence:3", ValueOutcome::MayBeIncomplete, "1 value may be incomplete on the tag: CL"},
-        {"tag-leaves:2", ValueOutcome::NotWritten, "1 value was not written: CL"},
+        {"silence:5", ValueOutcome::MayBeIncomplete, "1 value may be incomplete on the tag: CL"},
+        {"tag-leaves:4", ValueOutcome::NotWritten, "1 value was not written: CL"},
     };
     for (const auto& c : cases) {
         ASSERT_NO_FATAL_FAILURE(startReader(demoTag(), {"--fault", c.fault}));

@@ -24,6 +24,8 @@ protected:
     {
         QVERIFY(config_.isValid());
         qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+        // Writes keep their backups and audit trail in the test's own data folder.
+        qputenv("XDG_DATA_HOME", config_.filePath(QStringLiteral("data")).toLocal8Bit());
         QVERIFY(ExpertLock().setPassword({}, kReaderTestPassword.toUtf8()) == PasswordOutcome::Accepted);
     }
 

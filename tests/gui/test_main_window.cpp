@@ -109,6 +109,7 @@ void TestMainWindow::initTestCase()
 {
     QVERIFY(config_.isValid());
     qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", config_.filePath(QStringLiteral("data")).toLocal8Bit());
     QVERIFY(ExpertLock().setPassword({}, kPassword.toUtf8()) == PasswordOutcome::Accepted);
 }
 

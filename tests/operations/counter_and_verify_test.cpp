@@ -87,7 +87,9 @@ using WriteFailure = ReaderFixture;
 TEST_F(WriteFailure, NamesWhatMayBeIncomplete)
 {
     TagMemory memory;
-    ASSERT_NO_FATAL_FAILURE(startReader(memory, {"--fault", "tag-leaves:3"}));
+    // Requests: 1 baud-rate query, 2 open bracket, 3 the tag's presence, 4 to 6 Link's bytes for
+    // the backup, 7 its first chunk: the tag leaves before the second.
+    ASSERT_NO_FATAL_FAILURE(startReader(memory, {"--fault", "tag-leaves:7"}));
     selectRow(snMainData, rowOf(piLink));
     dashboard.grid(snMainData).setText(rowOf(piLink), 1, QString(192, QLatin1Char('L')));
 

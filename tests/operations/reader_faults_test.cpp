@@ -65,8 +65,9 @@ TEST_F(ReaderFaults, ReaderErrorInTheMiddleOfASectionLetsTheSectionGoOn)
     // Jx .. RJ3 hold the stored integers 1 .. 9.
     for (int k = 0; k < 9; ++k)
         memory.write(1, 1, std::uint32_t(164 + 2 * k), QByteArray::fromHex(QByteArray::number(k + 1, 16).rightJustified(2, '0') + "00"));
-    // Request 4 after connecting is the third row's read (bracket open is request 2).
-    ASSERT_NO_FATAL_FAILURE(startReader(memory, {"--fault", "bad-crc:4"}));
+    // Request 5 after connecting is the second row's read (bracket open is request 2, the
+    // tag's presence 3).
+    ASSERT_NO_FATAL_FAILURE(startReader(memory, {"--fault", "bad-crc:5"}));
     dashboard.activeSection = snMassProperties;
 
     const CommandResult result = readSectionCommand(ctx());

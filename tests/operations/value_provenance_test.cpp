@@ -21,8 +21,9 @@ TEST_F(ValueProvenance, LinkWithAFailedChunkIsAFailedReadThatNoWriteSends)
     TagMemory memory;
     memory.write(1, 1, 194, linkText().left(128).toLatin1());
     memory.write(1, 1, 386, linkText().mid(128).toLatin1());
-    // Requests: 1 baud-rate query, 2 open bracket, 3 and 4 Link's first two chunks.
-    ASSERT_NO_FATAL_FAILURE(startReader(memory, {"--fault", "silence:4"}));
+    // Requests: 1 baud-rate query, 2 open bracket, 3 the tag's presence, 4 and 5 Link's first
+    // two chunks.
+    ASSERT_NO_FATAL_FAILURE(startReader(memory, {"--fault", "silence:5"}));
     selectRow(snMainData, rowOf(piLink));
 
     const CommandResult read = readParameterCommand(ctx());
@@ -38,7 +39,9 @@ TEST_F(ValueProvenance, LinkWithAFailedChunkIsAFailedReadThatNoWriteSends)
     EXPECT_EQ(op.status(spOutcome), "1 value was not written because its read had failed: Link");
     EXPECT_EQ(bankHex(savedTag(), 1, 194, 64), QString::fromLatin1(linkText().left(64).toLatin1().toHex().toUpper()));
 
-    // Once the operator has typed a value, it is written.
+    // Once the operator has typed a value, it is written (on a line without faults).
+    sim.stop();
+    ASSERT_NO_FATAL_FAILURE(startReader(savedTag()));
     dashboard.grid(snMainData).setText(rowOf(piLink), 1, QStringLiteral("edited"));
     dashboard.grid(snMainData).setOrigin(rowOf(piLink), ValueOrigin::Edited);
     EXPECT_TRUE(writeParameterCommand(ctx()).succeeded());

@@ -1,0 +1,143 @@
+// The window's side of a safe write against the simulated reader: the question before writing
+// to another tag, "only changed values", and HISTORY with the restore of a backup.
+#include "reader_window_test.h"
+
+#include "app/history_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+
+using namespace korvane;
+using namespace korvane::gui;
+
+namespace {
+
+const QString kOtherUid = QStringLiteral("E0040100000099");
+const QString kWriteDone = QStringLiteral("DONE: a reading is recommended to check data consistency");
+// M: 18.75 on the demo tag, 12.34 once edited (stored integers, least significant byte first).
+const QByteArray kDemoMass = "5307";
+const QByteArray kEditedMass = "D204";
+
+} // namespace
+
+class TestWindowSafety : public ReaderWindowTest {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void anotherTagIsWrittenOnlyAfterTheQuestion();
+    void onlyChangedValuesThenRestoreFromHistory();
+
+private:
+    // Reads every section, types 12.34 into M's cell and leaves M the current row.
+    void readAndEditMass();
+    QByteArray massOnTag(SimulatedReader& reader)
+    {
+        const auto tag = reader.savedTag();
+        return tag ? tag->read(1, 1, 156, 2).value_or(QByteArray()).toHex().toUpper() : QByteArray();
+    }
+};
+
+void TestWindowSafety::initTestCase()
+{
+    setUpSettings();
+}
+
+void TestWindowSafety::init()
+{
+    QVERIFY2(reader_.startWithTag(demoTag()), qPrintable(reader_.errorText()));
+}
+
+void TestWindowSafety::cleanup()
+{
+    closeAll();
+}
+
+void TestWindowSafety::readAndEditMass()
+{
+    click("jvsbReadAllSections");
+    waitIdle();
+    QCOMPARE(cell(snMainData, 8, 1), QStringLiteral("18.75"));
+    child<QTabWidget>(window_.get(), "jvpcGridHost")->setCurrentIndex(snMainData);
+    auto* grid = window_->grid(snMainData);
+    doubleClickCell(grid, 8, 1);
+    QVERIFY(grid->editorOpen());
+    QTest::keyClick(grid->cellEditor(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(grid->cellEditor(), QStringLiteral("12.34"));
+    QTest::keyClick(grid->cellEditor(), Qt::Key_Return);
+    QTRY_COMPARE(cell(snMainData, 8, 1), QStringLiteral("12.34"));
+}
+
+void TestWindowSafety::anotherTagIsWrittenOnlyAfterTheQuestion()
+{
+    TagMemory other = demoTag();
+    other.setIdentity("A5", kOtherUid.toLatin1());
+    SimulatedReader second;
+    QVERIFY2(second.startWithTag(other), qPrintable(second.errorText()));
+    openWindow({reader_.portPath(), second.portPath()});
+    connectAndIdentify();
+    unlockExpertMode();
+    readAndEditMass();
+    child<QComboBox>(window_.get(), "cbComPort")->setCurrentText(second.portPath());
+    waitIdle();
+
+    SeenBox question;
+    answerBox(QMessageBox::Cancel, &question);
+    click("jvsbWriteParameter");
+    waitIdle();
+    QCOMPARE(question.text, QStringLiteral("This is tag %1; the values were read from tag %2. Write anyway?")
+                                .arg(kOtherUid, kDemoUid));
+    QCOMPARE(question.defaultButton, QMessageBox::Cancel);
+    QCOMPARE(panelText(window_.get(), 3), QStringLiteral("CANCELLED"));
+    QCOMPARE(massOnTag(second), kDemoMass);
+
+    answerBox(QMessageBox::Ok);
+    click("jvsbWriteParameter");
+    waitIdle();
+    QCOMPARE(panelText(window_.get(), 3), kWriteDone);
+    QCOMPARE(massOnTag(second), kEditedMass);
+}
+
+void TestWindowSafety::onlyChangedValuesThenRestoreFromHistory()
+{
+    openWindow({reader_.portPath()});
+    connectAndIdentify();
+    unlockExpertMode();
+    readAndEditMass();
+    child<QCheckBox>(window_.get(), "chkOnlyChangedValues")->setChecked(true);
+    // No counter question: the counters did not change.
+    click("jvsbWriteAllSections");
+    waitIdle();
+    QCOMPARE(panelText(window_.get(), 3), kWriteDone);
+    QTRY_VERIFY(child<QPlainTextEdit>(window_.get(), "mConsole")->toPlainText().contains(
+        QStringLiteral("ONLY CHANGED VALUES: 1 to write, 67 unchanged not written")));
+    QCOMPARE(massOnTag(reader_), kEditedMass);
+
+    int rows = -1;
+    whenShown<HistoryDialog>([&rows](HistoryDialog* dialog) {
+        QCOMPARE(child<QLineEdit>(dialog, "edHistoryUid")->text(), kDemoUid);
+        auto* table = child<QTableWidget>(dialog, "tblHistory");
+        rows = table->rowCount();
+        QCOMPARE(table->item(0, 5)->text(), QStringLiteral("M"));
+        QCOMPARE(table->item(0, 6)->text(), QStringLiteral("18.75"));
+        QCOMPARE(table->item(0, 7)->text(), QStringLiteral("12.34"));
+        table->selectRow(0);
+        answerBox(QMessageBox::Ok);
+        child<QPushButton>(dialog, "btnRestoreBackup")->click();
+    });
+    click("btnHistory");
+    waitIdle();
+    QCOMPARE(rows, 1);
+    QCOMPARE(panelText(window_.get(), 3), QStringLiteral("VERIFY OK"));
+    QCOMPARE(massOnTag(reader_), kDemoMass);
+}
+
+QTEST_MAIN(TestWindowSafety)
+#include "test_window_safety.moc"
