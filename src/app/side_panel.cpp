@@ -116,8 +116,13 @@ GridButtonBar::GridButtonBar(QWidget* parent) : QFrame(parent)
     onlyChangedValues->setObjectName(QStringLiteral("chkOnlyChangedValues"));
     onlyChangedValues->setToolTip(QStringLiteral("A write sends only the values that differ from what the tag held at its last read"));
     options->addWidget(onlyChangedValues);
+    // A slightly smaller font keeps the column narrow enough for every button's caption.
+    for (QCheckBox* option : {blockReads, verifyAfterWrite, onlyChangedValues}) {
+        QFont small = option->font();
+        small.setPointSizeF(small.pointSizeF() * 0.9);
+        option->setFont(small);
+    }
     layout->addLayout(options);
-    layout->addSpacing(8);
     writeParameter = addSpeedButton(QStringLiteral("jvsbWriteParameter"), QStringLiteral("Write Parameter"));
     writeSection = addSpeedButton(QStringLiteral("jvsbWriteSection"), QStringLiteral("Write Section"));
     writeAllSections = addSpeedButton(QStringLiteral("jvsbWriteAllSections"), QStringLiteral("Write ALL Sections"));

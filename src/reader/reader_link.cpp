@@ -78,10 +78,11 @@ QByteArray ReaderLink::exchange(const QByteArray& frame, int waitMs)
         answer = serial_.read(kMaxAnswerLength, waitMs, true);
         // Bytes already behind the CR make a second answer in the same exchange. Shortly after
         // a resynchronisation an answer later still may come with this request's own: the
-        // exchange then listens for its whole wait, so that the pair shows as two answers.
-        const int listenMs = lineSuspect_.hasExpired() ? 0 : std::max<int>(waitMs - int(answered.elapsed()), 0);
+        // exchange then listens on, within its wait, until that time is over, so that the pair
+        // shows as two answers.
+        const qint64 listenMs = std::min(std::max<qint64>(waitMs - answered.elapsed(), 0), lineSuspect_.remainingTime());
         if (answer.endsWith('\r'))
-            answer += serial_.read(int(kMaxAnswerLength - answer.size()), listenMs, false);
+            answer += serial_.read(int(kMaxAnswerLength - answer.size()), int(listenMs), false);
     } else {
         QThread::msleep(static_cast<unsigned long>(std::max(waitMs, 0)));
         answer = serial_.read(kMaxAnswerLength, 0, false);

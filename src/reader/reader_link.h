@@ -89,7 +89,7 @@ private:
     std::atomic<bool> cancelled_{false};
     bool unsynchronised_ = false;
     QElapsedTimer sinceFailure_;
-    // Until then an exchange listens for its whole wait (expired: not suspect).
+    // Until then a paced exchange listens on after its answer, within its wait (expired: not suspect).
     QDeadlineTimer lineSuspect_;
     // From writing the last request to having its answer.
     qint64 lastExchangeMs_ = 0;
