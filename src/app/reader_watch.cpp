@@ -22,7 +22,7 @@ void ReaderWatch::watch(const QString& path, const QString& usbIdentity)
     usbIdentity_ = usbIdentity;
     devicePath_ = QFileInfo(path).canonicalFilePath();
     failedReopenings_ = 0;
-    qCDebug(lcReaderWatch) << "watching" << path << usbIdentity << devicePath_;
+    qCInfo(lcReaderWatch) << "watching" << path << usbIdentity << devicePath_;
     timer_.start();
 }
 
