@@ -7,6 +7,7 @@
 #include "app/side_panel.h"
 #include "operations/serial_ports.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -239,6 +240,14 @@ void TestWindowDetails::portItemNamesTheDevice()
         box.setCurrentIndex(item);
         QCOMPARE(box.currentPath(), c.port.path);
     }
+    // The open list shows each description whole, however narrow the selector.
+    box.setFixedWidth(120);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.showPopup();
+    QTRY_VERIFY(box.view()->isVisible());
+    QVERIFY(box.view()->viewport()->width() > box.view()->fontMetrics().horizontalAdvance(cases[0].text));
+    box.hidePopup();
 }
 
 // The open editor is framed in the highlight colour, so the cell being edited stands out.
