@@ -2,7 +2,7 @@
 // states an operator meets, saved as a picture of the whole screen. It also tells whether the
 // window fits the screen with every command reachable.
 //
-//   korvane-window-shots --scene main|parts|console --output FILE.png
+//   korvane-window-shots --scene main|parts|console|unplugged --output FILE.png
 //
 // Run it under a virtual screen of the size wanted (scripts/screenshots), with QT_SCALE_FACTOR
 // for a scaled desktop. It keeps its settings in a temporary folder.
@@ -18,6 +18,7 @@
 #include <QCommandLineParser>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -169,6 +170,20 @@ void consoleScene(MainWindow& window)
     console->verticalScrollBar()->setValue(console->verticalScrollBar()->maximum());
 }
 
+// The reader unplugged after the reads: the window has closed its port and waits for it.
+void unpluggedScene(MainWindow& window, SimulatorProcess& reader)
+{
+    QTest::keyClick(window.windowHandle(), Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+    reader.stop();
+    auto* outcome = child<QLabel>(&window, "JvStatusBar1Panel3");
+    QDeadlineTimer deadline(20000);
+    do
+        QTest::qWait(50);
+    while (!outcome->text().startsWith(QStringLiteral("READER UNPLUGGED")) && !deadline.hasExpired());
+    auto* console = child<QPlainTextEdit>(&window, "mConsole");
+    console->verticalScrollBar()->setValue(console->verticalScrollBar()->maximum());
+}
+
 // Every control the operator uses must lie on the screen, whole.
 void reportFit(MainWindow& window)
 {
@@ -199,7 +214,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({"scene", "main, parts or console", "NAME", "main"});
+    parser.addOption({"scene", "main, parts, console or unplugged", "NAME", "main"});
     parser.addOption({"output", "the PNG file to write", "FILE"});
     parser.addOption({"fault", "a fault of the simulated reader (silence:N ...)", "KIND:N", "silence:17"});
     parser.process(app);
@@ -226,6 +241,8 @@ int main(int argc, char* argv[])
         partListScene(window);
     else if (scene == QLatin1String("console"))
         consoleScene(window);
+    else if (scene == QLatin1String("unplugged"))
+        unpluggedScene(window, reader);
     else
         mainDataScene(window);
     QTest::qWait(400);

@@ -7,6 +7,7 @@
 #include "app/output_panel.h"
 #include "app/part_life_gauge.h"
 #include "app/password_dialog.h"
+#include "app/reader_watch.h"
 #include "app/side_panel.h"
 #include "app/value_state.h"
 #include "operations/expert_password.h"
@@ -71,6 +72,28 @@ void reopenPort(ReaderLink& link, const QString& portName)
     }
 }
 
+const QString kReaderUnplugged = QStringLiteral("READER UNPLUGGED: waiting for it to come back");
+const QString kReaderReconnected = QStringLiteral("READER RECONNECTED");
+
+// The watched reader is back: its port is opened with the connect sequence of CONNECT. A
+// failure shows no box, since the watch tries again a second later (a device just plugged in
+// may not be ready); the first one is said on the console.
+CommandResult reconnectReader(CommandContext& context, const QString& portName, bool sayFailure)
+{
+    try {
+        connectReader(context.link, portName);
+    } catch (const PortError& error) {
+        if (sayFailure)
+            context.op.appendConsole(
+                QStringLiteral("\r\nREADER FOUND AGAIN BUT NOT REOPENED: %1 (trying again)").arg(error.text()));
+        context.result.outcome = CommandOutcome::PortFailed;
+        return context.result;
+    }
+    context.op.appendConsole(QStringLiteral("\r\n") + kReaderReconnected);
+    context.op.setStatusText(spOutcome, kReaderReconnected);
+    return context.result;
+}
+
 } // namespace
 
 MainWindow::MainWindow(const QStringList& extraPorts, QWidget* parent)
@@ -80,7 +103,9 @@ MainWindow::MainWindow(const QStringList& extraPorts, QWidget* parent)
     setWindowTitle(kProgramTitle);
     buildLayout();
     runner_ = new CommandRunner(this, *this, *this, *this, this);
+    watch_ = new ReaderWatch([this] { return !runner_->busy(); }, this);
     connectControls();
+    connectReaderWatch();
     fillPortBox();
     applyControlStates();
     restoreWindowSettings();
@@ -204,30 +229,75 @@ void MainWindow::buildStatusBar()
     setStatusBar(bar);
 }
 
+// The port given on the command line, else the last connection's: where its USB device is now.
 void MainWindow::fillPortBox()
 {
-    refreshPortList();
-    const QString preferred = extraPorts_.isEmpty() ? lastPortSetting() : extraPorts_.front();
-    const int index = side_->portBox->findText(preferred);
+    const QList<SerialPortDescription> ports = describeSerialPorts(extraPorts_);
+    listPorts(ports);
+    const QString preferred = extraPorts_.isEmpty()
+                                  ? rememberedPort(ports, lastPortSetting(), lastPortUsbIdentitySetting())
+                                  : extraPorts_.front();
+    const int index = side_->portBox->findPath(preferred);
     if (index < 0)
         return;
     const QSignalBlocker quiet(side_->portBox);
     side_->portBox->setCurrentIndex(index);
     portName_ = preferred;
-    side_->portBox->setToolTip(portName_);
+    side_->portBox->setToolTip(side_->portBox->currentText());
 }
 
 // Lists the ports anew (when the list opens, and on demand) without changing the choice: the
 // chosen port stays listed even when the system no longer lists it.
 void MainWindow::refreshPortList()
 {
-    QStringList ports = listSerialPorts(extraPorts_);
-    if (!portName_.isEmpty() && !ports.contains(portName_))
-        ports.append(portName_);
+    listPorts(describeSerialPorts(extraPorts_));
+}
+
+void MainWindow::listPorts(const QList<SerialPortDescription>& ports)
+{
     const QSignalBlocker quiet(side_->portBox);
     side_->portBox->clear();
-    side_->portBox->addItems(ports);
-    side_->portBox->setCurrentIndex(side_->portBox->findText(portName_));
+    for (const SerialPortDescription& port : ports)
+        side_->portBox->addPort(port);
+    if (!portName_.isEmpty() && side_->portBox->findPath(portName_) < 0)
+        side_->portBox->addPort({portName_, {}, {}, {}, std::nullopt, std::nullopt});
+    side_->portBox->setCurrentIndex(side_->portBox->findPath(portName_));
+}
+
+QString MainWindow::usbIdentityAt(const QString& path) const
+{
+    for (const SerialPortDescription& port : describeSerialPorts(extraPorts_))
+        if (port.path == path)
+            return port.usbIdentity();
+    return {};
+}
+
+// The watch closes the port of a reader that has gone and reopens it when it is back.
+void MainWindow::connectReaderWatch()
+{
+    connect(watch_, &ReaderWatch::gone, this, [this] {
+        runCommand([](CommandContext& context) {
+            disconnectReader(context.link);
+            return context.result;
+        });
+    });
+    connect(watch_, &ReaderWatch::back, this, [this](const QString& path) {
+        // A USB reader may come back at another path: the selector follows it.
+        portName_ = path;
+        refreshPortList();
+        side_->portBox->setToolTip(side_->portBox->currentText());
+        runCommand([path, sayFailure = watch_->failedReopenings() == 0](CommandContext& context) {
+            return reconnectReader(context, path, sayFailure);
+        });
+    });
+}
+
+void MainWindow::readerPortClosed()
+{
+    if (watch_->portClosed() != ReaderWatch::Closed::Unplugged)
+        return;
+    appendConsole(QStringLiteral("\r\n") + kReaderUnplugged);
+    setStatusText(spOutcome, kReaderUnplugged);
 }
 
 void MainWindow::restoreWindowSettings()
@@ -302,9 +372,14 @@ void MainWindow::onCommandFinished(bool portOpen, const TagIdentity& tag, const 
     portOpen_ = portOpen;
     if (portOpen_) {
         side_->connectButton->setText(QStringLiteral("DISCONNECT"));
-        setLastPortSetting(portName_);
+        if (!watch_->connected()) {
+            const QString identity = usbIdentityAt(portName_);
+            watch_->watch(portName_, identity);
+            setLastPortSetting(portName_, identity);
+        }
     } else {
         showDisconnected();
+        readerPortClosed();
     }
     applyControlStates();
     output_->flushConsole();
@@ -339,9 +414,11 @@ void MainWindow::cancelCommand()
 
 void MainWindow::cbComPortChange()
 {
-    portName_ = side_->portBox->currentText();
+    portName_ = side_->portBox->currentPath();
     // A long device path does not fit the box: the tooltip shows it whole.
-    side_->portBox->setToolTip(portName_);
+    side_->portBox->setToolTip(side_->portBox->currentText());
+    // Another port is another reader: the one watched so far is no longer awaited.
+    watch_->stop();
     applyControlStates();
     if (portOpen_ && !portName_.isEmpty())
         runCommand([name = portName_](CommandContext& context) {
@@ -353,6 +430,7 @@ void MainWindow::cbComPortChange()
 void MainWindow::btnDisConnectClick()
 {
     if (portOpen_) {
+        watch_->stop();
         runCommand([](CommandContext& context) {
             disconnectReader(context.link);
             return context.result;

@@ -24,7 +24,9 @@ class DashboardModel;
 class GridButtonBar;
 class OutputPanel;
 class PartLifeGauge;
+class ReaderWatch;
 class SidePanel;
+struct SerialPortDescription;
 
 // Form1, "KORVANE RFID": the whole operator window. It wires the controls to the operations,
 // shows what they report (it is their Operator) and runs reader commands on the command thread.
@@ -82,6 +84,12 @@ private:
     void connectCommandButtons();
     void fillPortBox();
     void refreshPortList();
+    void listPorts(const QList<SerialPortDescription>& ports);
+    // The USB identity of the device at path, empty for a port without USB data.
+    QString usbIdentityAt(const QString& path) const;
+    void connectReaderWatch();
+    // A port closed without the operator asking: the reader may have been unplugged.
+    void readerPortClosed();
     void restoreWindowSettings();
 
     void cbComPortChange();
@@ -132,6 +140,7 @@ private:
     QPushButton* cancelButton_ = nullptr;
     std::array<QLabel*, 4> panels_{};
     CommandRunner* runner_ = nullptr;
+    ReaderWatch* watch_ = nullptr;
     // For each command handed to the runner and not yet finished, in order: whether it writes.
     QQueue<bool> runningWrites_;
     // The boxes a command waits on.

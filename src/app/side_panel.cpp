@@ -30,6 +30,13 @@ void PortBox::showPopup()
     QComboBox::showPopup();
 }
 
+void PortBox::addPort(const SerialPortDescription& port)
+{
+    const QString text = port.summary();
+    addItem(text, port.path);
+    setItemData(count() - 1, text, Qt::ToolTipRole);
+}
+
 SidePanel::SidePanel(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("jvpLateral"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "operations/serial_ports.h"
+
 #include <QComboBox>
 #include <QFrame>
 
@@ -9,12 +11,18 @@ class QToolButton;
 
 namespace korvane {
 
-// cbComPort: the port selector, which says when its list is about to open.
+// cbComPort: the port selector, which says when its list is about to open. Each item shows
+// what is known of its device (summary()) and holds the port's path as its data.
 class PortBox : public QComboBox {
     Q_OBJECT
 public:
     using QComboBox::QComboBox;
     void showPopup() override;
+
+    void addPort(const SerialPortDescription& port);
+    // The chosen port's path, empty when none is chosen.
+    QString currentPath() const { return currentData().toString(); }
+    int findPath(const QString& path) const { return findData(path); }
 
 signals:
     void aboutToShowPopup();

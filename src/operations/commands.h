@@ -32,9 +32,7 @@ struct CommandContext {
     CommandResult result = {};
 };
 
-// Port connection. listSerialPorts: the platform's serial ports in its order, then every
-// extra port (given by path) not already listed.
-QStringList listSerialPorts(const QStringList& extraPorts = {});
+// Port connection (the ports themselves: serial_ports.h).
 // CONNECT: open, "CONNECTED", console cleared, baud-rate set-up, CHECK TAG PRESENCE and the
 // command panel enabled. Throws PortError when the port cannot be opened.
 void connectReader(ReaderLink& link, const QString& portName);

@@ -1,17 +1,8 @@
 #include "operations/commands.h"
-#include "operations/serial_ports.h"
 
 #include <QElapsedTimer>
 
 namespace korvane {
-
-QStringList listSerialPorts(const QStringList& extraPorts)
-{
-    QStringList paths;
-    for (const SerialPortDescription& port : describeSerialPorts(extraPorts))
-        paths.append(port.path);
-    return paths;
-}
 
 void connectReader(ReaderLink& link, const QString& portName)
 {

@@ -70,4 +70,10 @@ QString findPortByUsbIdentity(const QList<SerialPortDescription>& ports, const Q
     return {};
 }
 
+QString rememberedPort(const QList<SerialPortDescription>& ports, const QString& path, const QString& usbIdentity)
+{
+    const QString found = findPortByUsbIdentity(ports, usbIdentity);
+    return found.isEmpty() ? path : found;
+}
+
 } // namespace korvane

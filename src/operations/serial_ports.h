@@ -29,5 +29,7 @@ struct SerialPortDescription {
 QList<SerialPortDescription> describeSerialPorts(const QStringList& extraPorts = {});
 // The path of the port whose device has that USB identity, or empty.
 QString findPortByUsbIdentity(const QList<SerialPortDescription>& ports, const QString& identity);
+// The port a remembered reader is at now: where its USB identity is listed, else its path.
+QString rememberedPort(const QList<SerialPortDescription>& ports, const QString& path, const QString& usbIdentity);
 
 } // namespace korvane

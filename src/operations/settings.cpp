@@ -129,10 +129,16 @@ QString lastPortSetting()
     return openToolSettings().value(settings_keys::lastPort).toString();
 }
 
-void setLastPortSetting(const QString& portName)
+QString lastPortUsbIdentitySetting()
+{
+    return openToolSettings().value(settings_keys::lastPortUsbIdentity).toString();
+}
+
+void setLastPortSetting(const QString& portName, const QString& usbIdentity)
 {
     QSettings settings = openToolSettings();
     settings.setValue(settings_keys::lastPort, portName);
+    settings.setValue(settings_keys::lastPortUsbIdentity, usbIdentity);
     saveToolSettings(settings);
 }
 

@@ -15,6 +15,7 @@ inline constexpr const char* expertPasswordFailures = "expertPasswordFailures";
 inline constexpr const char* expertPasswordLastFailure = "expertPasswordLastFailure";
 inline constexpr const char* readerPacing = "readerPacing";
 inline constexpr const char* lastPort = "lastPort";
+inline constexpr const char* lastPortUsbIdentity = "lastPortUsbIdentity";
 inline constexpr const char* resyncQuietMs = "resyncQuietMs";
 inline constexpr const char* readMode = "readMode";
 inline constexpr const char* lastFileFolder = "lastFileFolder";
@@ -47,8 +48,11 @@ bool isValidResyncQuietMs(int ms);
 // The stored time when it is a whole number in range, else kDefaultResyncQuietMs.
 int resyncQuietMsSetting();
 
+// The port of the last connection, and its device's USB identity (empty for a port without
+// USB data), saved together so that the identity never belongs to another port.
 QString lastPortSetting();
-void setLastPortSetting(const QString& portName);
+QString lastPortUsbIdentitySetting();
+void setLastPortSetting(const QString& portName, const QString& usbIdentity);
 
 // The folder of the last file the operator chose in a file dialog.
 QString lastFileFolderSetting();

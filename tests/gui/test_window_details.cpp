@@ -1,10 +1,13 @@
 // The operator window's smaller services: the console's time stamps and latencies and its
-// saving, the file dialogs' folder, the port list kept fresh, the cell editor's frame.
+// saving, the file dialogs' folder, the port list kept fresh and what it says of each port, the
+// cell editor's frame.
 #include "gui_support.h"
 
 #include "operations/expert_password.h"
-#include "operations/commands.h"
+#include "app/side_panel.h"
+#include "operations/serial_ports.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -68,6 +71,7 @@ private slots:
     void saveConsole();
     void fileDialogsRememberTheFolder();
     void portListIsRefreshed();
+    void portItemNamesTheDevice();
     void cellEditorHasAFrame();
 
 private:
@@ -186,15 +190,17 @@ void TestWindowDetails::fileDialogsRememberTheFolder()
 // The list is read again when it opens and on demand; the chosen port stays chosen.
 void TestWindowDetails::portListIsRefreshed()
 {
-    auto* ports = child<QComboBox>(window_.get(), "cbComPort");
+    auto* ports = child<PortBox>(window_.get(), "cbComPort");
     const QString chosen = files_.filePath(QStringLiteral("port-a"));
-    QCOMPARE(ports->currentText(), chosen);
-    const QStringList listed = listSerialPorts({chosen});
+    QCOMPARE(ports->currentPath(), chosen);
+    QStringList listed;
+    for (const SerialPortDescription& port : describeSerialPorts({chosen}))
+        listed.append(port.path);
     const auto shown = [ports] {
-        QStringList items;
+        QStringList paths;
         for (int i = 0; i < ports->count(); ++i)
-            items.append(ports->itemText(i));
-        return items;
+            paths.append(ports->itemData(i).toString());
+        return paths;
     };
     QCOMPARE(shown(), listed);
 
@@ -206,12 +212,42 @@ void TestWindowDetails::portListIsRefreshed()
         [this] { child<QToolButton>(window_.get(), "btnRefreshPorts")->click(); },
     };
     for (const auto& refresh : refreshes) {
-        ports->addItem(QStringLiteral("/dev/gone"));
+        ports->addPort({QStringLiteral("/dev/gone"), {}, {}, {}, std::nullopt, std::nullopt});
         refresh();
         QCOMPARE(shown(), listed);
-        QCOMPARE(ports->currentText(), chosen);
+        QCOMPARE(ports->currentPath(), chosen);
         QVERIFY(child(window_.get(), "btnDisConnect")->isEnabled());
     }
+}
+
+// A port's item shows what is known of its device, also as its tooltip; its data is the path.
+void TestWindowDetails::portItemNamesTheDevice()
+{
+    const struct {
+        SerialPortDescription port;
+        QString text;
+    } cases[] = {
+        {{"/dev/ttyUSB0", "FT232R USB UART", "FTDI", "A10K3XYZ", 0x0403, 0x6001},
+         "/dev/ttyUSB0  FT232R USB UART (FTDI), USB 0403:6001, serial A10K3XYZ"},
+        {{"/dev/ttyS0", "", "", "", std::nullopt, std::nullopt}, "/dev/ttyS0"},
+    };
+    PortBox box;
+    for (const auto& c : cases) {
+        box.addPort(c.port);
+        const int item = box.findPath(c.port.path);
+        QCOMPARE(box.itemText(item), c.text);
+        QCOMPARE(box.itemData(item, Qt::ToolTipRole).toString(), c.text);
+        box.setCurrentIndex(item);
+        QCOMPARE(box.currentPath(), c.port.path);
+    }
+    // The open list shows each description whole, however narrow the selector.
+    box.setFixedWidth(120);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.showPopup();
+    QTRY_VERIFY(box.view()->isVisible());
+    QVERIFY(box.view()->viewport()->width() > box.view()->fontMetrics().horizontalAdvance(cases[0].text));
+    box.hidePopup();
 }
 
 // The open editor is framed in the highlight colour, so the cell being edited stands out.

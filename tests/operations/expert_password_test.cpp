@@ -255,6 +255,8 @@ TEST_F(SettingsTest, SettingsFileIsOwnerOnly)
         {"a plain QSettings save", nothing, [] { openToolSettings().setValue(QStringLiteral("geometry"), 1); }},
         {"a plain save over a world-readable file", worldReadable,
          [] { openToolSettings().setValue(QStringLiteral("geometry"), 1); }},
+        {"the last port over a world-readable file", worldReadable,
+         [] { setLastPortSetting(QStringLiteral("/dev/ttyUSB1"), QStringLiteral("0403:6001:A10K3XYZ")); }},
     };
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,6 +293,17 @@ TEST_F(SettingsTest, ReadModeDefaultsToPerParameterAndKeepsBlocks)
     EXPECT_EQ(openToolSettings().value(settings_keys::readMode).toString(), QStringLiteral("blocks"));
     setReadModeSetting(ReadMode::PerParameter);
     EXPECT_EQ(readModeSetting(), ReadMode::PerParameter);
+}
+
+// The identity is saved with its port: a port without USB data leaves none of an earlier one.
+TEST_F(SettingsTest, LastPortKeepsItsUsbIdentity)
+{
+    setLastPortSetting(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("0403:6001:A10K3XYZ"));
+    EXPECT_EQ(lastPortSetting(), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(lastPortUsbIdentitySetting(), QStringLiteral("0403:6001:A10K3XYZ"));
+    setLastPortSetting(QStringLiteral("/dev/ttyS0"), QString());
+    EXPECT_EQ(lastPortSetting(), QStringLiteral("/dev/ttyS0"));
+    EXPECT_EQ(lastPortUsbIdentitySetting(), QString());
 }
 
 TEST(VersionText, IsTheFourNumberVersionSetInCMake)

@@ -32,6 +32,19 @@ TEST(SerialPorts, AReaderIsFoundAgainByItsUsbIdentityUnderAnotherPath)
     EXPECT_EQ(findPortByUsbIdentity(ports, "0403:6001:A10K3XYZ"), "/dev/ttyUSB1");
     EXPECT_EQ(findPortByUsbIdentity(ports, "0403:6001:OTHER"), "");
     EXPECT_EQ(findPortByUsbIdentity(ports, ""), "");
+
+    // The remembered reader is preselected where it is now; a path alone stays the path.
+    const struct {
+        QString path;
+        QString identity;
+        QString expected;
+    } remembered[] = {
+        {"/dev/ttyUSB0", "0403:6001:A10K3XYZ", "/dev/ttyUSB1"},
+        {"/dev/ttyUSB0", "0403:6001:OTHER", "/dev/ttyUSB0"},
+        {"/dev/ttyS0", "", "/dev/ttyS0"},
+    };
+    for (const auto& c : remembered)
+        EXPECT_EQ(rememberedPort(ports, c.path, c.identity), c.expected) << c.path.toStdString();
 }
 
 TEST(SerialPorts, AnExtraPortIsListedOnce)
