@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
-#include <limits>
 
 namespace korvane::cli {
 
@@ -44,6 +43,8 @@ StationOptions parseStationOptions(ArgumentList& args)
 {
     StationOptions options;
     constexpr qint64 kMaxCount = 1000000000;
+    // Far from the end of qint64, so that counting up never overflows.
+    constexpr qint64 kMaxSerialStart = 999999999999999999;
     while (!args.atEnd()) {
         if (options.expert.take(args))
             continue;
@@ -53,7 +54,7 @@ StationOptions parseStationOptions(ArgumentList& args)
         else if (word == QLatin1String("--serial-code"))
             options.serialCode = args.takeValue(word);
         else if (word == QLatin1String("--serial-start"))
-            options.serialStart = numberOf(word, args.takeValue(word), 0, std::numeric_limits<qint64>::max());
+            options.serialStart = numberOf(word, args.takeValue(word), 0, kMaxSerialStart);
         else if (word == QLatin1String("--values"))
             options.valuesPath = args.takeValue(word);
         else if (word == QLatin1String("--count"))
