@@ -151,7 +151,7 @@ QString endText(StationEnd end, const StationSetup& setup)
     case StationEnd::TooManyFailures:
         return QStringLiteral("stopped after %1 failed tags in a row").arg(setup.maxFailures);
     case StationEnd::ValuesUsedUp:
-        return QStringLiteral("every row of the values file went onto a tag");
+        return QStringLiteral("stopped: every row of the values file is used up");
     case StationEnd::Stopped:
         return QStringLiteral("stopped by the operator");
     case StationEnd::PortFailed:
@@ -320,7 +320,8 @@ int runStation(const GlobalOptions& global, ArgumentList& args)
     setup.sections =
         templateSections(options, importDashboardInput(session, options.inputPath, InvalidFile::Refuse));
     setup.templateDashboard = session.dashboard();
-    setup.count = options.count;
+    // With a values file and no count, one tag per row.
+    setup.count = options.count.value_or(int(setup.values.rowCount()));
     setup.maxFailures = options.maxFailures;
     setup.overwrite = options.overwrite;
     setup.reopen = StationSetup::Device{session.portPath(), usbIdentityOf(session.portPath())};

@@ -68,6 +68,76 @@ StationTagReport ended(StationTagReport report, StationTagStatus status, QString
     return report;
 }
 
+// The template with the tag's own values, its rows added to the rows to write; the values
+// belong to the tag uid.
+Dashboard tagDashboard(const Dashboard& templateDashboard, const QString& uid, const QVector<StationValue>& values,
+                       QVector<DashboardRow>& rows)
+{
+    Dashboard dashboard = templateDashboard;
+    dashboard.tagKnowledge = TagKnowledge{uid, {}};
+    for (const StationValue& value : values) {
+        const DashboardRow row = rowOf(value.index);
+        dashboard.grid(row.section).setText(row.row, 1, value.text);
+        dashboard.grid(row.section).setOrigin(row.row, ValueOrigin::Edited);
+        if (std::none_of(rows.begin(), rows.end(), [&](const DashboardRow& r) { return sameRow(r, row); }))
+            rows.append(row);
+    }
+    return dashboard;
+}
+
+// What the tag's name, read before anything is written, says.
+enum class NameCheck {
+    Unread,    // it could not be read
+    NotText,   // its bytes are no text: something is on the tag
+    HoldsData, // a name
+    Blank,     // an empty name: a new tag
+};
+
+NameCheck checkName(const TagImage& held, const TagValue& name)
+{
+    const std::optional<QString> hex = held.valueHex(name);
+    if (!hex)
+        return NameCheck::Unread;
+    const std::optional<QString> text = valueTextOf(name, *hex);
+    if (!text)
+        return NameCheck::NotText;
+    return text->isEmpty() ? NameCheck::Blank : NameCheck::HoldsData;
+}
+
+// Why a tag whose name is not blank is not written.
+QString nameRefusal(const TagImage& held, const TagValue& name)
+{
+    switch (checkName(held, name)) {
+    case NameCheck::Unread:
+        return QStringLiteral("its name (N) could not be read: nothing was written");
+    case NameCheck::NotText:
+        return QStringLiteral("its name (N) holds bytes that are no text");
+    case NameCheck::HoldsData:
+    case NameCheck::Blank:
+        break;
+    }
+    return QStringLiteral("it holds data (N = %1)").arg(valueTextOf(name, *held.valueHex(name)).value_or(QString()));
+}
+
+// The tag's outcome from its write: OK only when every value was written, acknowledged and
+// read back equal.
+StationTagReport outcomeOfWrite(StationTagReport report, CommandResult result, const QStringList& names)
+{
+    recordUnreached(result, names, ValueOutcome::NotWritten);
+    report.written = result.names(ValueOutcome::Written);
+    report.mayBeIncomplete = result.names(ValueOutcome::MayBeIncomplete);
+    report.valuesUsed = !report.written.isEmpty() || !report.mayBeIncomplete.isEmpty();
+    if (result.otherTagRefused)
+        return ended(report, StationTagStatus::Failed,
+                     {QStringLiteral("another tag (%1) came into the field: nothing was written").arg(result.tagUid)});
+    if (result.outcome != CommandOutcome::Completed)
+        return ended(report, StationTagStatus::Interrupted, failureSummary(result));
+    const bool everyValueWritten = report.written.size() == names.size();
+    if (result.succeeded() && result.verified && everyValueWritten)
+        return ended(report, StationTagStatus::Written, {});
+    return ended(report, StationTagStatus::Failed, failureSummary(result));
+}
+
 } // namespace
 
 double StationSummary::tagsPerMinute() const
@@ -77,7 +147,7 @@ double StationSummary::tagsPerMinute() const
 
 bool StationSummary::succeeded() const
 {
-    return (end == StationEnd::CountReached || end == StationEnd::ValuesUsedUp) && !inProgress;
+    return end == StationEnd::CountReached && !inProgress;
 }
 
 Station::Station(ReaderLink& link, Operator& op, StationSetup setup, StationListener& listener)
@@ -248,42 +318,26 @@ StationTagReport Station::writeTag(const QString& uid)
     if (const QStringList refused = refusedValues(report.values); !refused.isEmpty())
         return ended(report, StationTagStatus::Failed, refused);
 
-    Dashboard dashboard = setup_.templateDashboard;
-    dashboard.tagKnowledge = TagKnowledge{uid, {}};
     QVector<DashboardRow> rows = templateRows(setup_.sections);
-    for (const StationValue& value : report.values) {
-        const DashboardRow row = rowOf(value.index);
-        dashboard.grid(row.section).setText(row.row, 1, value.text);
-        dashboard.grid(row.section).setOrigin(row.row, ValueOrigin::Edited);
-        if (std::none_of(rows.begin(), rows.end(), [&](const DashboardRow& r) { return sameRow(r, row); }))
-            rows.append(row);
-    }
+    Dashboard dashboard = tagDashboard(setup_.templateDashboard, uid, report.values, rows);
     TagIdentity tag;
     CommandContext ctx{link_, op_, dashboard, tag};
     ctx.verifyAfterWrite = true;
     ctx.readMode = ReadMode::Blocks;
-
     QVector<TagValue> values;
     QVector<ByteRange> ranges;
-    QStringList names;
     for (const DashboardRow& row : rows) {
         values.append(*tagValueOf(row.section, row.row));
         ranges += values.back().ranges;
-        names.append(values.back().name);
     }
+
     // Its name first: it says whether the tag holds data. Then, when it may be written, what
     // the write will overwrite, for the backup.
     const TagValue name = *tagValueOf(snMainData, rowOf(piN).row);
     TagImage held;
-    const auto nameText = [&]() -> std::optional<std::optional<QString>> {
-        const std::optional<QString> hex = held.valueHex(name);
-        if (!hex)
-            return std::nullopt;
-        return valueTextOf(name, *hex);
-    };
     const auto mayWrite = [&] {
-        const std::optional<std::optional<QString>> text = nameText();
-        return text && (setup_.overwrite || (*text && (*text)->isEmpty()));
+        const NameCheck check = checkName(held, name);
+        return check == NameCheck::Blank || (setup_.overwrite && check != NameCheck::Unread);
     };
     runBracketed(ctx, [&] {
         readIntoImage(ctx, name.ranges, {}, held);
@@ -292,34 +346,21 @@ StationTagReport Station::writeTag(const QString& uid)
     });
     if (ctx.result.outcome != CommandOutcome::Completed)
         return ended(report, StationTagStatus::Interrupted, failureSummary(ctx.result));
-    const std::optional<std::optional<QString>> text = nameText();
-    if (!text)
-        return ended(report, StationTagStatus::Failed,
-                     {QStringLiteral("its name (N) could not be read: nothing was written")});
-    if (!mayWrite() && !*text)
-        return ended(report, StationTagStatus::Skipped, {QStringLiteral("its name (N) holds bytes that are no text")});
     if (!mayWrite())
-        return ended(report, StationTagStatus::Skipped, {QStringLiteral("it holds data (N = %1)").arg(**text)});
-    for (const TagValue& value : values)
+        return ended(report, checkName(held, name) == NameCheck::Unread ? StationTagStatus::Failed : StationTagStatus::Skipped,
+                     {nameRefusal(held, name)});
+    QStringList names;
+    for (const TagValue& value : values) {
+        names.append(value.name);
         if (const std::optional<QString> hex = held.valueHex(value))
             dashboard.tagKnowledge.setHeld(value.section, value.row, {*hex, true});
+    }
 
-    CommandResult result = writeRowsCommand(ctx, rows);
-    recordUnreached(result, names, ValueOutcome::NotWritten);
-    report.written = result.names(ValueOutcome::Written);
-    report.mayBeIncomplete = result.names(ValueOutcome::MayBeIncomplete);
-    report.valuesUsed = !report.written.isEmpty() || !report.mayBeIncomplete.isEmpty();
+    const CommandResult result = writeRowsCommand(ctx, rows);
+    report = outcomeOfWrite(report, result, names);
     if (report.valuesUsed)
         setup_.values.advance();
-    if (result.otherTagRefused)
-        return ended(report, StationTagStatus::Failed,
-                     {QStringLiteral("another tag (%1) came into the field: nothing was written").arg(result.tagUid)});
-    if (result.outcome != CommandOutcome::Completed)
-        return ended(report, StationTagStatus::Interrupted, failureSummary(result));
-    const bool everyValueWritten = report.written.size() == names.size();
-    if (result.succeeded() && result.verified && everyValueWritten)
-        return ended(report, StationTagStatus::Written, {});
-    return ended(report, StationTagStatus::Failed, failureSummary(result));
+    return report;
 }
 
 } // namespace korvane

@@ -62,7 +62,7 @@ struct StationTagReport {
 enum class StationEnd {
     CountReached,    // the tags asked for were written
     TooManyFailures, // maxFailures tags in a row failed
-    ValuesUsedUp,    // every row of the values file went onto a tag
+    ValuesUsedUp,    // every row of the values file went onto a tag before the count was reached
     Stopped,         // the operator stopped the run
     PortFailed,      // the reader's port failed
 };
@@ -80,8 +80,7 @@ struct StationSummary {
 
     // Tags written per minute of the run.
     double tagsPerMinute() const;
-    // Everything asked was done: the count reached, or every row of the values file written,
-    // and no tag left half-done.
+    // Everything asked was done: the count of tags written reached, no tag left half-done.
     bool succeeded() const;
 };
 

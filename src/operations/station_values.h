@@ -37,6 +37,8 @@ public:
 
     // Every row of the file has gone onto a tag.
     bool usedUp() const;
+    // The rows of the file; 0 for serial numbers or no values.
+    qsizetype rowCount() const { return rows_ ? rows_->size() : 0; }
     // The values of the next tag.
     QVector<StationValue> next() const;
     // Where they come from, for a report: "row 3" of a file; empty otherwise.
