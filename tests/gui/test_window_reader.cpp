@@ -115,8 +115,9 @@ void TestWindowReader::readAllInBlocksWhenTheBoxIsChecked()
     QCOMPARE(cell(snMainData, 8, 1), QStringLiteral("18.75"));
     QCOMPARE(cell(snPartList, 3, 1), QStringLiteral("SHAFT-IN-GX40"));
     QCOMPARE(origin(snPartList, 40), ValueOrigin::Read);
-    // The brackets, CL and NS, 9 blocks of banks 1, 2 and 4, 15 of the part list.
-    QTRY_COMPARE(console->toPlainText().count(QStringLiteral("WRITING DATA")) - framesBefore, 28);
+    // The brackets, the presence request naming the values' tag, CL and NS, 9 blocks of banks
+    // 1, 2 and 4, 15 of the part list.
+    QTRY_COMPARE(console->toPlainText().count(QStringLiteral("WRITING DATA")) - framesBefore, 29);
     QVERIFY(console->toPlainText().contains(QStringLiteral("Parameter D3: Code=SHAFT-IN-GX40, Qnt=1, Edition=C")));
 
     // The choice is the operator's setting: the next window starts with it.

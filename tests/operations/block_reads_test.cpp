@@ -150,9 +150,9 @@ TEST_P(BlockReads, GiveWhatReadsPerParameterGive)
         EXPECT_EQ(blocks.retryLines, perParameter.retryLines);
     }
     if (c.rule.isEmpty()) {
-        // The bracket frames, CL and NS, 7 blocks of bank 1, DC's bank 2, ID's bank 4 and 15
-        // blocks of the part list.
-        EXPECT_EQ(blocks.frames.size(), 2 + 2 + 7 + 1 + 1 + 15);
+        // The bracket frames, the presence request naming the values' tag, CL and NS, 7 blocks
+        // of bank 1, DC's bank 2, ID's bank 4 and 15 blocks of the part list.
+        EXPECT_EQ(blocks.frames.size(), 2 + 1 + 2 + 7 + 1 + 1 + 15);
         EXPECT_TRUE(blocks.result.succeeded());
     }
 }
