@@ -8,8 +8,6 @@
 
 namespace korvane::bench {
 
-namespace {
-
 double processCpuMs()
 {
     timespec now{};
@@ -21,6 +19,8 @@ double elapsedMs(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
+
+namespace {
 
 // Expert mode shows all four tabs, so Read ALL reads all four sections.
 Dashboard expertDashboard()

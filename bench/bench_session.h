@@ -8,6 +8,7 @@
 #include "sim/simulator_process.h"
 
 #include <QCoreApplication>
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 
@@ -33,6 +34,10 @@ QString commandName(BenchCommand command);
 // The command that does the same work as it is done without the row's improvement (Read ALL
 // Sections per parameter for Read ALL in blocks); nothing for a command that has none.
 std::optional<BenchCommand> baselineOf(BenchCommand command);
+
+// The CPU time of this process, and the wall time since start, in milliseconds.
+double processCpuMs();
+double elapsedMs(std::chrono::steady_clock::time_point start);
 
 // One timed run of a command.
 struct Sample {

@@ -1,5 +1,6 @@
 #include "bench/bench_session.h"
 #include "bench/bench_table.h"
+#include "bench/station_bench.h"
 #include "bench/window_startup.h"
 #include "sim/simulator_settings.h"
 
@@ -127,6 +128,13 @@ int runBench(const BenchOptions& options)
     printSafetyCost(out, rows);
     out << "\nGoals:\n";
     bool met = printGoals(out, rows);
+    std::vector<StationRow> stationRows;
+    for (const QString& profile : options.profiles) {
+        qCInfo(lcBench).noquote() << QStringLiteral("station, profile %1").arg(profile);
+        stationRows.push_back(benchStation(*parseTimingProfile(profile), profile, options.runs));
+    }
+    out << "\nProduction station, medians of " << options.runs << " run(s), 115200-baud wire pacing:\n\n";
+    met = printStationTable(out, stationRows) && met;
     if (!options.window.isEmpty())
         met = reportWindow(out, options.window, options.runs) && met;
     out.flush();

@@ -70,8 +70,6 @@ PtyServer::~PtyServer()
 bool PtyServer::serve(ReaderSimulator& simulator, int stopFd, const TagChanged& onTagChanged,
                       const BeforeRequests& beforeRequests)
 {
-    if (beforeRequests)
-        beforeRequests(simulator, Clock::now());
     for (;;) {
         const short masterEvents = output_.isEmpty() ? POLLIN : POLLIN | POLLOUT;
         pollfd fds[2] = {{master_, masterEvents, 0}, {stopFd, POLLIN, 0}};

@@ -116,6 +116,7 @@ std::vector<Reply> ReaderSimulator::receive(const QByteArray& bytes)
 TagMemory ReaderSimulator::exchangeTag(TagMemory next)
 {
     std::swap(tag_, next);
+    requestsBeforeTag_ = requestCount_;
     return next;
 }
 
@@ -124,7 +125,7 @@ bool ReaderSimulator::tagInField() const
     if (!tag_.isPresent())
         return false;
     return std::none_of(settings_.faults.begin(), settings_.faults.end(), [this](const FaultRule& rule) {
-        return rule.kind == FaultKind::tagLeaves && requestCount_ > rule.every;
+        return rule.kind == FaultKind::tagLeaves && requestCount_ - requestsBeforeTag_ > rule.every;
     });
 }
 

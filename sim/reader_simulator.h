@@ -48,6 +48,7 @@ public:
 
     const TagMemory& tag() const { return tag_; }
     // Puts another tag in the field; returns the one that was there, with what was written to it.
+    // The tag-leaves fault counts the requests from here: each tag leaves after as many.
     TagMemory exchangeTag(TagMemory next);
     // False once the tag-leaves fault has taken the tag away, or when no tag was present.
     bool tagInField() const;
@@ -81,6 +82,8 @@ private:
     SimulatorSettings settings_;
     QByteArray pending_;
     int requestCount_ = 0;
+    // The requests answered before the tag in the field came into it.
+    int requestsBeforeTag_ = 0;
     bool switchedTo115200_ = false;
 };
 

@@ -17,11 +17,13 @@ const QList<QCommandLineOption>& optionList()
         {"wire", "Pace requests and answers as a 115200-baud line (10 bits per byte)."},
         {"start-baud", "The reader's rate at start: 115200 (default) or 19200.", "RATE"},
         {"fault", "Inject a fault on every Nth request; KIND is silence, bad-crc, late, split, garbage or "
-                  "tag-leaves (the tag leaves after N requests). late:N:MS holds the answer back MS "
+                  "tag-leaves (the tag leaves after N requests; each tag of --sequence after N requests in the "
+                  "field). late:N:MS holds the answer back MS "
                   "milliseconds (default 500) while later requests are answered. Repeatable.",
          "KIND:N[:MS]"},
         {"sequence", "Tags with these UIDs (14 hex digits each, comma-separated) pass through the field one "
-                     "after another, each with its own memory (blank, or the demo data with --demo).",
+                     "after another, each with its own memory (blank, or the demo data with --demo), from the "
+                     "first request on.",
          "UIDS"},
         {"sequence-dir", "Keep each tag of --sequence in DIR/<UID>.tag (loaded when it exists).", "DIR"},
         {"dwell", "Milliseconds each tag of --sequence stays in the field (default 4000).", "MS"},

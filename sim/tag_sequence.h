@@ -33,7 +33,8 @@ public:
     // The index of the tag in the field at time at, or nothing between tags and after the last.
     std::optional<std::size_t> tagAt(Clock::time_point at) const;
     // Puts the tag due at time at into the simulator's field, keeping the memory of the tag
-    // that leaves it. The sequence starts at the first call.
+    // that leaves it. The sequence starts at the first call (the server makes it when the
+    // first request comes).
     void update(ReaderSimulator& simulator, Clock::time_point at);
     // Saves a changed tag's memory to its image file, when there is a folder.
     bool save(const TagMemory& tag, QString* error) const;

@@ -13,6 +13,8 @@ int runIdentify(const GlobalOptions& global, ArgumentList& args);
 int runRead(const GlobalOptions& global, ArgumentList& args);
 int runWrite(const GlobalOptions& global, ArgumentList& args);
 int runSetExpertPassword(ArgumentList& args);
+// The production station: tag after tag from a template, with serial numbers or a values file.
+int runStation(const GlobalOptions& global, ArgumentList& args);
 // The tag image: dump --output FILE.json, restore --input FILE.json [--any-tag].
 int runDump(const GlobalOptions& global, ArgumentList& args);
 int runRestore(const GlobalOptions& global, ArgumentList& args);

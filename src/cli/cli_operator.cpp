@@ -82,6 +82,10 @@ void CliOperator::appendConsole(const QString& line)
 
 void CliOperator::showMessage(MessageIcon icon, const QString&, const QString& text)
 {
+    if (boxesTraced_) {
+        appendConsole(QStringLiteral("%1: %2").arg(QLatin1String(iconWord(icon)), text));
+        return;
+    }
     printDiagnostic(iconWord(icon), text);
 }
 

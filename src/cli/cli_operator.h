@@ -22,6 +22,8 @@ public:
     void setImportConfirmed(bool confirmed) { importConfirmed_ = confirmed; }
     // --any-tag: a write goes to a tag other than the one its values came from.
     void setOtherTagAllowed(bool allowed) { otherTagAllowed_ = allowed; }
+    // Boxes go to the trace only (the station names each tag's failures on its own line).
+    void setBoxesTraced(bool traced) { boxesTraced_ = traced; }
     // True once a line could not be written to the trace file (a full disk, for one); the
     // failure was said on stderr and the trace ends there.
     bool traceFailed() const { return traceFailed_; }
@@ -44,6 +46,7 @@ private:
     bool counterResetAllowed_ = false;
     bool importConfirmed_ = false;
     bool otherTagAllowed_ = false;
+    bool boxesTraced_ = false;
 };
 
 // Opening the trace file truncates it: it may not be the file that option (--input,

@@ -56,6 +56,22 @@ const char* const kUsage =
     "                                write an image (a dump or a backup) back and verify it; a\n"
     "                                tag with another UID only with --any-tag; counters stay as\n"
     "                                they are (a counter can only be reset)\n"
+    "  station --input TEMPLATE.xml [--serial-code CODE --serial-start N] [--values FILE.csv]\n"
+    "          [--count K] [--max-failures F] [--overwrite] [--json] --expert [--password-stdin]\n"
+    "                                production station: waits for each tag in the field, writes\n"
+    "                                it from the template (counters excepted) with its own values\n"
+    "                                (the serial number N, N+1, ... into the text parameter CODE,\n"
+    "                                or the next row of FILE.csv, whose header row names parameter\n"
+    "                                codes), verifies it, prints one line per tag and waits for it\n"
+    "                                to leave. A tag whose name N is not empty is skipped unless\n"
+    "                                --overwrite. A serial number or row is used only once\n"
+    "                                something was written. Ends after K tags written (default\n"
+    "                                with --values: one per row) or F failed tags in a row\n"
+    "                                (default 3); Ctrl+C stops after the current step and names\n"
+    "                                a tag in progress. Then a summary: written, failed, skipped,\n"
+    "                                tags per minute. When the reader's port fails, it is closed\n"
+    "                                and looked for once a second (same path or USB identity),\n"
+    "                                then the run goes on\n"
     "  history [--uid UID] [--json]  list the audit trail of the writes\n"
     "  check FILE.xml                list every invalid or missing field of a dashboard file\n"
     "  set-expert-password [--password-stdin]\n"
@@ -140,6 +156,8 @@ int runCommand(ArgumentList& args)
         return runDump(global, args);
     if (command == QLatin1String("restore"))
         return runRestore(global, args);
+    if (command == QLatin1String("station"))
+        return runStation(global, args);
     if (command == QLatin1String("history"))
         return runHistory(args);
     if (command == QLatin1String("set-expert-password"))

@@ -26,6 +26,8 @@ public:
     Dashboard& dashboard() { return dashboard_; }
     const TagIdentity& tag() const { return tag_; }
     CommandContext& context() { return context_; }
+    // The reader's port as given, a relative path made absolute.
+    const QString& portPath() const { return options_.port; }
 
     // Opens the port and runs the baud-rate query and switch. Throws CliFailure.
     void connect();

@@ -3,8 +3,6 @@
 #include "cli/terminal_output.h"
 #include "tagdata/catalogue.h"
 
-#include <algorithm>
-
 namespace korvane::cli {
 
 QStringList sectionValueNames(int section, bool withCounters)
@@ -21,16 +19,6 @@ QStringList sectionValueNames(int section, bool withCounters)
             names.append(QString::fromLatin1(def.code));
     }
     return names;
-}
-
-void recordUnreached(CommandResult& result, const QStringList& requested, ValueOutcome outcome)
-{
-    for (const QString& name : requested) {
-        const bool recorded = std::any_of(result.values.begin(), result.values.end(),
-                                          [&](const ValueReport& value) { return value.name == name; });
-        if (!recorded)
-            result.record(name, outcome);
-    }
 }
 
 void refuseOtherTag(const CommandResult& result, const QString& valuesUid)

@@ -10,10 +10,6 @@ namespace korvane::cli {
 // The names of a section's values as commands record them: parameter codes, or D1 to D40.
 QStringList sectionValueNames(int section, bool withCounters = true);
 
-// A value the command was asked for but never reached (it stopped on a port failure) gets
-// outcome: it was not read, or not written.
-void recordUnreached(CommandResult& result, const QStringList& requested, ValueOutcome outcome);
-
 // A write the UID guard stopped (the tag in the field is not the one the values came from,
 // and --any-tag was not given) ends the run with exit 3. Throws CliFailure.
 void refuseOtherTag(const CommandResult& result, const QString& valuesUid);

@@ -1,4 +1,5 @@
 #include "cli/cli_commands.h"
+#include "cli/dashboard_input.h"
 #include "cli/expert_access.h"
 #include "cli/result_report.h"
 
@@ -6,7 +7,6 @@
 #include "tagdata/catalogue.h"
 #include "tagdata/conversions.h"
 #include "tagdata/validation.h"
-#include "xml/dashboard_xml.h"
 
 #include <algorithm>
 #include <array>
@@ -14,8 +14,6 @@
 namespace korvane::cli {
 
 namespace {
-
-using SectionSet = std::array<bool, kSectionCount>;
 
 struct WriteOptions {
     QStringList sets;
@@ -67,18 +65,11 @@ WriteOptions parseWriteOptions(ArgumentList& args)
     return options;
 }
 
-// The shared check's own message, or a plain one where it has none (a date-version of the
-// wrong shape). Empty when the text passes.
+// The field named with the shared check's message; empty when the text passes.
 QString invalidField(const QString& field, ParameterIndex index, const QString& text)
 {
-    QString message;
-    const bool valid = checkParameterText(index, text, [&](const QString& status) {
-        if (!status.isEmpty())
-            message = status;
-    });
-    if (valid)
-        return {};
-    return QStringLiteral("%1: %2").arg(field, message.isEmpty() ? QStringLiteral("invalid value '%1'").arg(text) : message);
+    const QString problem = parameterTextProblem(index, text);
+    return problem.isEmpty() ? QString() : QStringLiteral("%1: %2").arg(field, problem);
 }
 
 // Where a --set puts its text: the dashboard row and the invalid fields, if any.
@@ -188,23 +179,6 @@ QVector<DashboardRow> applyToDashboard(Dashboard& dashboard, const QVector<Assig
     return rows;
 }
 
-// The file checked whole first: refused with every invalid field unless forced. Returns the
-// sections that hold no value in the file.
-SectionSet importInput(ReaderSession& session, const WriteOptions& options)
-{
-    const QStringList problems = checkDashboardFile(options.inputPath);
-    if (!problems.isEmpty() && !options.force)
-        throw CliFailure{exitInvalidInput,
-                         QStringLiteral("nothing written, invalid file %1 (--force writes it anyway):").arg(options.inputPath),
-                         problems};
-    session.op().setImportConfirmed(true);
-    const ImportResult imported = importDashboardFile(options.inputPath, session.dashboard(), session.op());
-    if (!imported)
-        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1 could not be imported").arg(options.inputPath),
-                         problems};
-    return imported.emptySections;
-}
-
 // The named sections; without --section every section the file holds a value for. A section
 // that is empty in the file (a user-mode export leaves three) would wipe the tag's values: it
 // is written only when named.
@@ -289,7 +263,9 @@ int runWrite(const GlobalOptions& global, ArgumentList& args)
     unlockExpertMode(options.expert);
     SectionSet sections{};
     if (!options.inputPath.isEmpty())
-        sections = sectionsToWrite(options, importInput(session, options));
+        sections = sectionsToWrite(options, importDashboardInput(session, options.inputPath,
+                                                                 options.force ? InvalidFile::Import
+                                                                               : InvalidFile::RefuseOfferForce));
     session.connect();
     session.identify();
     session.op().setCounterResetAllowed(options.resetCounters);

@@ -60,6 +60,16 @@ bool CommandResult::succeeded() const
         && auditError.isEmpty();
 }
 
+void recordUnreached(CommandResult& result, const QStringList& requested, ValueOutcome outcome)
+{
+    for (const QString& name : requested) {
+        const bool recorded = std::any_of(result.values.begin(), result.values.end(),
+                                          [&](const ValueReport& value) { return value.name == name; });
+        if (!recorded)
+            result.record(name, outcome);
+    }
+}
+
 QStringList failureSummary(const CommandResult& result)
 {
     QStringList lines;

@@ -61,6 +61,10 @@ struct CommandResult {
     bool succeeded() const;
 };
 
+// A value the command was asked for but never reached (it stopped on a port failure) gets
+// outcome: it was not read, or not written.
+void recordUnreached(CommandResult& result, const QStringList& requested, ValueOutcome outcome);
+
 // One line per kind of failure, in the tool's words ("3 values could not be read: DU, Link,
 // D5"); the command's interruption first. Empty when the command succeeded.
 QStringList failureSummary(const CommandResult& result);

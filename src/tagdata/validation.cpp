@@ -177,4 +177,16 @@ bool checkParameterText(ParameterIndex index, const QString& text, const StatusS
     return validateParameterText(index, text, status);
 }
 
+QString parameterTextProblem(ParameterIndex index, const QString& text)
+{
+    QString message;
+    const bool valid = checkParameterText(index, text, [&](const QString& status) {
+        if (!status.isEmpty())
+            message = status;
+    });
+    if (valid)
+        return {};
+    return message.isEmpty() ? QStringLiteral("invalid value '%1'").arg(text) : message;
+}
+
 } // namespace korvane

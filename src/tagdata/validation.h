@@ -19,5 +19,8 @@ bool validateParameterText(ParameterIndex index, const QString& text, const Stat
 // that a counter's text is never refused (a write only ever resets a counter). Use it for
 // each field of a part-list entry that is not unused (isUnusedPartEntry).
 bool checkParameterText(ParameterIndex index, const QString& text, const StatusSink& status);
+// What checkParameterText says when it refuses text: its own message, or a plain one where it
+// has none (a date-version of the wrong shape). Empty when the text passes.
+QString parameterTextProblem(ParameterIndex index, const QString& text);
 
 } // namespace korvane

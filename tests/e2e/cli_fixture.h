@@ -31,10 +31,7 @@ protected:
     CliRun run(const QStringList& args, const QByteArray& input = {})
     {
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), data_.path());
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(environment());
         process.start(QStringLiteral(KORVANE_BIN_DIR "/korvane-rfid-cli"), args);
         EXPECT_TRUE(process.waitForStarted());
         process.write(input);
@@ -42,6 +39,14 @@ protected:
         EXPECT_TRUE(process.waitForFinished(60000));
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
+    }
+    // The runs' environment: their own settings and data folders.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data_.path());
+        return env;
     }
     QStringList onPort(const QStringList& args) { return QStringList{"--port", sim.portPath()} + args; }
     // A command in expert mode, the password given on stdin.

@@ -326,6 +326,17 @@ TEST(ReaderSimulatorFaults, TagLeavesAfterNRequests)
     EXPECT_TRUE(simulator.tag().isPresent());
 }
 
+TEST(ReaderSimulatorFaults, EachTagThatComesLeavesAfterNRequestsInTheField)
+{
+    ReaderSimulator simulator = faultySimulator(FaultKind::tagLeaves, 1);
+    EXPECT_EQ(simulator.handleRequest(frames::tagPresence).bytes(), kPresenceAnswer);
+    EXPECT_EQ(simulator.handleRequest(frames::tagPresence).bytes(), kE201);
+    simulator.exchangeTag(fixtureTag());
+    EXPECT_TRUE(simulator.tagInField());
+    EXPECT_EQ(simulator.handleRequest(frames::tagPresence).bytes(), kPresenceAnswer);
+    EXPECT_EQ(simulator.handleRequest(frames::tagPresence).bytes(), kE201);
+}
+
 TEST(SimulatorSettings, ParsesFaultRules)
 {
     const std::pair<const char*, FaultRule> right[] = {

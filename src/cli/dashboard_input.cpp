@@ -1,0 +1,23 @@
+#include "cli/dashboard_input.h"
+
+#include "xml/dashboard_xml.h"
+
+namespace korvane::cli {
+
+SectionSet importDashboardInput(ReaderSession& session, const QString& path, InvalidFile invalid)
+{
+    const QStringList problems = checkDashboardFile(path);
+    if (!problems.isEmpty() && invalid != InvalidFile::Import)
+        throw CliFailure{exitInvalidInput,
+                         QStringLiteral("nothing written, invalid file %1%2:")
+                             .arg(path, invalid == InvalidFile::RefuseOfferForce ? QStringLiteral(" (--force writes it anyway)")
+                                                                                 : QString()),
+                         problems};
+    session.op().setImportConfirmed(true);
+    const ImportResult imported = importDashboardFile(path, session.dashboard(), session.op());
+    if (!imported)
+        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1 could not be imported").arg(path), problems};
+    return imported.emptySections;
+}
+
+} // namespace korvane::cli

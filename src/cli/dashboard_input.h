@@ -1,0 +1,23 @@
+#pragma once
+
+#include "cli/reader_session.h"
+
+#include <array>
+
+namespace korvane::cli {
+
+using SectionSet = std::array<bool, kSectionCount>;
+
+// What a command does with a dashboard file that has invalid fields.
+enum class InvalidFile {
+    Refuse,           // refuses it
+    RefuseOfferForce, // refuses it and says that --force writes it anyway
+    Import,           // imports it (--force)
+};
+
+// The file checked whole first: an invalid one is refused with every invalid field (exit 3)
+// unless imported anyway. Imports it into the session's dashboard; returns the sections that
+// hold no value in the file.
+SectionSet importDashboardInput(ReaderSession& session, const QString& path, InvalidFile invalid);
+
+} // namespace korvane::cli

@@ -1,0 +1,341 @@
+#include "cli/cli_commands.h"
+#include "cli/dashboard_input.h"
+#include "cli/expert_access.h"
+
+#include "operations/serial_ports.h"
+#include "operations/station.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+
+namespace korvane::cli {
+
+namespace {
+
+struct StationOptions {
+    QString inputPath;
+    QString serialCode;
+    std::optional<qint64> serialStart;
+    QString valuesPath;
+    std::optional<int> count;
+    int maxFailures = 3;
+    bool overwrite = false;
+    bool json = false;
+    ExpertOptions expert;
+};
+
+// A whole number from minimum up, else a usage failure naming the option.
+qint64 numberOf(const QString& option, const QString& text, qint64 minimum, qint64 maximum)
+{
+    bool ok = false;
+    const qint64 number = text.toLongLong(&ok);
+    if (!ok || number < minimum || number > maximum)
+        throw CliFailure{exitUsage, QStringLiteral("%1 needs a whole number from %2 to %3, not '%4'")
+                                        .arg(option, QString::number(minimum), QString::number(maximum), text)};
+    return number;
+}
+
+StationOptions parseStationOptions(ArgumentList& args)
+{
+    StationOptions options;
+    constexpr qint64 kMaxCount = 1000000000;
+    // Far from the end of qint64, so that counting up never overflows.
+    constexpr qint64 kMaxSerialStart = 999999999999999999;
+    while (!args.atEnd()) {
+        if (options.expert.take(args))
+            continue;
+        const QString word = args.take();
+        if (word == QLatin1String("--input"))
+            options.inputPath = args.takeValue(word);
+        else if (word == QLatin1String("--serial-code"))
+            options.serialCode = args.takeValue(word);
+        else if (word == QLatin1String("--serial-start"))
+            options.serialStart = numberOf(word, args.takeValue(word), 0, kMaxSerialStart);
+        else if (word == QLatin1String("--values"))
+            options.valuesPath = args.takeValue(word);
+        else if (word == QLatin1String("--count"))
+            options.count = int(numberOf(word, args.takeValue(word), 1, kMaxCount));
+        else if (word == QLatin1String("--max-failures"))
+            options.maxFailures = int(numberOf(word, args.takeValue(word), 1, kMaxCount));
+        else if (word == QLatin1String("--overwrite"))
+            options.overwrite = true;
+        else if (word == QLatin1String("--json"))
+            options.json = true;
+        else
+            throw CliFailure{exitUsage, QStringLiteral("unknown option or argument: %1").arg(word)};
+    }
+    if (options.inputPath.isEmpty())
+        throw CliFailure{exitUsage, QStringLiteral("station needs --input TEMPLATE.xml")};
+    if (options.serialCode.isEmpty() != !options.serialStart)
+        throw CliFailure{exitUsage, QStringLiteral("--serial-code and --serial-start go together")};
+    if (!options.serialCode.isEmpty() && !options.valuesPath.isEmpty())
+        throw CliFailure{exitUsage, QStringLiteral("give either --serial-code and --serial-start or --values, not both")};
+    if (!options.count && options.valuesPath.isEmpty())
+        throw CliFailure{exitUsage, QStringLiteral("station needs --count K (with --values, one tag per row unless given)")};
+    return options;
+}
+
+// The serial number goes into a text parameter of a data section.
+StationValues serialValues(const StationOptions& options)
+{
+    const std::optional<ParameterIndex> index = dataParameterOf(options.serialCode);
+    if (!index || parameterDef(*index).kind != pkText)
+        throw CliFailure{exitInvalidInput,
+                         QStringLiteral("--serial-code %1 is not a text parameter (N, DU or Link)").arg(options.serialCode)};
+    return StationValues::serialNumbers(*index, *options.serialStart);
+}
+
+StationValues tagValues(const StationOptions& options)
+{
+    if (!options.serialCode.isEmpty())
+        return serialValues(options);
+    if (options.valuesPath.isEmpty())
+        return {};
+    QString error;
+    std::optional<QVector<QVector<StationValue>>> rows = loadStationValues(options.valuesPath, &error);
+    if (!rows)
+        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1").arg(error)};
+    if (rows->isEmpty())
+        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1 has no row of values").arg(options.valuesPath)};
+    return StationValues::rows(std::move(*rows));
+}
+
+// The template's sections that hold a value; the others keep what each tag holds.
+SectionSet templateSections(const StationOptions& options, const SectionSet& emptyInFile)
+{
+    SectionSet sections{};
+    for (int section = 0; section < kSectionCount; ++section) {
+        sections.at(std::size_t(section)) = !emptyInFile.at(std::size_t(section));
+        if (emptyInFile.at(std::size_t(section)))
+            printWarning(QStringLiteral("%1 is empty in %2: each tag keeps what it holds there")
+                             .arg(sectionCaption(section), options.inputPath));
+    }
+    if (std::find(sections.begin(), sections.end(), true) == sections.end())
+        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1 holds no value").arg(options.inputPath)};
+    return sections;
+}
+
+// The USB identity of the device at path; empty for another port.
+QString usbIdentityOf(const QString& path)
+{
+    for (const SerialPortDescription& port : describeSerialPorts({path}))
+        if (port.path == path)
+            return port.usbIdentity();
+    return {};
+}
+
+QString statusWord(StationTagStatus status)
+{
+    switch (status) {
+    case StationTagStatus::Written:
+        return QStringLiteral("OK");
+    case StationTagStatus::Skipped:
+        return QStringLiteral("SKIPPED");
+    case StationTagStatus::Failed:
+        return QStringLiteral("FAILED");
+    case StationTagStatus::Interrupted:
+        return QStringLiteral("IN PROGRESS");
+    }
+    return {};
+}
+
+QString endText(StationEnd end, const StationSetup& setup)
+{
+    switch (end) {
+    case StationEnd::CountReached:
+        return QStringLiteral("every tag asked for was written");
+    case StationEnd::TooManyFailures:
+        return QStringLiteral("stopped after %1 failed tags in a row").arg(setup.maxFailures);
+    case StationEnd::ValuesUsedUp:
+        return QStringLiteral("stopped: every row of the values file is used up");
+    case StationEnd::Stopped:
+        return QStringLiteral("stopped by the operator");
+    case StationEnd::PortFailed:
+        return QStringLiteral("stopped: the reader's port failed");
+    }
+    return {};
+}
+
+QJsonObject jsonOf(const StationTagReport& report)
+{
+    QJsonObject values;
+    for (const StationValue& value : report.values)
+        values.insert(QLatin1String(parameterDef(value.index).code), escapeControlChars(value.text));
+    QJsonObject object{{QStringLiteral("uid"), report.uid},
+                       {QStringLiteral("values"), values},
+                       {QStringLiteral("result"), statusWord(report.status)},
+                       {QStringLiteral("reasons"), QJsonArray::fromStringList(report.reasons)},
+                       {QStringLiteral("mayBeIncomplete"), QJsonArray::fromStringList(report.mayBeIncomplete)},
+                       {QStringLiteral("valuesUsed"), report.valuesUsed}};
+    if (!report.valuesSource.isEmpty())
+        object.insert(QStringLiteral("source"), report.valuesSource);
+    return object;
+}
+
+void printJson(const QJsonObject& object)
+{
+    printOut(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+}
+
+// "N=1001" or "row 3: N=PUMP-7, DU=left"; "-" when the tag gets the template alone.
+QString valuesText(const StationTagReport& report)
+{
+    QStringList texts;
+    for (const StationValue& value : report.values)
+        texts.append(stationValueText(value));
+    const QString joined = texts.isEmpty() ? QStringLiteral("-") : texts.join(QStringLiteral(", "));
+    return report.valuesSource.isEmpty() ? joined : QStringLiteral("%1: %2").arg(report.valuesSource, joined);
+}
+
+QString reasonText(const StationTagReport& report)
+{
+    QString text = report.reasons.join(QStringLiteral("; "));
+    if (report.status == StationTagStatus::Skipped)
+        text += QStringLiteral(" (--overwrite writes it)");
+    return text;
+}
+
+// One line per tag on standard output; the reader's going and coming back on stderr.
+class TagLines : public StationListener {
+public:
+    explicit TagLines(bool json) : json_(json) {}
+
+    void portLost(const QString& error) override
+    {
+        printWarning(QStringLiteral("the reader's port failed (%1): it is closed; waiting for the reader to come back")
+                         .arg(error));
+    }
+    void portBack(const QString& path) override
+    {
+        printWarning(QStringLiteral("the reader is back at %1: going on").arg(path));
+    }
+
+    void tagFinished(const StationTagReport& report) override
+    {
+        if (json_) {
+            printJson(jsonOf(report));
+            return;
+        }
+        QStringList fields{report.uid, valuesText(report), statusWord(report.status)};
+        if (!report.reasons.isEmpty())
+            fields.append(reasonText(report));
+        printFields(fields);
+        for (const QString& name : report.mayBeIncomplete)
+            printError(QStringLiteral("tag %1: %2 may be incomplete on the tag").arg(report.uid, name));
+    }
+
+private:
+    bool json_;
+};
+
+// The tag the run ended on, named on stderr with what it may hold part of.
+void reportInProgress(const StationTagReport& report)
+{
+    const QString used = report.valuesUsed ? QStringLiteral("its values are used up")
+                                           : QStringLiteral("nothing was written to it; its values go to the next tag");
+    printError(QStringLiteral("tag %1 (%2) was in progress: %3").arg(report.uid, valuesText(report), used));
+    for (const QString& reason : report.reasons)
+        printError(QStringLiteral("tag %1: %2").arg(report.uid, reason));
+    for (const QString& name : report.mayBeIncomplete)
+        printError(QStringLiteral("tag %1: %2 may be incomplete on the tag").arg(report.uid, name));
+}
+
+void printSummary(const StationSummary& summary, const StationSetup& setup, bool json)
+{
+    const QString perMinute = QString::number(summary.tagsPerMinute(), 'f', 1);
+    if (json) {
+        QJsonObject object{{QStringLiteral("written"), summary.written},
+                           {QStringLiteral("failed"), summary.failed},
+                           {QStringLiteral("skipped"), summary.skipped},
+                           {QStringLiteral("tagsPerMinute"), perMinute.toDouble()},
+                           {QStringLiteral("end"), endText(summary.end, setup)},
+                           {QStringLiteral("ok"), summary.succeeded()}};
+        if (summary.inProgress)
+            object.insert(QStringLiteral("inProgress"), jsonOf(*summary.inProgress));
+        printJson(QJsonObject{{QStringLiteral("summary"), object}});
+    } else {
+        printOut(QStringLiteral("%1 written, %2 failed, %3 skipped, %4 tags per minute: %5")
+                     .arg(summary.written)
+                     .arg(summary.failed)
+                     .arg(summary.skipped)
+                     .arg(perMinute, endText(summary.end, setup)));
+    }
+    if (!summary.portError.isEmpty())
+        printError(QStringLiteral("the reader's port failed: %1").arg(summary.portError));
+    if (summary.inProgress)
+        reportInProgress(*summary.inProgress);
+    if (!summary.succeeded())
+        printError(endText(summary.end, setup));
+}
+
+// Ctrl+C asks the running station to stop after its current step; a second one ends the
+// program at once (the handler is reset when it runs).
+std::atomic<ReaderLink*> stationLink{nullptr};
+static_assert(std::atomic<ReaderLink*>::is_always_lock_free);
+
+extern "C" void stopStation(int)
+{
+    if (ReaderLink* link = stationLink.load())
+        link->requestCancel();
+}
+
+class InterruptStops {
+public:
+    explicit InterruptStops(ReaderLink& link)
+    {
+        stationLink.store(&link);
+        struct sigaction action = {};
+        action.sa_handler = stopStation;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previous_);
+    }
+    ~InterruptStops()
+    {
+        sigaction(SIGINT, &previous_, nullptr);
+        stationLink.store(nullptr);
+    }
+    InterruptStops(const InterruptStops&) = delete;
+    InterruptStops& operator=(const InterruptStops&) = delete;
+
+private:
+    struct sigaction previous_ = {};
+};
+
+} // namespace
+
+int runStation(const GlobalOptions& global, ArgumentList& args)
+{
+    const StationOptions options = parseStationOptions(args);
+    refuseTraceOnto(global.tracePath, options.inputPath, QStringLiteral("--input"));
+    refuseTraceOnto(global.tracePath, options.valuesPath, QStringLiteral("--values"));
+    StationSetup setup;
+    setup.values = tagValues(options);
+    ReaderSession session(global);
+    unlockExpertMode(options.expert);
+    setup.sections =
+        templateSections(options, importDashboardInput(session, options.inputPath, InvalidFile::Refuse));
+    setup.templateDashboard = session.dashboard();
+    // With a values file and no count, one tag per row.
+    setup.count = options.count.value_or(int(setup.values.rowCount()));
+    setup.maxFailures = options.maxFailures;
+    setup.overwrite = options.overwrite;
+    setup.reopen = StationSetup::Device{session.portPath(), usbIdentityOf(session.portPath())};
+    session.connect();
+    session.op().setBoxesTraced(true);
+    TagLines lines(options.json);
+    Station station(session.context().link, session.op(), setup, lines);
+    StationSummary summary;
+    {
+        const InterruptStops interrupt(session.context().link);
+        summary = station.run();
+    }
+    printSummary(summary, setup, options.json);
+    return session.exitCode(summary.succeeded() ? exitOk : exitReaderError);
+}
+
+} // namespace korvane::cli

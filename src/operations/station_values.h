@@ -1,0 +1,67 @@
+#pragma once
+
+#include "tagdata/catalogue.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <optional>
+
+namespace korvane {
+
+// One value a tag of a station run gets on top of the template: its serial number, or a cell
+// of its row of the values file.
+struct StationValue {
+    ParameterIndex index = piN;
+    QString text;
+};
+
+// "N=1001", as the station names a tag's own value.
+QString stationValueText(const StationValue& value);
+
+// The parameter of a data section with that code; nothing for a part-list field or an unknown
+// code.
+std::optional<ParameterIndex> dataParameterOf(const QString& code);
+// Why a tag's own values may not name the parameter: DC is read-only, a counter is only ever
+// reset. Empty when they may.
+QString stationParameterRefusal(ParameterIndex index);
+
+// Where each tag of a run takes its own values from: nowhere (every tag gets the template
+// alone), a serial number counted up, or the rows of a values file. A tag uses its values up
+// only when something was written to it; a tag that failed before that leaves them to the next.
+class StationValues {
+public:
+    StationValues() = default;
+    static StationValues serialNumbers(ParameterIndex index, qint64 start);
+    static StationValues rows(QVector<QVector<StationValue>> rows);
+
+    // Every row of the file has gone onto a tag.
+    bool usedUp() const;
+    // The rows of the file; 0 for serial numbers or no values.
+    qsizetype rowCount() const { return rows_ ? rows_->size() : 0; }
+    // The values of the next tag.
+    QVector<StationValue> next() const;
+    // Where they come from, for a report: "row 3" of a file; empty otherwise.
+    QString nextSource() const;
+    // The next tag's values went onto a tag: the tag after it gets the next ones.
+    void advance();
+
+private:
+    std::optional<ParameterIndex> serialIndex_;
+    qint64 serial_ = 0;
+    std::optional<QVector<QVector<StationValue>>> rows_;
+    int row_ = 0;
+};
+
+// A values file: comma-separated UTF-8 text, a header row of parameter codes (each a data
+// parameter that may be written), then one row per tag with as many cells. A cell in double
+// quotes may hold commas, line breaks and "" for a quote; empty lines are left out. The cells
+// are not checked here: each tag checks its own as a typed value is. Nothing, and *error
+// saying why, when the file cannot be read or is not laid out so.
+std::optional<QVector<QVector<StationValue>>> loadStationValues(const QString& path, QString* error);
+
+// The records of comma-separated text, each a list of fields; nothing, and *error set, when a
+// quote is left open or stray.
+std::optional<QVector<QStringList>> parseCommaSeparated(const QString& text, QString* error);
+
+} // namespace korvane

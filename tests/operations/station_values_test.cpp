@@ -1,0 +1,109 @@
+// The station's own values: comma-separated files and the serial numbers.
+#include "operations/station_values.h"
+
+#include "tagdata/print_qstring.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace korvane {
+namespace {
+
+struct CsvCase {
+    const char* name;
+    QString text;
+    QVector<QStringList> records;
+};
+
+class CommaSeparated : public ::testing::TestWithParam<CsvCase> {};
+
+TEST_P(CommaSeparated, GivesItsRecords)
+{
+    QString error;
+    const std::optional<QVector<QStringList>> records = parseCommaSeparated(GetParam().text, &error);
+    ASSERT_TRUE(records.has_value()) << error.toStdString();
+    EXPECT_EQ(*records, GetParam().records);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Csv, CommaSeparated,
+    ::testing::Values(CsvCase{"Plain", "N,DU\na,b\n", {{"N", "DU"}, {"a", "b"}}},
+                      CsvCase{"NoLastLineBreak", "N,DU\na,b", {{"N", "DU"}, {"a", "b"}}},
+                      CsvCase{"CrLf", "N,DU\r\na,b\r\n", {{"N", "DU"}, {"a", "b"}}},
+                      CsvCase{"BlankLinesLeftOut", "N\n\na\n\n", {{"N"}, {"a"}}},
+                      CsvCase{"EmptyCells", "N,DU\n,\n", {{"N", "DU"}, {"", ""}}},
+                      CsvCase{"Quoted", "N\n\"a, \"\"b\"\"\nc\"\n", {{"N"}, {"a, \"b\"\nc"}}},
+                      CsvCase{"QuotedEmptyKept", "N\n\"\"\n", {{"N"}, {""}}},
+                      CsvCase{"BlanksKept", "N\n a \n", {{"N"}, {" a "}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BadCsvCase {
+    const char* name;
+    QString text;
+    QString error;
+};
+
+class BadCommaSeparated : public ::testing::TestWithParam<BadCsvCase> {};
+
+TEST_P(BadCommaSeparated, IsRefusedWithItsLine)
+{
+    QString error;
+    EXPECT_FALSE(parseCommaSeparated(GetParam().text, &error).has_value());
+    EXPECT_EQ(error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Csv, BadCommaSeparated,
+    ::testing::Values(BadCsvCase{"OpenQuote", "N\n\"a\n", "line 2: a quoted field is not closed"},
+                      BadCsvCase{"QuoteInsideField", "N\na\"b\"\n", "line 2: a quote inside a field that does not start with one"},
+                      BadCsvCase{"TextAfterQuote", "N\n\"a\"b\n", "line 2: text after the closing quote of a field"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StationValues, ASerialNumberOrRowIsUsedOnlyWhenAdvanced)
+{
+    StationValues serial = StationValues::serialNumbers(piN, 41);
+    EXPECT_EQ(stationValueText(serial.next().constFirst()), QStringLiteral("N=41"));
+    EXPECT_EQ(stationValueText(serial.next().constFirst()), QStringLiteral("N=41"));
+    serial.advance();
+    EXPECT_EQ(stationValueText(serial.next().constFirst()), QStringLiteral("N=42"));
+    EXPECT_FALSE(serial.usedUp());
+
+    StationValues rows = StationValues::rows({{{piDU, "a"}}, {{piDU, "b"}}});
+    EXPECT_EQ(rows.nextSource(), QStringLiteral("row 2"));
+    rows.advance();
+    EXPECT_EQ(rows.next().constFirst().text, QStringLiteral("b"));
+    EXPECT_EQ(rows.nextSource(), QStringLiteral("row 3"));
+    rows.advance();
+    EXPECT_TRUE(rows.usedUp());
+    EXPECT_TRUE(rows.next().isEmpty());
+
+    EXPECT_TRUE(StationValues().next().isEmpty());
+    EXPECT_FALSE(StationValues().usedUp());
+}
+
+TEST(StationValues, AFileNamesItsColumnsByCode)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("values.csv");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\xEF\xBB\xBFN,Link\nP-1,http://x\n");
+    file.close();
+    QString error;
+    const auto rows = loadStationValues(path, &error);
+    ASSERT_TRUE(rows.has_value()) << error.toStdString();
+    ASSERT_EQ(rows->size(), 1);
+    EXPECT_EQ(rows->at(0).at(0).index, piN);
+    EXPECT_EQ(rows->at(0).at(1).index, piLink);
+    EXPECT_EQ(rows->at(0).at(1).text, QStringLiteral("http://x"));
+
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("N,DC,N\n");
+    file.close();
+    EXPECT_FALSE(loadStationValues(path, &error).has_value());
+    EXPECT_EQ(error, path + QStringLiteral(": header row: DC is read-only: it comes from the template; header row: N is named twice"));
+}
+
+} // namespace
+} // namespace korvane
