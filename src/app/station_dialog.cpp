@@ -175,6 +175,8 @@ void StationDialog::buildLayout()
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->horizontalHeader()->setStretchLastSection(true);
+    for (int column = 0; column < 3; ++column)
+        table_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     table_->verticalHeader()->hide();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
 
@@ -328,8 +330,12 @@ void StationDialog::showTag(const StationTagReport& report)
     const QStringList texts{report.uid, stationValuesText(report), stationStatusWord(report.status), reason};
     const int row = table_->rowCount();
     table_->insertRow(row);
-    for (int column = 0; column < texts.size(); ++column)
-        table_->setItem(row, column, new QTableWidgetItem(texts[column]));
+    for (int column = 0; column < texts.size(); ++column) {
+        auto* item = new QTableWidgetItem(texts[column]);
+        // A long reason is read whole in its tooltip.
+        item->setToolTip(texts[column]);
+        table_->setItem(row, column, item);
+    }
     table_->scrollToBottom();
     lastTag_->setText(QStringLiteral("Last tag: %1  %2").arg(report.uid, stationStatusWord(report.status)));
 }
