@@ -6,6 +6,7 @@
 #include "support/sanitized_build.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -40,6 +41,7 @@ private slots:
 
     void aRunWritesConsecutiveSerialNumbers();
     void stopEndsTheRunAndSaysSo();
+    void closingAsksThenStopsTheRun();
     void anInvalidSetupIsSaidAndNotStarted_data();
     void anInvalidSetupIsSaidAndNotStarted();
 
@@ -167,6 +169,22 @@ void TestStationDialog::stopEndsTheRunAndSaysSo()
     const QString message = child<QLabel>(dialog, "lblStationMessage")->text();
     QVERIFY2(message.contains(QStringLiteral("stopped by the operator")), qPrintable(message));
     // The window is usable again.
+    QVERIFY(child<QPushButton>(window_.get(), "btnStation")->isEnabled());
+}
+
+void TestStationDialog::closingAsksThenStopsTheRun()
+{
+    QPointer<StationDialog> dialog = openStation();
+    QVERIFY(dialog);
+    child<QSpinBox>(dialog, "spStationCount")->setValue(3);
+    child<QPushButton>(dialog, "btnStationStart")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(child<QTableWidget>(dialog, "tblStationTags")->rowCount() >= 1, kRunTimeoutMs);
+    const qsizetype boxesBefore = boxes_->seen.size();
+    dialog->close();
+    QVERIFY(boxes_->seen.size() > boxesBefore);
+    QVERIFY(boxes_->seen.last().text.startsWith(QStringLiteral("The station is running: stop it and close")));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog, kRunTimeoutMs);
+    waitIdle();
     QVERIFY(child<QPushButton>(window_.get(), "btnStation")->isEnabled());
 }
 
