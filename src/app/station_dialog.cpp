@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace korvane {
 
@@ -113,8 +114,8 @@ StationDialog::StationDialog(std::optional<StationSetup::Device> device, Command
 void StationDialog::buildLayout()
 {
     templatePath_ = lineEdit(this, "edStationTemplate", QStringLiteral("the XML file every tag gets"));
-    auto* templateButton = new QPushButton(QStringLiteral("Choose..."), this);
-    templateButton->setObjectName(QStringLiteral("btnStationTemplate"));
+    templateButton_ = new QPushButton(QStringLiteral("Choose..."), this);
+    templateButton_->setObjectName(QStringLiteral("btnStationTemplate"));
     serialChoice_ = new QRadioButton(QStringLiteral("Serial number"), this);
     serialChoice_->setObjectName(QStringLiteral("rbStationSerial"));
     serialChoice_->setChecked(true);
@@ -143,7 +144,7 @@ void StationDialog::buildLayout()
     valuesRow->addWidget(valuesPath_, 1);
     valuesRow->addWidget(valuesButton_);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Template:"), withButton(templatePath_, templateButton));
+    form->addRow(QStringLiteral("Template:"), withButton(templatePath_, templateButton_));
     form->addRow(QStringLiteral("Each tag's own values:"), serialRow);
     form->addRow(QString(), valuesRow);
     form->addRow(QStringLiteral("Tags to write:"), count_);
@@ -188,7 +189,7 @@ void StationDialog::buildLayout()
     layout->addWidget(table_, 1);
     layout->addWidget(buttons);
 
-    connect(templateButton, &QPushButton::clicked, this, &StationDialog::chooseTemplate);
+    connect(templateButton_, &QPushButton::clicked, this, &StationDialog::chooseTemplate);
     connect(valuesButton_, &QPushButton::clicked, this, &StationDialog::chooseValuesFile);
     connect(serialChoice_, &QRadioButton::toggled, this, &StationDialog::updateControls);
     connect(startButton_, &QPushButton::clicked, this, &StationDialog::start);
@@ -368,7 +369,7 @@ void StationDialog::showCounts()
 
 void StationDialog::updateControls()
 {
-    for (QWidget* control : std::initializer_list<QWidget*>{templatePath_, serialChoice_, valuesChoice_, count_,
+    for (QWidget* control : std::initializer_list<QWidget*>{templatePath_, templateButton_, serialChoice_, valuesChoice_, count_,
                                                             maxFailures_, overwrite_, startButton_})
         control->setEnabled(!running_);
     const bool serial = serialChoice_->isChecked();

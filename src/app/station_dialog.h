@@ -69,6 +69,7 @@ private:
     int skipped_ = 0;
 
     QLineEdit* templatePath_;
+    QPushButton* templateButton_;
     QRadioButton* serialChoice_;
     QRadioButton* valuesChoice_;
     QLineEdit* serialCode_;
