@@ -369,8 +369,9 @@ void StationDialog::showCounts()
 
 void StationDialog::updateControls()
 {
-    for (QWidget* control : std::initializer_list<QWidget*>{templatePath_, templateButton_, serialChoice_, valuesChoice_, count_,
-                                                            maxFailures_, overwrite_, startButton_})
+    const std::initializer_list<QWidget*> setupControls{templatePath_, templateButton_, serialChoice_, valuesChoice_,
+                                                        count_, maxFailures_, overwrite_, startButton_};
+    for (QWidget* control : setupControls)
         control->setEnabled(!running_);
     const bool serial = serialChoice_->isChecked();
     serialCode_->setEnabled(!running_ && serial);
