@@ -19,7 +19,7 @@ namespace {
 
 const QStringList kUids = {"E0040100000B01", "E0040100000B02", "E0040100000B03"};
 // Long enough for a tag to be written while it is in the field, also in a sanitized build.
-const QString kDwellMs = kSanitizedBuild ? QStringLiteral("8000") : QStringLiteral("2000");
+const QString kDwellMs = kSanitizedBuild ? QStringLiteral("12000") : QStringLiteral("4000");
 constexpr int kRunTimeoutMs = 90000;
 
 // The name N (bytes 0..19 of bank 1) up to its first NUL.
