@@ -9,6 +9,7 @@
 #include "app/password_dialog.h"
 #include "app/reader_watch.h"
 #include "app/side_panel.h"
+#include "app/station_dialog.h"
 #include "app/value_state.h"
 #include "operations/expert_password.h"
 #include "operations/settings.h"
@@ -320,6 +321,7 @@ void MainWindow::connectControls()
     connect(side_->xmlReadButton, &QPushButton::clicked, this, &MainWindow::btnXMLReadClick);
     connect(side_->xmlWriteButton, &QPushButton::clicked, this, &MainWindow::btnXMLWriteClick);
     connect(side_->historyButton, &QPushButton::clicked, this, &MainWindow::btnHistoryClick);
+    connect(side_->stationButton, &QPushButton::clicked, this, &MainWindow::btnStationClick);
     connect(side_->clearParameterButton, &QPushButton::clicked, this, [this] { runClear(clearParameterContent); });
     connect(side_->clearSectionButton, &QPushButton::clicked, this, [this] { runClear(clearSectionContent); });
     connect(side_->clearFullButton, &QPushButton::clicked, this, [this] { runClear(clearFullContent); });
@@ -354,12 +356,14 @@ void MainWindow::connectCommandButtons()
             [](bool checked) { setReadModeSetting(checked ? ReadMode::Blocks : ReadMode::PerParameter); });
 }
 
-void MainWindow::runCommand(CommandRunner::Command command, bool writes)
+bool MainWindow::runCommand(CommandRunner::Command command, bool writes)
 {
     const CommandRunner::WriteChoices choices{gridButtons_->verifyAfterWrite->isChecked(),
                                               gridButtons_->onlyChangedValues->isChecked()};
-    if (runner_->run(std::move(command), dashboard_, tag_, choices))
-        runningWrites_.enqueue(writes);
+    if (!runner_->run(std::move(command), dashboard_, tag_, choices))
+        return false;
+    runningWrites_.enqueue(writes);
+    return true;
 }
 
 void MainWindow::onCommandFinished(bool portOpen, const TagIdentity& tag, const TagKnowledge& knowledge,
@@ -520,6 +524,28 @@ void MainWindow::btnHistoryClick()
                true);
 }
 
+// The station runs as a write (closing the window asks first). Its dialog is not modal: the
+// window's command buttons wait while it runs anyway, and a box its writes open must stay
+// answerable. One dialog at a time.
+void MainWindow::btnStationClick()
+{
+    if (stationDialog_) {
+        stationDialog_->raise();
+        stationDialog_->activateWindow();
+        return;
+    }
+    std::optional<StationSetup::Device> device;
+    if (!portName_.isEmpty())
+        device = StationSetup::Device{portName_, usbIdentityAt(portName_)};
+    stationDialog_ = new StationDialog(
+        device,
+        {[this](CommandRunner::Command command) { return runCommand(std::move(command), true); },
+         [this] { cancelCommand(); }},
+        this);
+    stationDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    stationDialog_->show();
+}
+
 void MainWindow::runClear(void (*clear)(Dashboard&, Operator&))
 {
     clear(dashboard_, *this);
@@ -572,6 +598,7 @@ void MainWindow::applyControlStates()
                                 side_->clearFullButton})
         button->setEnabled(idle);
     side_->readUidButton->setEnabled(controls_.checkTagPresence && idle);
+    side_->stationButton->setEnabled(controls_.writeCommands && portOpen_ && idle);
     side_->expertButton->setEnabled(controls_.expertButton);
     gridButtons_->setEnabled(controls_.gridButtons);
     for (QPushButton* button : {gridButtons_->readParameter, gridButtons_->readSection, gridButtons_->readAllSections})

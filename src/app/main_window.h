@@ -19,6 +19,8 @@ class QTabWidget;
 
 namespace korvane {
 
+class StationDialog;
+
 class DashboardGrid;
 class DashboardModel;
 class GridButtonBar;
@@ -101,10 +103,12 @@ private:
     void saveConsole();
     void runClear(void (*clear)(Dashboard&, Operator&));
     // writes: the command writes to the tag (closing the window during it asks first).
-    void runCommand(CommandRunner::Command command, bool writes = false);
+    // False when the runner takes no more commands (the window is closing).
+    bool runCommand(CommandRunner::Command command, bool writes = false);
     void onCommandFinished(bool portOpen, const TagIdentity& tag, const TagKnowledge& knowledge,
                            const CommandResult& result);
     void btnHistoryClick();
+    void btnStationClick();
     void showDisconnected();
     void showFailureSummary(const CommandResult& result);
     void cancelCommand();
@@ -145,6 +149,7 @@ private:
     QQueue<bool> runningWrites_;
     // The boxes a command waits on.
     QList<QPointer<QMessageBox>> commandBoxes_;
+    QPointer<StationDialog> stationDialog_;
     bool askingToClose_ = false;
 };
 

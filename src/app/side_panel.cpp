@@ -76,6 +76,7 @@ SidePanel::SidePanel(QWidget* parent) : QFrame(parent)
     xmlReadButton = addButton(QStringLiteral("btnXMLRead"), QStringLiteral("XML IMPORT"));
     xmlWriteButton = addButton(QStringLiteral("btnXMLWrite"), QStringLiteral("XML EXPORT"));
     historyButton = addButton(QStringLiteral("btnHistory"), QStringLiteral("HISTORY"));
+    stationButton = addButton(QStringLiteral("btnStation"), QStringLiteral("STATION"));
     layout->addStretch(1);
     clearParameterButton = addButton(QStringLiteral("btnClearParCont"), QStringLiteral("CLEAR PARAMETER CONTENT"));
     clearSectionButton = addButton(QStringLiteral("btnClearSectCont"), QStringLiteral("CLEAR SECTION CONTENT"));

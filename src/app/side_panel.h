@@ -44,6 +44,7 @@ public:
     QPushButton* xmlReadButton;
     QPushButton* xmlWriteButton;
     QPushButton* historyButton;
+    QPushButton* stationButton;
     QPushButton* clearParameterButton;
     QPushButton* clearSectionButton;
     QPushButton* clearFullButton;

@@ -4,6 +4,7 @@
 
 #include "operations/serial_ports.h"
 #include "operations/station.h"
+#include "operations/station_report.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -82,8 +83,8 @@ StationOptions parseStationOptions(ArgumentList& args)
 // The serial number goes into a text parameter of a data section.
 StationValues serialValues(const StationOptions& options)
 {
-    const std::optional<ParameterIndex> index = dataParameterOf(options.serialCode);
-    if (!index || parameterDef(*index).kind != pkText)
+    const std::optional<ParameterIndex> index = serialParameterOf(options.serialCode);
+    if (!index)
         throw CliFailure{exitInvalidInput,
                          QStringLiteral("--serial-code %1 is not a text parameter (N, DU or Link)").arg(options.serialCode)};
     return StationValues::serialNumbers(*index, *options.serialStart);
@@ -128,38 +129,6 @@ QString usbIdentityOf(const QString& path)
     return {};
 }
 
-QString statusWord(StationTagStatus status)
-{
-    switch (status) {
-    case StationTagStatus::Written:
-        return QStringLiteral("OK");
-    case StationTagStatus::Skipped:
-        return QStringLiteral("SKIPPED");
-    case StationTagStatus::Failed:
-        return QStringLiteral("FAILED");
-    case StationTagStatus::Interrupted:
-        return QStringLiteral("IN PROGRESS");
-    }
-    return {};
-}
-
-QString endText(StationEnd end, const StationSetup& setup)
-{
-    switch (end) {
-    case StationEnd::CountReached:
-        return QStringLiteral("every tag asked for was written");
-    case StationEnd::TooManyFailures:
-        return QStringLiteral("stopped after %1 failed tags in a row").arg(setup.maxFailures);
-    case StationEnd::ValuesUsedUp:
-        return QStringLiteral("stopped: every row of the values file is used up");
-    case StationEnd::Stopped:
-        return QStringLiteral("stopped by the operator");
-    case StationEnd::PortFailed:
-        return QStringLiteral("stopped: the reader's port failed");
-    }
-    return {};
-}
-
 QJsonObject jsonOf(const StationTagReport& report)
 {
     QJsonObject values;
@@ -167,7 +136,7 @@ QJsonObject jsonOf(const StationTagReport& report)
         values.insert(QLatin1String(parameterDef(value.index).code), escapeControlChars(value.text));
     QJsonObject object{{QStringLiteral("uid"), report.uid},
                        {QStringLiteral("values"), values},
-                       {QStringLiteral("result"), statusWord(report.status)},
+                       {QStringLiteral("result"), stationStatusWord(report.status)},
                        {QStringLiteral("reasons"), QJsonArray::fromStringList(report.reasons)},
                        {QStringLiteral("mayBeIncomplete"), QJsonArray::fromStringList(report.mayBeIncomplete)},
                        {QStringLiteral("valuesUsed"), report.valuesUsed}};
@@ -179,16 +148,6 @@ QJsonObject jsonOf(const StationTagReport& report)
 void printJson(const QJsonObject& object)
 {
     printOut(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
-}
-
-// "N=1001" or "row 3: N=PUMP-7, DU=left"; "-" when the tag gets the template alone.
-QString valuesText(const StationTagReport& report)
-{
-    QStringList texts;
-    for (const StationValue& value : report.values)
-        texts.append(stationValueText(value));
-    const QString joined = texts.isEmpty() ? QStringLiteral("-") : texts.join(QStringLiteral(", "));
-    return report.valuesSource.isEmpty() ? joined : QStringLiteral("%1: %2").arg(report.valuesSource, joined);
 }
 
 QString reasonText(const StationTagReport& report)
@@ -220,29 +179,17 @@ public:
             printJson(jsonOf(report));
             return;
         }
-        QStringList fields{report.uid, valuesText(report), statusWord(report.status)};
+        QStringList fields{report.uid, stationValuesText(report), stationStatusWord(report.status)};
         if (!report.reasons.isEmpty())
             fields.append(reasonText(report));
         printFields(fields);
-        for (const QString& name : report.mayBeIncomplete)
-            printError(QStringLiteral("tag %1: %2 may be incomplete on the tag").arg(report.uid, name));
+        for (const QString& line : stationIncompleteLines(report))
+            printError(line);
     }
 
 private:
     bool json_;
 };
-
-// The tag the run ended on, named on stderr with what it may hold part of.
-void reportInProgress(const StationTagReport& report)
-{
-    const QString used = report.valuesUsed ? QStringLiteral("its values are used up")
-                                           : QStringLiteral("nothing was written to it; its values go to the next tag");
-    printError(QStringLiteral("tag %1 (%2) was in progress: %3").arg(report.uid, valuesText(report), used));
-    for (const QString& reason : report.reasons)
-        printError(QStringLiteral("tag %1: %2").arg(report.uid, reason));
-    for (const QString& name : report.mayBeIncomplete)
-        printError(QStringLiteral("tag %1: %2 may be incomplete on the tag").arg(report.uid, name));
-}
 
 void printSummary(const StationSummary& summary, const StationSetup& setup, bool json)
 {
@@ -252,7 +199,7 @@ void printSummary(const StationSummary& summary, const StationSetup& setup, bool
                            {QStringLiteral("failed"), summary.failed},
                            {QStringLiteral("skipped"), summary.skipped},
                            {QStringLiteral("tagsPerMinute"), perMinute.toDouble()},
-                           {QStringLiteral("end"), endText(summary.end, setup)},
+                           {QStringLiteral("end"), stationEndText(summary.end, setup.maxFailures)},
                            {QStringLiteral("ok"), summary.succeeded()}};
         if (summary.inProgress)
             object.insert(QStringLiteral("inProgress"), jsonOf(*summary.inProgress));
@@ -262,14 +209,15 @@ void printSummary(const StationSummary& summary, const StationSetup& setup, bool
                      .arg(summary.written)
                      .arg(summary.failed)
                      .arg(summary.skipped)
-                     .arg(perMinute, endText(summary.end, setup)));
+                     .arg(perMinute, stationEndText(summary.end, setup.maxFailures)));
     }
     if (!summary.portError.isEmpty())
         printError(QStringLiteral("the reader's port failed: %1").arg(summary.portError));
     if (summary.inProgress)
-        reportInProgress(*summary.inProgress);
+        for (const QString& line : stationInProgressLines(*summary.inProgress))
+            printError(line);
     if (!summary.succeeded())
-        printError(endText(summary.end, setup));
+        printError(stationEndText(summary.end, setup.maxFailures));
 }
 
 // Ctrl+C asks the running station to stop after its current step; a second one ends the

@@ -55,6 +55,14 @@ std::optional<ParameterIndex> dataParameterOf(const QString& code)
     return std::nullopt;
 }
 
+std::optional<ParameterIndex> serialParameterOf(const QString& code)
+{
+    const std::optional<ParameterIndex> index = dataParameterOf(code);
+    if (!index || parameterDef(*index).kind != pkText)
+        return std::nullopt;
+    return index;
+}
+
 QString stationParameterRefusal(ParameterIndex index)
 {
     const QString code = QLatin1String(parameterDef(index).code);

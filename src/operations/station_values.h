@@ -22,6 +22,9 @@ QString stationValueText(const StationValue& value);
 // The parameter of a data section with that code; nothing for a part-list field or an unknown
 // code.
 std::optional<ParameterIndex> dataParameterOf(const QString& code);
+// The text parameter of a data section with that code (N, DU, Link): where a serial number
+// may go. Nothing for any other code.
+std::optional<ParameterIndex> serialParameterOf(const QString& code);
 // Why a tag's own values may not name the parameter: DC is read-only, a counter is only ever
 // reset. Empty when they may.
 QString stationParameterRefusal(ParameterIndex index);

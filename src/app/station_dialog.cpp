@@ -1,0 +1,408 @@
+#include "app/station_dialog.h"
+
+#include "app/file_dialogs.h"
+#include "operations/station_report.h"
+#include "reader/quiet_operator.h"
+#include "xml/dashboard_xml.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace korvane {
+
+namespace {
+
+const QStringList kColumns = {"UID", "Values", "Result", "Reason"};
+// Far from the end of qint64, so that counting up never overflows.
+constexpr qint64 kMaxSerialStart = 999999999999999999;
+constexpr int kMaxCount = 1000000000;
+
+// Runs call on the dialog on the window's thread, unless the dialog is gone by then.
+void postTo(const QPointer<StationDialog>& dialog, std::function<void(StationDialog&)> call)
+{
+    QMetaObject::invokeMethod(
+        qApp,
+        [dialog, call = std::move(call)] {
+            if (dialog)
+                call(*dialog);
+        },
+        Qt::QueuedConnection);
+}
+
+// The station's reports, from the command thread to the dialog.
+class DialogReports : public StationListener {
+public:
+    DialogReports(QPointer<StationDialog> dialog, std::function<void(StationDialog&, const StationTagReport&)> tag,
+                  std::function<void(StationDialog&, const QString&)> port)
+        : dialog_(std::move(dialog)), tag_(std::move(tag)), port_(std::move(port))
+    {
+    }
+
+    void tagFinished(const StationTagReport& report) override
+    {
+        postTo(dialog_, [tag = tag_, report](StationDialog& dialog) { tag(dialog, report); });
+    }
+    void portLost(const QString& error) override
+    {
+        say(QStringLiteral("The reader's port failed (%1): waiting for the reader to come back").arg(error));
+    }
+    void portBack(const QString& path) override { say(QStringLiteral("The reader is back at %1: going on").arg(path)); }
+
+private:
+    void say(const QString& text)
+    {
+        postTo(dialog_, [port = port_, text](StationDialog& dialog) { port(dialog, text); });
+    }
+
+    QPointer<StationDialog> dialog_;
+    std::function<void(StationDialog&, const StationTagReport&)> tag_;
+    std::function<void(StationDialog&, const QString&)> port_;
+};
+
+QLineEdit* lineEdit(QWidget* parent, const char* name, const QString& placeholder)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setPlaceholderText(placeholder);
+    return edit;
+}
+
+QSpinBox* spinBox(QWidget* parent, const char* name, int minimum, int value)
+{
+    auto* box = new QSpinBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setRange(minimum, kMaxCount);
+    box->setValue(value);
+    return box;
+}
+
+QHBoxLayout* withButton(QWidget* field, QPushButton* button)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(field, 1);
+    row->addWidget(button);
+    return row;
+}
+
+} // namespace
+
+StationDialog::StationDialog(std::optional<StationSetup::Device> device, Commands commands, QWidget* parent)
+    : QDialog(parent), device_(std::move(device)), commands_(std::move(commands))
+{
+    setObjectName(QStringLiteral("dlgStation"));
+    setWindowTitle(QStringLiteral("STATION"));
+    resize(900, 560);
+    buildLayout();
+    showCounts();
+    updateControls();
+}
+
+void StationDialog::buildLayout()
+{
+    templatePath_ = lineEdit(this, "edStationTemplate", QStringLiteral("the XML file every tag gets"));
+    templateButton_ = new QPushButton(QStringLiteral("Choose..."), this);
+    templateButton_->setObjectName(QStringLiteral("btnStationTemplate"));
+    serialChoice_ = new QRadioButton(QStringLiteral("Serial number"), this);
+    serialChoice_->setObjectName(QStringLiteral("rbStationSerial"));
+    serialChoice_->setChecked(true);
+    valuesChoice_ = new QRadioButton(QStringLiteral("Values file"), this);
+    valuesChoice_->setObjectName(QStringLiteral("rbStationValues"));
+    serialCode_ = lineEdit(this, "edStationSerialCode", QStringLiteral("N, DU or Link"));
+    serialCode_->setText(QStringLiteral("N"));
+    serialStart_ = lineEdit(this, "edStationSerialStart", QStringLiteral("first number"));
+    valuesPath_ = lineEdit(this, "edStationValues", QStringLiteral("CSV file: a header of parameter codes, a row per tag"));
+    valuesButton_ = new QPushButton(QStringLiteral("Choose..."), this);
+    valuesButton_->setObjectName(QStringLiteral("btnStationValues"));
+    count_ = spinBox(this, "spStationCount", 0, 10);
+    count_->setSpecialValueText(QStringLiteral("until Stop (values file: one tag per row)"));
+    maxFailures_ = spinBox(this, "spStationMaxFailures", 1, 3);
+    overwrite_ = new QCheckBox(QStringLiteral("Overwrite tags that already hold data"), this);
+    overwrite_->setObjectName(QStringLiteral("chkStationOverwrite"));
+
+    auto* serialRow = new QHBoxLayout;
+    serialRow->addWidget(serialChoice_);
+    serialRow->addWidget(new QLabel(QStringLiteral("code:"), this));
+    serialRow->addWidget(serialCode_);
+    serialRow->addWidget(new QLabel(QStringLiteral("start:"), this));
+    serialRow->addWidget(serialStart_, 1);
+    auto* valuesRow = new QHBoxLayout;
+    valuesRow->addWidget(valuesChoice_);
+    valuesRow->addWidget(valuesPath_, 1);
+    valuesRow->addWidget(valuesButton_);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Template:"), withButton(templatePath_, templateButton_));
+    form->addRow(QStringLiteral("Each tag's own values:"), serialRow);
+    form->addRow(QString(), valuesRow);
+    form->addRow(QStringLiteral("Tags to write:"), count_);
+    form->addRow(QStringLiteral("Stop after failures in a row:"), maxFailures_);
+    form->addRow(QString(), overwrite_);
+
+    startButton_ = new QPushButton(QStringLiteral("Start"), this);
+    startButton_->setObjectName(QStringLiteral("btnStationStart"));
+    stopButton_ = new QPushButton(QStringLiteral("Stop"), this);
+    stopButton_->setObjectName(QStringLiteral("btnStationStop"));
+    counts_ = new QLabel(this);
+    counts_->setObjectName(QStringLiteral("lblStationCounts"));
+    lastTag_ = new QLabel(this);
+    lastTag_->setObjectName(QStringLiteral("lblStationLastTag"));
+    lastTag_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    message_ = new QLabel(this);
+    message_->setObjectName(QStringLiteral("lblStationMessage"));
+    message_->setWordWrap(true);
+    message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* runRow = new QHBoxLayout;
+    runRow->addWidget(startButton_);
+    runRow->addWidget(stopButton_);
+    runRow->addSpacing(12);
+    runRow->addWidget(counts_, 1);
+
+    table_ = new QTableWidget(0, int(kColumns.size()), this);
+    table_->setObjectName(QStringLiteral("tblStationTags"));
+    table_->setHorizontalHeaderLabels(kColumns);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    for (int column = 0; column < 3; ++column)
+        table_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    table_->verticalHeader()->hide();
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(runRow);
+    layout->addWidget(lastTag_);
+    layout->addWidget(message_);
+    layout->addWidget(table_, 1);
+    layout->addWidget(buttons);
+
+    connect(templateButton_, &QPushButton::clicked, this, &StationDialog::chooseTemplate);
+    connect(valuesButton_, &QPushButton::clicked, this, &StationDialog::chooseValuesFile);
+    connect(serialChoice_, &QRadioButton::toggled, this, &StationDialog::updateControls);
+    connect(startButton_, &QPushButton::clicked, this, &StationDialog::start);
+    connect(stopButton_, &QPushButton::clicked, this, &StationDialog::stop);
+    connect(buttons, &QDialogButtonBox::rejected, this, &StationDialog::reject);
+}
+
+void StationDialog::chooseTemplate()
+{
+    const QString path = chooseFile(this, {QStringLiteral("OpenStationTemplate"), QStringLiteral("Open template..."),
+                                           QStringLiteral("XML file (*.xml)"), QString(), false, false});
+    if (!path.isEmpty())
+        templatePath_->setText(path);
+}
+
+void StationDialog::chooseValuesFile()
+{
+    const QString path = chooseFile(this, {QStringLiteral("OpenStationValues"), QStringLiteral("Open values file..."),
+                                           QStringLiteral("CSV file (*.csv)"), QString(), false, false});
+    if (!path.isEmpty())
+        valuesPath_->setText(path);
+}
+
+std::optional<StationSetup> StationDialog::setupFromControls()
+{
+    const auto refuse = [this](const QString& reason) {
+        message_->setText(QStringLiteral("Not started: %1").arg(reason));
+        return std::nullopt;
+    };
+    StationSetup setup;
+    const QString templatePath = templatePath_->text().trimmed();
+    if (templatePath.isEmpty())
+        return refuse(QStringLiteral("choose a template file"));
+    if (const QStringList problems = checkDashboardFile(templatePath); !problems.isEmpty())
+        return refuse(QStringLiteral("invalid file %1:\n%2").arg(templatePath, problems.join(QLatin1Char('\n'))));
+    // The file was checked whole: its import asks nothing and fails only on a file that
+    // changed meanwhile.
+    QuietOperator quiet;
+    setup.templateDashboard = makeDashboard();
+    const ImportResult imported = importDashboardFile(templatePath, setup.templateDashboard, quiet);
+    if (!imported)
+        return refuse(QStringLiteral("%1 could not be imported").arg(templatePath));
+    for (int section = 0; section < kSectionCount; ++section)
+        setup.sections.at(std::size_t(section)) = !imported.emptySections.at(std::size_t(section));
+    if (std::find(setup.sections.begin(), setup.sections.end(), true) == setup.sections.end())
+        return refuse(QStringLiteral("%1 holds no value").arg(templatePath));
+
+    if (serialChoice_->isChecked()) {
+        const QString code = serialCode_->text().trimmed();
+        const std::optional<ParameterIndex> index = serialParameterOf(code);
+        if (!index)
+            return refuse(QStringLiteral("the serial code %1 is not a text parameter (N, DU or Link)").arg(code));
+        bool ok = false;
+        const qint64 start = serialStart_->text().trimmed().toLongLong(&ok);
+        if (!ok || start < 0 || start > kMaxSerialStart)
+            return refuse(QStringLiteral("the serial start needs a whole number from 0 to %1").arg(kMaxSerialStart));
+        setup.values = StationValues::serialNumbers(*index, start);
+    } else {
+        const QString valuesPath = valuesPath_->text().trimmed();
+        if (valuesPath.isEmpty())
+            return refuse(QStringLiteral("choose a values file"));
+        QString error;
+        std::optional<QVector<QVector<StationValue>>> rows = loadStationValues(valuesPath, &error);
+        if (!rows)
+            return refuse(error);
+        if (rows->isEmpty())
+            return refuse(QStringLiteral("%1 has no row of values").arg(valuesPath));
+        setup.values = StationValues::rows(std::move(*rows));
+    }
+    if (count_->value() > 0)
+        setup.count = count_->value();
+    else if (setup.values.rowCount() > 0)
+        setup.count = int(setup.values.rowCount());
+    setup.maxFailures = maxFailures_->value();
+    setup.overwrite = overwrite_->isChecked();
+    setup.reopen = device_;
+    return setup;
+}
+
+void StationDialog::start()
+{
+    if (running_)
+        return;
+    std::optional<StationSetup> setup = setupFromControls();
+    if (!setup)
+        return;
+    written_ = failed_ = skipped_ = 0;
+    table_->setRowCount(0);
+    lastTag_->clear();
+    showCounts();
+    const int maxFailures = setup->maxFailures;
+    QPointer<StationDialog> self(this);
+    auto command = [setup = std::move(*setup), self, maxFailures](CommandContext& context) {
+        DialogReports reports(
+            self, [](StationDialog& dialog, const StationTagReport& report) { dialog.showTag(report); },
+            [](StationDialog& dialog, const QString& text) { dialog.message_->setText(text); });
+        Station station(context.link, context.op, setup, reports);
+        const StationSummary summary = station.run();
+        postTo(self, [summary, maxFailures](StationDialog& dialog) { dialog.showEnd(summary, maxFailures); });
+        if (summary.end == StationEnd::PortFailed)
+            context.result.outcome = CommandOutcome::PortFailed;
+        else if (summary.end == StationEnd::Stopped)
+            context.result.outcome = CommandOutcome::Cancelled;
+        return context.result;
+    };
+    if (!commands_.run(std::move(command))) {
+        message_->setText(QStringLiteral("Not started: the window is closing"));
+        return;
+    }
+    running_ = true;
+    message_->setText(QStringLiteral("Running: waiting for a tag"));
+    updateControls();
+}
+
+void StationDialog::stop()
+{
+    if (!running_)
+        return;
+    message_->setText(QStringLiteral("Stopping after the current step..."));
+    commands_.stop();
+}
+
+void StationDialog::showTag(const StationTagReport& report)
+{
+    switch (report.status) {
+    case StationTagStatus::Written:
+        ++written_;
+        break;
+    case StationTagStatus::Skipped:
+        ++skipped_;
+        break;
+    case StationTagStatus::Failed:
+    case StationTagStatus::Interrupted:
+        ++failed_;
+        break;
+    }
+    showCounts();
+    const QString reason = (QStringList(report.reasons) + stationIncompleteLines(report)).join(QStringLiteral("; "));
+    const QStringList texts{report.uid, stationValuesText(report), stationStatusWord(report.status), reason};
+    const int row = table_->rowCount();
+    table_->insertRow(row);
+    for (int column = 0; column < texts.size(); ++column) {
+        auto* item = new QTableWidgetItem(texts[column]);
+        // A long reason is read whole in its tooltip.
+        item->setToolTip(texts[column]);
+        table_->setItem(row, column, item);
+    }
+    table_->scrollToBottom();
+    lastTag_->setText(QStringLiteral("Last tag: %1  %2").arg(report.uid, stationStatusWord(report.status)));
+}
+
+void StationDialog::showEnd(const StationSummary& summary, int maxFailures)
+{
+    running_ = false;
+    // The summary's counts are the station's own: they hold also a tag in progress.
+    written_ = summary.written;
+    failed_ = summary.failed;
+    skipped_ = summary.skipped;
+    showCounts();
+    QStringList lines{QStringLiteral("%1 tags per minute: %2")
+                          .arg(QString::number(summary.tagsPerMinute(), 'f', 1), stationEndText(summary.end, maxFailures))};
+    if (!summary.portError.isEmpty())
+        lines.append(QStringLiteral("the reader's port failed: %1").arg(summary.portError));
+    if (summary.inProgress)
+        lines += stationInProgressLines(*summary.inProgress);
+    message_->setText(lines.join(QLatin1Char('\n')));
+    updateControls();
+    emit runEnded();
+    if (closeWhenEnded_)
+        QDialog::reject();
+}
+
+void StationDialog::showCounts()
+{
+    counts_->setText(QStringLiteral("Written: %1   Failed: %2   Skipped: %3").arg(written_).arg(failed_).arg(skipped_));
+}
+
+void StationDialog::updateControls()
+{
+    const std::initializer_list<QWidget*> setupControls{templatePath_, templateButton_, serialChoice_, valuesChoice_,
+                                                        count_, maxFailures_, overwrite_, startButton_};
+    for (QWidget* control : setupControls)
+        control->setEnabled(!running_);
+    const bool serial = serialChoice_->isChecked();
+    serialCode_->setEnabled(!running_ && serial);
+    serialStart_->setEnabled(!running_ && serial);
+    valuesPath_->setEnabled(!running_ && !serial);
+    valuesButton_->setEnabled(!running_ && !serial);
+    stopButton_->setEnabled(running_);
+}
+
+void StationDialog::reject()
+{
+    if (!running_) {
+        QDialog::reject();
+        return;
+    }
+    if (closeWhenEnded_)
+        return;
+    QMessageBox question(QMessageBox::Warning, kProgramTitle,
+                         QStringLiteral("The station is running: stop it and close when it has ended?\r\n"
+                                        "A tag being written is named with what may be incomplete on it."),
+                         QMessageBox::Ok | QMessageBox::Cancel, this);
+    question.setDefaultButton(QMessageBox::Cancel);
+    if (question.exec() != QMessageBox::Ok)
+        return;
+    // The run may have ended while the question was open.
+    if (!running_) {
+        QDialog::reject();
+        return;
+    }
+    closeWhenEnded_ = true;
+    stop();
+}
+
+} // namespace korvane

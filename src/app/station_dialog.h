@@ -1,0 +1,90 @@
+#pragma once
+
+#include "app/command_runner.h"
+#include "operations/station.h"
+
+#include <QDialog>
+#include <functional>
+#include <optional>
+
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace korvane {
+
+// dlgStation: the production station. The operator picks a template, where each tag's own
+// values come from (a serial number counted up, or the rows of a values file), how many tags
+// and how many failures in a row end the run; Start runs the station on the command thread,
+// Stop asks it to end after its current step. The dialog shows the running count, the last
+// tag and every tag done in this run, as the station reports them.
+class StationDialog : public QDialog {
+    Q_OBJECT
+public:
+    // How the dialog reaches the command thread: run posts a command (false when it is not
+    // taken), stop asks the running one to end, as the window's Cancel does.
+    struct Commands {
+        std::function<bool(CommandRunner::Command)> run;
+        std::function<void()> stop;
+    };
+
+    // device: the reader's port, opened again when it comes back after a failure.
+    StationDialog(std::optional<StationSetup::Device> device, Commands commands, QWidget* parent = nullptr);
+
+    bool running() const { return running_; }
+
+signals:
+    // The run has ended and its summary is shown.
+    void runEnded();
+
+public slots:
+    // Closing while a run goes on asks first; once confirmed, the run is stopped and the
+    // dialog closes when it has ended.
+    void reject() override;
+
+private:
+    void buildLayout();
+    void chooseTemplate();
+    void chooseValuesFile();
+    // The setup the controls describe; nothing, and the reason shown, when it is not valid.
+    std::optional<StationSetup> setupFromControls();
+    void start();
+    void stop();
+    void showTag(const StationTagReport& report);
+    void showEnd(const StationSummary& summary, int maxFailures);
+    void showCounts();
+    void updateControls();
+
+    std::optional<StationSetup::Device> device_;
+    Commands commands_;
+    bool running_ = false;
+    bool closeWhenEnded_ = false;
+    int written_ = 0;
+    int failed_ = 0;
+    int skipped_ = 0;
+
+    QLineEdit* templatePath_;
+    QPushButton* templateButton_;
+    QRadioButton* serialChoice_;
+    QRadioButton* valuesChoice_;
+    QLineEdit* serialCode_;
+    QLineEdit* serialStart_;
+    QLineEdit* valuesPath_;
+    QPushButton* valuesButton_;
+    QSpinBox* count_;
+    QSpinBox* maxFailures_;
+    QCheckBox* overwrite_;
+    QPushButton* startButton_;
+    QPushButton* stopButton_;
+    QLabel* counts_;
+    QLabel* lastTag_;
+    QLabel* message_;
+    QTableWidget* table_;
+};
+
+} // namespace korvane
