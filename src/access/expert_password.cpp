@@ -1,5 +1,5 @@
-#include "operations/expert_password.h"
-#include "operations/settings.h"
+#include "access/expert_password.h"
+#include "access/settings.h"
 
 #include <QLockFile>
 #include <QLoggingCategory>

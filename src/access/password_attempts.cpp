@@ -1,5 +1,5 @@
-#include "operations/password_attempts.h"
-#include "operations/settings.h"
+#include "access/password_attempts.h"
+#include "access/settings.h"
 
 #include <QDateTime>
 #include <algorithm>

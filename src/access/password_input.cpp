@@ -1,4 +1,4 @@
-#include "operations/password_input.h"
+#include "access/password_input.h"
 
 #include <QThread>
 #include <sodium.h>

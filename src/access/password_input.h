@@ -1,6 +1,6 @@
 #pragma once
 
-#include "operations/expert_password.h"
+#include "access/expert_password.h"
 
 #include <functional>
 

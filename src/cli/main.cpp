@@ -1,6 +1,6 @@
 #include "cli/cli_commands.h"
 #include "cli/terminal_output.h"
-#include "operations/settings.h"
+#include "access/settings.h"
 #include "version/version.h"
 
 #include <QCoreApplication>

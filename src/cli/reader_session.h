@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/cli_operator.h"
-#include "operations/commands.h"
+#include "commands/commands.h"
 #include "reader/serial_port_link.h"
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "operations/block_reader.h"
+#include "commands/block_reader.h"
 
 #include <algorithm>
 #include <map>

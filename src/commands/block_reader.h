@@ -1,6 +1,6 @@
 #pragma once
 
-#include "operations/block_transfer.h"
+#include "commands/block_transfer.h"
 
 #include <QString>
 #include <QVector>

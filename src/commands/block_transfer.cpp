@@ -1,4 +1,4 @@
-#include "operations/block_transfer.h"
+#include "commands/block_transfer.h"
 
 #include "tagdata/conversion_error.h"
 #include "tagdata/conversions.h"

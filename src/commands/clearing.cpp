@@ -1,6 +1,6 @@
-#include "operations/commands.h"
+#include "commands/commands.h"
 
-#include "operations/reading.h"
+#include "commands/reading.h"
 #include "tagdata/catalogue.h"
 
 namespace korvane {

@@ -1,4 +1,4 @@
-#include "operations/command_result.h"
+#include "commands/command_result.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "operations/command_result.h"
+#include "commands/command_result.h"
 #include "reader/reader_link.h"
 #include "tagdata/dashboard.h"
 

@@ -1,5 +1,5 @@
-#include "operations/commands.h"
-#include "operations/operation_support.h"
+#include "commands/commands.h"
+#include "commands/operation_support.h"
 
 namespace korvane {
 

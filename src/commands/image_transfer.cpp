@@ -1,7 +1,7 @@
-#include "operations/image_transfer.h"
+#include "commands/image_transfer.h"
 
-#include "operations/block_transfer.h"
-#include "operations/operation_support.h"
+#include "commands/block_transfer.h"
+#include "commands/operation_support.h"
 
 namespace korvane {
 

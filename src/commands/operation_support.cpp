@@ -1,4 +1,4 @@
-#include "operations/operation_support.h"
+#include "commands/operation_support.h"
 
 #include "tagdata/catalogue.h"
 

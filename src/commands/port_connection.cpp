@@ -1,4 +1,4 @@
-#include "operations/commands.h"
+#include "commands/commands.h"
 
 #include <QElapsedTimer>
 

@@ -1,8 +1,8 @@
-#include "operations/reading.h"
+#include "commands/reading.h"
 
-#include "operations/block_reader.h"
-#include "operations/operation_support.h"
-#include "operations/tag_knowledge.h"
+#include "commands/block_reader.h"
+#include "commands/operation_support.h"
+#include "safety/tag_knowledge.h"
 #include "tagdata/conversion_error.h"
 #include "tagdata/conversions.h"
 

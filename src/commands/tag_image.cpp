@@ -1,4 +1,4 @@
-#include "operations/tag_image.h"
+#include "commands/tag_image.h"
 
 #include <QDir>
 #include <QFile>

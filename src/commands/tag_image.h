@@ -1,6 +1,6 @@
 #pragma once
 
-#include "operations/tag_layout.h"
+#include "commands/tag_layout.h"
 
 #include <QByteArray>
 #include <QDateTime>

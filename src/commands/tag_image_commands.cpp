@@ -1,11 +1,11 @@
-#include "operations/tag_image_commands.h"
+#include "commands/tag_image_commands.h"
 
-#include "operations/block_transfer.h"
-#include "operations/image_transfer.h"
-#include "operations/operation_support.h"
-#include "operations/tag_knowledge.h"
-#include "operations/write_safety.h"
-#include "operations/writing.h"
+#include "commands/block_transfer.h"
+#include "commands/image_transfer.h"
+#include "commands/operation_support.h"
+#include "safety/tag_knowledge.h"
+#include "safety/write_safety.h"
+#include "commands/writing.h"
 
 #include <algorithm>
 

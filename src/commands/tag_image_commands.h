@@ -1,7 +1,7 @@
 #pragma once
 
-#include "operations/commands.h"
-#include "operations/tag_image.h"
+#include "commands/commands.h"
+#include "commands/tag_image.h"
 
 namespace korvane {
 

@@ -1,6 +1,6 @@
-#include "operations/tag_layout.h"
+#include "commands/tag_layout.h"
 
-#include "operations/block_transfer.h"
+#include "commands/block_transfer.h"
 
 #include <algorithm>
 #include <tuple>

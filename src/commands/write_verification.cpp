@@ -1,6 +1,6 @@
-#include "operations/write_verification.h"
+#include "commands/write_verification.h"
 
-#include "operations/operation_support.h"
+#include "commands/operation_support.h"
 
 namespace korvane {
 

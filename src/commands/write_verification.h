@@ -1,7 +1,7 @@
 #pragma once
 
-#include "operations/block_transfer.h"
-#include "operations/commands.h"
+#include "commands/block_transfer.h"
+#include "commands/commands.h"
 
 namespace korvane {
 

@@ -1,9 +1,9 @@
-#include "operations/writing.h"
+#include "commands/writing.h"
 
-#include "operations/operation_support.h"
-#include "operations/reading.h"
-#include "operations/write_safety.h"
-#include "operations/write_verification.h"
+#include "commands/operation_support.h"
+#include "commands/reading.h"
+#include "safety/write_safety.h"
+#include "commands/write_verification.h"
 #include "tagdata/conversion_error.h"
 #include "tagdata/conversions.h"
 

@@ -1,6 +1,6 @@
-#include "operations/audit_trail.h"
+#include "safety/audit_trail.h"
 
-#include "operations/data_folder.h"
+#include "safety/data_folder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "operations/data_folder.h"
+#include "safety/data_folder.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,4 +1,4 @@
-#include "operations/tag_knowledge.h"
+#include "safety/tag_knowledge.h"
 
 namespace korvane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "operations/commands.h"
+#include "commands/commands.h"
 #include "tagdata/catalogue.h"
 
 #include <optional>

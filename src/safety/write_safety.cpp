@@ -1,11 +1,11 @@
-#include "operations/write_safety.h"
+#include "safety/write_safety.h"
 
-#include "operations/audit_trail.h"
-#include "operations/data_folder.h"
-#include "operations/image_transfer.h"
-#include "operations/operation_support.h"
-#include "operations/tag_image.h"
-#include "operations/tag_knowledge.h"
+#include "safety/audit_trail.h"
+#include "safety/data_folder.h"
+#include "commands/image_transfer.h"
+#include "commands/operation_support.h"
+#include "commands/tag_image.h"
+#include "safety/tag_knowledge.h"
 #include "tagdata/conversion_error.h"
 #include "tagdata/conversions.h"
 

@@ -1,11 +1,11 @@
-#include "operations/station.h"
+#include "station/station.h"
 
-#include "operations/image_transfer.h"
-#include "operations/operation_support.h"
-#include "operations/serial_ports.h"
-#include "operations/tag_knowledge.h"
-#include "operations/write_safety.h"
-#include "operations/writing.h"
+#include "commands/image_transfer.h"
+#include "commands/operation_support.h"
+#include "reader/serial_ports.h"
+#include "safety/tag_knowledge.h"
+#include "safety/write_safety.h"
+#include "commands/writing.h"
 #include "tagdata/validation.h"
 
 #include <QElapsedTimer>

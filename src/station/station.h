@@ -1,7 +1,7 @@
 #pragma once
 
-#include "operations/commands.h"
-#include "operations/station_values.h"
+#include "commands/commands.h"
+#include "station/station_values.h"
 
 #include <array>
 #include <optional>

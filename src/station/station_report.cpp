@@ -1,4 +1,4 @@
-#include "operations/station_report.h"
+#include "station/station_report.h"
 
 namespace korvane {
 

@@ -1,4 +1,4 @@
-#include "operations/station_values.h"
+#include "station/station_values.h"
 
 #include <QFile>
 #include <QStringDecoder>
