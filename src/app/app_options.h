@@ -14,7 +14,12 @@ struct AppOptions {
     QString helpText;
 };
 
+// The program's own options; Qt's standard options (-platform, -style, -session, -reverse...)
+// are skipped here and left to QApplication.
 AppOptions parseAppOptions(const QStringList& arguments);
+// The arguments without Qt's standard options and their values, in either form (-style fusion,
+// -style=fusion, --style fusion).
+QStringList withoutQtOptions(const QStringList& arguments);
 
 // --set-expert-password: asks on the terminal for the current password (once one is set), then
 // twice for the new one, and stores its hash. Returns the exit code.

@@ -1,4 +1,6 @@
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace korvane {
@@ -22,6 +24,33 @@ TEST(Programs, ShowTheirVersionAndHelp)
         ASSERT_TRUE(help.waitForFinished(30000));
         EXPECT_EQ(help.exitCode(), 0);
         EXPECT_TRUE(help.readAllStandardOutput().contains("--version"));
+    }
+}
+
+// The window takes Qt's standard options, in their usual forms, before its own: it starts on the
+// platform named by -platform alone and shows its window.
+TEST(Programs, WindowTakesQtStandardOptions)
+{
+    const QStringList runs[] = {
+        {"-platform", "offscreen", "-style", "fusion", "-reverse", "-session", "tests"},
+        {"--platform=offscreen", "-style=fusion", "--reverse"},
+    };
+    for (const QStringList& arguments : runs) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        QProcess window;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("QT_QPA_PLATFORM");
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.insert("KORVANE_STARTUP_PROBE", "1");
+        QTemporaryDir home;
+        environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        environment.insert("XDG_DATA_HOME", home.filePath("data"));
+        window.setProcessEnvironment(environment);
+        window.start(QStringLiteral(KORVANE_BIN_DIR "/korvane-rfid"), arguments);
+        ASSERT_TRUE(window.waitForFinished(60000));
+        EXPECT_EQ(window.exitCode(), 0) << window.readAllStandardError().toStdString();
+        EXPECT_TRUE(window.readAllStandardOutput().startsWith("ready ")) << window.readAllStandardError().toStdString();
     }
 }
 
