@@ -18,6 +18,10 @@ const QStringList kQtValueOptions = {
     QStringLiteral("style"),           QStringLiteral("stylesheet"),         QStringLiteral("display"),
     QStringLiteral("geometry"),
 };
+// The value options QApplication also takes as -name=value.
+const QStringList kQtInlineValueOptions = {
+    QStringLiteral("style"), QStringLiteral("stylesheet"), QStringLiteral("qmljsdebugger"),
+};
 const QStringList kQtFlags = {
     QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("nograb"),
     QStringLiteral("dograb"),  QStringLiteral("sync"),
@@ -43,7 +47,7 @@ QStringList withoutQtOptions(const QStringList& arguments)
         const bool hasInlineValue = argument.contains(QLatin1Char('='));
         if (kQtFlags.contains(name) && !hasInlineValue)
             continue;
-        if (kQtValueOptions.contains(name)) {
+        if (kQtValueOptions.contains(name) && (!hasInlineValue || kQtInlineValueOptions.contains(name))) {
             if (!hasInlineValue)
                 ++i; // its value
             continue;

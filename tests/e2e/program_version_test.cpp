@@ -27,15 +27,20 @@ TEST(Programs, ShowTheirVersionAndHelp)
     }
 }
 
-// The window takes Qt's standard options, in their usual forms, before its own: it starts on the
-// platform named by -platform alone and shows its window.
+// The window takes Qt's standard options, in the forms Qt takes them, before its own: it starts
+// on the platform named by -platform alone and shows its window. A form Qt would not take is
+// refused, never dropped unseen.
 TEST(Programs, WindowTakesQtStandardOptions)
 {
-    const QStringList runs[] = {
-        {"-platform", "offscreen", "-style", "fusion", "-reverse", "-session", "tests"},
-        {"--platform=offscreen", "-style=fusion", "--reverse"},
+    const struct {
+        QStringList arguments;
+        int exitCode;
+    } runs[] = {
+        {{"-platform", "offscreen", "-style", "fusion", "-reverse", "-session", "tests"}, 0},
+        {{"--platform", "offscreen", "-style=fusion", "--reverse"}, 0},
+        {{"--platform=offscreen"}, 2},
     };
-    for (const QStringList& arguments : runs) {
+    for (const auto& [arguments, exitCode] : runs) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
         QProcess window;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -49,8 +54,12 @@ TEST(Programs, WindowTakesQtStandardOptions)
         window.setProcessEnvironment(environment);
         window.start(QStringLiteral(KORVANE_BIN_DIR "/korvane-rfid"), arguments);
         ASSERT_TRUE(window.waitForFinished(60000));
-        EXPECT_EQ(window.exitCode(), 0) << window.readAllStandardError().toStdString();
-        EXPECT_TRUE(window.readAllStandardOutput().startsWith("ready ")) << window.readAllStandardError().toStdString();
+        const QByteArray errors = window.readAllStandardError();
+        EXPECT_EQ(window.exitCode(), exitCode) << errors.toStdString();
+        if (exitCode == 0)
+            EXPECT_TRUE(window.readAllStandardOutput().startsWith("ready ")) << errors.toStdString();
+        else
+            EXPECT_TRUE(errors.startsWith("korvane-rfid: ")) << errors.toStdString();
     }
 }
 
