@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reader/quiet_operator.h"
+#include "support/quiet_operator.h"
 
 #include <QStringList>
 

@@ -31,7 +31,7 @@ public:
         if (!sim_.start(QStringList{"--profile", profileName, "--wire"} + tagArgs))
             throw BenchFailure(QStringLiteral("the simulated reader did not start: %1").arg(sim_.errorText()));
         try {
-            connectReader(link_, sim_.portPath());
+            connectReader(link_, op_, sim_.portPath());
         } catch (const PortError& error) {
             throw BenchFailure(QStringLiteral("the reader's port failed: %1").arg(error.text()));
         }

@@ -1,5 +1,5 @@
 // A whole dashboard file imported into a dashboard.
-#include "reader/quiet_operator.h"
+#include "support/quiet_operator.h"
 #include "tagdata/catalogue.h"
 #include "xml/dashboard_xml.h"
 

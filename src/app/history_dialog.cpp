@@ -1,6 +1,6 @@
 #include "app/history_dialog.h"
 
-#include "reader/operator.h"
+#include "commands/operator.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

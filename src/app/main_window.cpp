@@ -61,14 +61,14 @@ QMessageBox::Icon boxIcon(MessageIcon icon)
 }
 
 // The port selector's change while connected: the port is reopened on the new name, nothing else.
-void reopenPort(ReaderLink& link, const QString& portName)
+void reopenPort(ReaderLink& link, Operator& op, const QString& portName)
 {
     link.serial().close();
     try {
         link.serial().open(portName);
     } catch (const PortError&) {
         // The old port is closed and the new one failed: the window must not claim a connection.
-        disconnectReader(link);
+        disconnectReader(link, op);
         throw;
     }
 }
@@ -82,7 +82,7 @@ const QString kReaderReconnected = QStringLiteral("READER RECONNECTED");
 CommandResult reconnectReader(CommandContext& context, const QString& portName, bool sayFailure)
 {
     try {
-        connectReader(context.link, portName);
+        connectReader(context.link, context.op, portName);
     } catch (const PortError& error) {
         if (sayFailure)
             context.op.appendConsole(
@@ -278,7 +278,7 @@ void MainWindow::connectReaderWatch()
 {
     connect(watch_, &ReaderWatch::gone, this, [this] {
         runCommand([](CommandContext& context) {
-            disconnectReader(context.link);
+            disconnectReader(context.link, context.op);
             return context.result;
         });
     });
@@ -426,7 +426,7 @@ void MainWindow::cbComPortChange()
     applyControlStates();
     if (portOpen_ && !portName_.isEmpty())
         runCommand([name = portName_](CommandContext& context) {
-            reopenPort(context.link, name);
+            reopenPort(context.link, context.op, name);
             return context.result;
         });
 }
@@ -436,13 +436,13 @@ void MainWindow::btnDisConnectClick()
     if (portOpen_) {
         watch_->stop();
         runCommand([](CommandContext& context) {
-            disconnectReader(context.link);
+            disconnectReader(context.link, context.op);
             return context.result;
         });
         return;
     }
     runCommand([name = portName_](CommandContext& context) {
-        connectReader(context.link, name);
+        connectReader(context.link, context.op, name);
         return context.result;
     });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/command_runner.h"
-#include "reader/operator.h"
+#include "commands/operator.h"
 #include "tagdata/dashboard.h"
 
 #include <QMainWindow>

@@ -2,7 +2,6 @@
 
 #include "app/file_dialogs.h"
 #include "station/station_report.h"
-#include "reader/quiet_operator.h"
 #include "xml/dashboard_xml.h"
 
 #include <QApplication>
@@ -227,9 +226,8 @@ std::optional<StationSetup> StationDialog::setupFromControls()
         return refuse(QStringLiteral("invalid file %1:\n%2").arg(templatePath, problems.join(QLatin1Char('\n'))));
     // The file was checked whole: its import asks nothing and fails only on a file that
     // changed meanwhile.
-    QuietOperator quiet;
     setup.templateDashboard = makeDashboard();
-    const ImportResult imported = importDashboardFile(templatePath, setup.templateDashboard, quiet);
+    const ImportResult imported = importCheckedDashboardFile(templatePath, setup.templateDashboard);
     if (!imported)
         return refuse(QStringLiteral("%1 could not be imported").arg(templatePath));
     for (int section = 0; section < kSectionCount; ++section)

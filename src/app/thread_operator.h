@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reader/operator.h"
+#include "commands/operator.h"
 
 #include <QHash>
 #include <QObject>

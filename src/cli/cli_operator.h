@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/exit_codes.h"
-#include "reader/operator.h"
+#include "commands/operator.h"
 
 #include <QFile>
 #include <QString>

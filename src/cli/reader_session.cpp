@@ -44,7 +44,7 @@ ReaderSession::~ReaderSession()
 void ReaderSession::connect()
 {
     try {
-        connectReader(link_, options_.port);
+        connectReader(link_, op_, options_.port);
     } catch (const PortError& error) {
         throw CliFailure{exitReaderError,
                          QStringLiteral("cannot use the reader on %1: %2").arg(options_.port, error.text())};

@@ -57,10 +57,10 @@ QVector<int> BlockReader::unreadBlocks(const TagRange& range) const
     return unread;
 }
 
-bool BlockReader::read(ReaderLink& link, int block)
+bool BlockReader::read(ReaderLink& link, Operator& op, int block)
 {
     tried_[block] = true;
-    hex_[block] = readRangeHex(link, blocks_.at(block));
+    hex_[block] = readRangeHex(link, op, blocks_.at(block));
     return hex_.at(block).has_value();
 }
 

@@ -24,7 +24,7 @@ public:
     QVector<int> unreadBlocks(const TagRange& range) const;
     // One block read of block, again after a failed one; false when it failed (the reason is
     // in status panel 3). Throws PortError.
-    bool read(ReaderLink& link, int block);
+    bool read(ReaderLink& link, Operator& op, int block);
     // The hex digits of range; nothing when a block it lies in is unread or its last read failed.
     std::optional<QString> hexOf(const TagRange& range) const;
 

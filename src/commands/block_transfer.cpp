@@ -100,19 +100,19 @@ TagRange partEntryRange(int entry)
             kPartEntryLength};
 }
 
-std::optional<QString> readParameterBlock(ReaderLink& link, ParameterIndex index)
+std::optional<QString> readParameterBlock(ReaderLink& link, Operator& op, ParameterIndex index)
 {
     if (isCounter(index)) {
         const Answer answer = link.transact(counterReadFrame(index), {AnswerShape::Counter}, kExchangeWaitMs);
         if (!answer.ok()) {
-            link.op().setStatusText(spOutcome, statusText(answer.status));
+            op.setStatusText(spOutcome, statusText(answer.status));
             return std::nullopt;
         }
         return parseCounterHex(answer.frame);
     }
     QString collected;
     for (const TagRange& chunk : parameterRanges(index)) {
-        const std::optional<QString> hex = readRangeHex(link, chunk);
+        const std::optional<QString> hex = readRangeHex(link, op, chunk);
         if (!hex)
             return std::nullopt;
         collected += *hex;
@@ -120,26 +120,26 @@ std::optional<QString> readParameterBlock(ReaderLink& link, ParameterIndex index
     return collected;
 }
 
-std::optional<QString> readPartEntryBlock(ReaderLink& link, int entry)
+std::optional<QString> readPartEntryBlock(ReaderLink& link, Operator& op, int entry)
 {
-    return readRangeHex(link, partEntryRange(entry));
+    return readRangeHex(link, op, partEntryRange(entry));
 }
 
-std::optional<QString> readBlockHex(ReaderLink& link, std::uint32_t area, std::uint32_t bank, std::uint32_t offset,
-                                    int size)
+std::optional<QString> readBlockHex(ReaderLink& link, Operator& op, std::uint32_t area, std::uint32_t bank,
+                                    std::uint32_t offset, int size)
 {
     const Answer answer = link.transact(buildReadFrame(area, bank, offset, std::uint32_t(size)),
                                         AnswerExpectation::blockData(size), kExchangeWaitMs);
     if (!answer.ok()) {
-        link.op().setStatusText(spOutcome, statusText(answer.status));
+        op.setStatusText(spOutcome, statusText(answer.status));
         return std::nullopt;
     }
     return parseBlockHex(answer.frame);
 }
 
-std::optional<QString> readRangeHex(ReaderLink& link, const TagRange& range)
+std::optional<QString> readRangeHex(ReaderLink& link, Operator& op, const TagRange& range)
 {
-    return readBlockHex(link, range.area, range.bank, std::uint32_t(range.offset), range.length);
+    return readBlockHex(link, op, range.area, range.bank, std::uint32_t(range.offset), range.length);
 }
 
 QString writeDataHex(ParameterIndex index, const QString& dataText)
@@ -154,8 +154,8 @@ QString writeDataHex(ParameterIndex index, const QString& dataText)
     return hex;
 }
 
-ValueOutcome writeParameterBlock(ReaderLink& link, ParameterIndex index, const QString& dataText, int startOffset,
-                                 WriteJournal& journal, const QString& name)
+ValueOutcome writeParameterBlock(ReaderLink& link, Operator& op, ParameterIndex index, const QString& dataText,
+                                 int startOffset, WriteJournal& journal, const QString& name)
 {
     if (isCounter(index))
         return resetCounter(link, index, journal);
@@ -171,7 +171,7 @@ ValueOutcome writeParameterBlock(ReaderLink& link, ParameterIndex index, const Q
             const Answer answer = link.transact(request, {AnswerShape::Acknowledgement},
                                                 link.writeWaitMs(kExchangeWaitMs));
             if (!answer.ok()) {
-                link.op().setStatusText(spOutcome, statusText(answer.status));
+                op.setStatusText(spOutcome, statusText(answer.status));
                 return failedWrite(answer, chunkWritten);
             }
             ++journal.blockWritesSinceNsReset;
@@ -180,7 +180,7 @@ ValueOutcome writeParameterBlock(ReaderLink& link, ParameterIndex index, const Q
         }
     } catch (const ConversionError& error) {
         qCInfo(lcTransfer) << "writing" << name << "failed:" << error.text();
-        link.op().appendConsole(QStringLiteral("Error writing parameter %1").arg(QLatin1String(def.code)));
+        op.appendConsole(QStringLiteral("Error writing parameter %1").arg(QLatin1String(def.code)));
         return chunkWritten ? ValueOutcome::MayBeIncomplete : ValueOutcome::NotWritten;
     }
     return ValueOutcome::Written;

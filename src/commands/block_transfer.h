@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/command_result.h"
+#include "commands/operator.h"
 #include "reader/reader_link.h"
 #include "tagdata/catalogue.h"
 
@@ -46,21 +47,21 @@ TagRange partEntryRange(int entry);
 // written by earlier versions hold Link's third chunk at 386, so the offsets must stay.
 // The hex digits of the parameter (8 for a counter); nothing when any chunk failed: a part
 // of a value is never passed on. Throws PortError.
-std::optional<QString> readParameterBlock(ReaderLink& link, ParameterIndex index);
+std::optional<QString> readParameterBlock(ReaderLink& link, Operator& op, ParameterIndex index);
 // The 48 hex digits of part-list entry n (1..40); nothing when the exchange failed.
-std::optional<QString> readPartEntryBlock(ReaderLink& link, int entry);
+std::optional<QString> readPartEntryBlock(ReaderLink& link, Operator& op, int entry);
 // The hex digits of one block read of size bytes (1..kChunkBytes) as the tag holds them;
 // nothing when the exchange failed (the reason is in status panel 3). Throws PortError.
-std::optional<QString> readBlockHex(ReaderLink& link, std::uint32_t area, std::uint32_t bank, std::uint32_t offset,
-                                    int size);
+std::optional<QString> readBlockHex(ReaderLink& link, Operator& op, std::uint32_t area, std::uint32_t bank,
+                                    std::uint32_t offset, int size);
 // The same for a range of at most kChunkBytes.
-std::optional<QString> readRangeHex(ReaderLink& link, const TagRange& range);
+std::optional<QString> readRangeHex(ReaderLink& link, Operator& op, const TagRange& range);
 
 // Writes dataText (the form each kind takes: see writeParameterValue) from startOffset; a
 // counter is reset. Written only when every frame was acknowledged; NotWritten when nothing
 // can have reached the tag. Throws PortError after recording the chunk in flight.
-ValueOutcome writeParameterBlock(ReaderLink& link, ParameterIndex index, const QString& dataText, int startOffset,
-                                 WriteJournal& journal, const QString& name);
+ValueOutcome writeParameterBlock(ReaderLink& link, Operator& op, ParameterIndex index, const QString& dataText,
+                                 int startOffset, WriteJournal& journal, const QString& name);
 
 // The bytes, as hex, that writeParameterBlock sends for dataText: every chunk's data in
 // order; empty for a counter. Throws ConversionError.

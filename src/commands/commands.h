@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/command_result.h"
+#include "commands/operator.h"
 #include "reader/reader_link.h"
 #include "tagdata/dashboard.h"
 
@@ -35,9 +36,9 @@ struct CommandContext {
 // Port connection (the ports themselves: serial_ports.h).
 // CONNECT: open, "CONNECTED", console cleared, baud-rate set-up, CHECK TAG PRESENCE and the
 // command panel enabled. Throws PortError when the port cannot be opened.
-void connectReader(ReaderLink& link, const QString& portName);
+void connectReader(ReaderLink& link, Operator& op, const QString& portName);
 // DISCONNECT: close, "DISCONNECTED", CHECK TAG PRESENCE, ENABLE EXPERT MODE and panel disabled.
-void disconnectReader(ReaderLink& link);
+void disconnectReader(ReaderLink& link, Operator& op);
 void queryBaudRate(ReaderLink& link);
 void switchBaudRate(ReaderLink& link);
 

@@ -27,7 +27,7 @@ void readIntoImage(CommandContext& ctx, const QVector<ByteRange>& ranges, const 
         for (const ByteRange& block : blocksOf(range, kChunkBytes)) {
             checkpoint(ctx);
             const std::optional<QString> hex = tried(ctx, [&] {
-                return readBlockHex(ctx.link, block.area, block.bank, block.offset, block.length);
+                return readBlockHex(ctx.link, ctx.op, block.area, block.bank, block.offset, block.length);
             });
             if (hex)
                 image.put(block, QByteArray::fromHex(hex->toLatin1()));
@@ -35,7 +35,7 @@ void readIntoImage(CommandContext& ctx, const QVector<ByteRange>& ranges, const 
     }
     for (const ParameterIndex counter : counters) {
         checkpoint(ctx);
-        const std::optional<QString> hex = tried(ctx, [&] { return readParameterBlock(ctx.link, counter); });
+        const std::optional<QString> hex = tried(ctx, [&] { return readParameterBlock(ctx.link, ctx.op, counter); });
         bool ok = false;
         const quint32 value = hex ? hex->toUInt(&ok, 16) : 0;
         if (ok)
@@ -43,7 +43,7 @@ void readIntoImage(CommandContext& ctx, const QVector<ByteRange>& ranges, const 
     }
 }
 
-ValueOutcome writeImageBlock(ReaderLink& link, const ByteRange& where, const QByteArray& bytes)
+ValueOutcome writeImageBlock(ReaderLink& link, Operator& op, const ByteRange& where, const QByteArray& bytes)
 {
     // A text of the bytes' Latin-1 characters: each character's low 8 bits are one byte.
     const QByteArray request = buildWriteFrame(where.area, where.bank, where.offset, std::uint32_t(bytes.size()), pkText,
@@ -51,7 +51,7 @@ ValueOutcome writeImageBlock(ReaderLink& link, const ByteRange& where, const QBy
     const Answer answer = link.transact(request, {AnswerShape::Acknowledgement}, link.writeWaitMs(kExchangeWaitMs));
     if (answer.ok())
         return ValueOutcome::Written;
-    link.op().setStatusText(spOutcome, statusText(answer.status));
+    op.setStatusText(spOutcome, statusText(answer.status));
     return answer.inStep ? ValueOutcome::NotWritten : ValueOutcome::MayBeIncomplete;
 }
 

@@ -14,6 +14,6 @@ void readIntoImage(CommandContext& ctx, const QVector<ByteRange>& ranges, const 
 // Writes bytes at where with one block write (at most 64 bytes): Written when acknowledged,
 // NotWritten when the reader refused it with an answer of its own, else MayBeIncomplete.
 // Throws PortError.
-ValueOutcome writeImageBlock(ReaderLink& link, const ByteRange& where, const QByteArray& bytes);
+ValueOutcome writeImageBlock(ReaderLink& link, Operator& op, const ByteRange& where, const QByteArray& bytes);
 
 } // namespace korvane

@@ -4,9 +4,8 @@
 
 namespace korvane {
 
-void connectReader(ReaderLink& link, const QString& portName)
+void connectReader(ReaderLink& link, Operator& op, const QString& portName)
 {
-    Operator& op = link.op();
     link.serial().open(portName);
     op.setStatusText(spConnection, QStringLiteral("CONNECTED"));
     op.clearConsole();
@@ -15,9 +14,8 @@ void connectReader(ReaderLink& link, const QString& portName)
     op.setControlEnabled(Control::GridButtons, true);
 }
 
-void disconnectReader(ReaderLink& link)
+void disconnectReader(ReaderLink& link, Operator& op)
 {
-    Operator& op = link.op();
     link.serial().close();
     op.setStatusText(spConnection, QStringLiteral("DISCONNECTED"));
     op.setControlEnabled(Control::CheckTagPresence, false);

@@ -56,7 +56,7 @@ std::optional<QString> hexFromBlocks(CommandContext& ctx, BlockReader& blocks, c
 {
     for (const int block : blocks.unreadBlocks(range)) {
         checkpoint(ctx);
-        if (!blocks.read(ctx.link, block))
+        if (!blocks.read(ctx.link, ctx.op, block))
             break;
     }
     return blocks.hexOf(range);
@@ -68,7 +68,7 @@ std::optional<QString> parameterHex(CommandContext& ctx, ParameterIndex index, B
 {
     const QVector<TagRange> ranges = parameterRanges(index);
     if (!blocks || ranges.isEmpty())
-        return readParameterBlock(ctx.link, index);
+        return readParameterBlock(ctx.link, ctx.op, index);
     QString hex;
     for (const TagRange& range : ranges) {
         const std::optional<QString> part = hexFromBlocks(ctx, *blocks, range);
@@ -117,7 +117,7 @@ std::optional<PartEntryValues> readPartEntry(CommandContext& ctx, int entry,
 {
     ctx.op.setStatusText(spOutcome, QStringLiteral("Reading D%1").arg(entry));
     for (int retry = 0;; ++retry) {
-        if (const std::optional<QString> hex = retry == 0 && firstHex ? firstHex : readPartEntryBlock(ctx.link, entry)) {
+        if (const std::optional<QString> hex = retry == 0 && firstHex ? firstHex : readPartEntryBlock(ctx.link, ctx.op, entry)) {
             try {
                 const PartEntryValues values = decodeEntry(*hex);
                 // One multi-argument arg(): a '%' in a code read from the tag is not a placeholder.
@@ -148,7 +148,7 @@ std::optional<PartEntryValues> readPartEntryFromBlocks(CommandContext& ctx, int 
     const TagRange range = partEntryRange(entry);
     for (const int block : blocks.unreadBlocks(range)) {
         checkpoint(ctx);
-        for (int retry = 0; !blocks.read(ctx.link, block) && retry < kPartEntryRetries; ++retry)
+        for (int retry = 0; !blocks.read(ctx.link, ctx.op, block) && retry < kPartEntryRetries; ++retry)
             announceRetry(ctx, entry, retry + 1);
     }
     const std::optional<QString> hex = blocks.hexOf(range);

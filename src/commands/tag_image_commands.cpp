@@ -73,7 +73,7 @@ QVector<ByteRange> writeValues(CommandContext& ctx, const QVector<PlannedValue>&
                                      QStringLiteral("Restoring bank %1, bytes %2 to %3").arg(block.bank).arg(block.offset).arg(block.end() - 1));
                 // A block in flight when the port fails may have reached the tag.
                 blocks.append({block, ValueOutcome::MayBeIncomplete});
-                blocks.last().second = writeImageBlock(ctx.link, block, image.bytesAt(block).value_or(QByteArray()));
+                blocks.last().second = writeImageBlock(ctx.link, ctx.op, block, image.bytesAt(block).value_or(QByteArray()));
             }
     } catch (const PortError&) {
         recordValues();
@@ -96,7 +96,7 @@ void verifyBlocks(CommandContext& ctx, const QVector<ByteRange>& written, const 
 {
     for (const ByteRange& block : written) {
         checkpoint(ctx);
-        const std::optional<QString> hex = readBlockHex(ctx.link, block.area, block.bank, block.offset, block.length);
+        const std::optional<QString> hex = readBlockHex(ctx.link, ctx.op, block.area, block.bank, block.offset, block.length);
         if (hex && QByteArray::fromHex(hex->toLatin1()) == image.bytesAt(block))
             continue;
         for (const PlannedValue& planned : values)

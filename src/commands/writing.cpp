@@ -113,7 +113,7 @@ void writeRecorded(CommandContext& ctx, ParameterIndex index, const QString& dat
                    WriteJournal& journal, const QString& name)
 {
     try {
-        ctx.result.record(name, writeParameterBlock(ctx.link, index, dataText, startOffset, journal, name));
+        ctx.result.record(name, writeParameterBlock(ctx.link, ctx.op, index, dataText, startOffset, journal, name));
     } catch (const PortError&) {
         ctx.result.record(name, ValueOutcome::MayBeIncomplete);
         throw;

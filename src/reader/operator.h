@@ -1,7 +1,5 @@
 #pragma once
 
-#include "tagdata/dashboard.h"
-
 #include <QString>
 
 namespace korvane {
@@ -10,23 +8,6 @@ enum class MessageIcon { Information, Warning, Error, Question };
 
 // The program's name: the window caption and the title of its message boxes.
 inline const QString kProgramTitle = QStringLiteral("KORVANE RFID");
-
-// Status bar panels.
-enum StatusPanel : int {
-    spConnection = 0,
-    spMode = 1,
-    spTag = 2,
-    spOutcome = 3,
-};
-
-// Controls whose enabled state the operations decide.
-enum class Control {
-    CheckTagPresence, // btnReadUID
-    ReadCommands,     // jvsbReadParameter, jvsbReadSection, jvsbReadAllSections
-    ExpertButton,     // btnEnableExpert
-    WriteCommands,    // jvsbWriteParameter, jvsbWriteSection, jvsbWriteAllSections
-    GridButtons,      // pGridButtons, the panel that holds the six command buttons
-};
 
 // What an operation may ask the operator; front-ends answer by the question, never by its text.
 enum class Question {
@@ -48,14 +29,6 @@ public:
     virtual void exchangeTimed(qint64 /*elapsedMs*/, bool /*answered*/) {}
 };
 
-// Status panels and the progress bar.
-class StatusDisplay {
-public:
-    virtual ~StatusDisplay() = default;
-    virtual void setStatusText(int panel, const QString& text) = 0;
-    virtual void setProgress(int position) = 0;
-};
-
 // Message boxes and confirmations: they block the operation until answered.
 class Questions {
 public:
@@ -66,25 +39,9 @@ public:
     virtual bool confirm(Question question, MessageIcon icon, const QString& title, const QString& text) = 0;
 };
 
-// The dashboard's view: controls, the active tab, cells and the XML viewer.
-class DashboardView {
-public:
-    virtual ~DashboardView() = default;
-    virtual void setControlEnabled(Control control, bool enabled) = 0;
-    // The operation has made another tab the active page.
-    virtual void setActiveSection(int section) = 0;
-    // The operation has changed one cell of the dashboard it works on.
-    virtual void cellTextChanged(int section, int row, int column, const QString& text) = 0;
-    // The operation has learnt where a row's value came from.
-    virtual void valueOriginChanged(int section, int row, ValueOrigin origin) = 0;
-    // The XML viewer's text (the import shows the loaded file there; empty to clear it).
-    virtual void setViewerText(const QString& text) = 0;
-};
-
-// Everything an operation tells the operator or asks of them. The window implements it with
-// widgets (calls from the command thread are marshalled to the window thread; message boxes
-// and confirmations block until answered); the command-line tool with stdout and stderr.
-// What a command achieved is not told here but returned as its typed result.
-class Operator : public ConsoleSink, public StatusDisplay, public Questions, public DashboardView {};
+// What the reader link tells the operator (the trace, the time of each exchange) and asks of
+// them (a box when the port fails). The commands' operator (commands/operator.h) adds the
+// status panels and the dashboard's view.
+class LinkOperator : public ConsoleSink, public Questions {};
 
 } // namespace korvane

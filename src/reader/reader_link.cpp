@@ -28,7 +28,7 @@ ResponseCheck checkAnswer(const QByteArray& received, const AnswerExpectation& e
     return check;
 }
 
-ReaderLink::ReaderLink(SerialLink& serial, Operator& op, ReaderPacing pacing)
+ReaderLink::ReaderLink(SerialLink& serial, LinkOperator& op, ReaderPacing pacing)
     : serial_(serial), op_(op), pacing_(pacing)
 {
 }

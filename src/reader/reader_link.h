@@ -50,10 +50,10 @@ class ReaderLink {
 public:
     enum class Direction { Outgoing, Incoming };
 
-    ReaderLink(SerialLink& serial, Operator& op, ReaderPacing pacing = ReaderPacing::ReaderPaced);
+    ReaderLink(SerialLink& serial, LinkOperator& op, ReaderPacing pacing = ReaderPacing::ReaderPaced);
 
     SerialLink& serial() { return serial_; }
-    Operator& op() { return op_; }
+    LinkOperator& op() { return op_; }
     ReaderPacing pacing() const { return pacing_; }
     void setPacing(ReaderPacing pacing) { pacing_ = pacing; }
     void setResyncQuietMs(int ms) { resyncQuietMs_ = ms; }
@@ -83,7 +83,7 @@ private:
     void markUnsynchronised();
 
     SerialLink& serial_;
-    Operator& op_;
+    LinkOperator& op_;
     ReaderPacing pacing_;
     int resyncQuietMs_ = kDefaultResyncQuietMs;
     std::atomic<bool> cancelled_{false};

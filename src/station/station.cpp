@@ -220,7 +220,7 @@ bool Station::reopenPort(const QString& error)
         if (path.isEmpty())
             continue;
         try {
-            connectReader(link_, path);
+            connectReader(link_, op_, path);
             listener_.portBack(path);
             return true;
         } catch (const PortError& failure) {

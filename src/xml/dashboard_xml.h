@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reader/operator.h"
+#include "commands/operator.h"
 #include "tagdata/dashboard.h"
 
 #include <QString>
@@ -24,6 +24,10 @@ struct ImportResult {
 // XML IMPORT of a chosen file into the dashboard: viewer text, confirmation, every value
 // checked, progress, texts in panel 3, boxes. A file that fails changes no cell.
 ImportResult importDashboardFile(const QString& path, Dashboard& dashboard, Operator& op);
+
+// The same import of a file already checked whole (checkDashboardFile), showing and asking
+// nothing: a station's template. Fails only on a file that changed since its check.
+ImportResult importCheckedDashboardFile(const QString& path, Dashboard& dashboard);
 
 // XML EXPORT of the dashboard to a chosen file, from the template beside the executables.
 // Saved atomically. Returns true when the file was saved.

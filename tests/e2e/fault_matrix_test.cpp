@@ -198,7 +198,7 @@ const Dashboard& demoDashboard()
         showAllSections(dashboard);
         TagIdentity tag;
         CommandContext ctx{link, op, dashboard, tag};
-        connectReader(link, sim.portPath());
+        connectReader(link, op, sim.portPath());
         EXPECT_TRUE(readAllSectionsCommand(ctx).succeeded());
         return dashboard;
     }();

@@ -56,7 +56,7 @@ Reading readAll(ReadMode mode, const QStringList& faults, int resyncMs)
     reading.dashboard.sectionVisible.fill(true);
     CommandContext ctx{link, op, reading.dashboard, tag};
     ctx.readMode = mode;
-    connectReader(link, sim.portPath());
+    connectReader(link, op, sim.portPath());
     op.clear();
     reading.result = readAllSectionsCommand(ctx);
     reading.outcomeText = op.status(spOutcome);

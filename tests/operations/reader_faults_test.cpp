@@ -125,7 +125,7 @@ protected:
     {
         ASSERT_TRUE(sim.startWithTag(TagMemory(), {"--profile", "instant"}));
         ctx.readMode = mode;
-        connectReader(link, sim.portPath());
+        connectReader(link, op, sim.portPath());
         op.link = &link;
     }
 

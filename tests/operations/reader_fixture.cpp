@@ -12,7 +12,7 @@ void ReaderFixture::startReaderThrough(SerialLink& serial, const TagMemory& tagM
     ASSERT_TRUE(sim.startWithTag(tagMemory, simTiming + extraArgs)) << sim.errorText().toStdString();
     link_ = std::make_unique<ReaderLink>(serial, op);
     ctx_ = std::make_unique<CommandContext>(CommandContext{*link_, op, dashboard, tag});
-    connectReader(*link_, sim.portPath());
+    connectReader(*link_, op, sim.portPath());
     op.clear();
 }
 

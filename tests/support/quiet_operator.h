@@ -1,11 +1,11 @@
 #pragma once
 
-#include "reader/operator.h"
+#include "commands/operator.h"
 
 namespace korvane {
 
-// An operator that shows nothing and answers every confirmation with OK: for unattended runs
-// (benchmarks, fuzzing) where only a command's typed result matters.
+// An operator that shows nothing and answers every confirmation with OK: for tests, benchmarks
+// and fuzzing, where only a command's typed result matters.
 class QuietOperator : public Operator {
 public:
     void appendConsole(const QString&) override {}
