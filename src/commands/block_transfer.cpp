@@ -1,14 +1,8 @@
 #include "commands/block_transfer.h"
 
-#include "tagdata/conversion_error.h"
-#include "tagdata/conversions.h"
-
-#include <QLoggingCategory>
 #include <algorithm>
 
 namespace korvane {
-
-Q_LOGGING_CATEGORY(lcTransfer, "korvane.transfer")
 
 namespace {
 
@@ -25,21 +19,6 @@ const QByteArray& counterReadFrame(ParameterIndex index)
 const QByteArray& counterResetFrame(ParameterIndex index)
 {
     return index == piCL ? frames::counterResetCL : frames::counterResetNS;
-}
-
-// The data of one chunk: its characters of a text, the stored integer of a number (as
-// decimal text), date-version digits unchanged.
-QString chunkData(ParameterIndex index, const ParameterDef& def, const QString& dataText, int chunk, int size)
-{
-    switch (def.kind) {
-    case pkText:
-        return dataText.mid(chunk * kChunkBytes, size);
-    case pkUnsigned:
-    case pkScaled:
-        return QString::number(storedIntegerOf(index, dataText));
-    default:
-        return dataText;
-    }
 }
 
 // After a failed frame: a first frame the reader refused with an answer of its own stored
@@ -59,21 +38,6 @@ ValueOutcome resetCounter(ReaderLink& link, ParameterIndex index, WriteJournal& 
     if (index == piNS)
         journal.blockWritesSinceNsReset = 0;
     return ValueOutcome::Written;
-}
-
-// The write frame of chunk k of a parameter written from startOffset. Throws ConversionError.
-QByteArray chunkWriteFrame(ParameterIndex index, const QString& dataText, int startOffset, int chunk, int size)
-{
-    const ParameterDef& def = parameterDef(index);
-    return buildWriteFrame(std::uint32_t(def.area), std::uint32_t(def.bank), std::uint32_t(chunkOffset(startOffset, chunk)),
-                           std::uint32_t(size), def.kind, def.length, chunkData(index, def, dataText, chunk, size));
-}
-
-// The data field of a write frame: after the 24 characters of envelope and address, before
-// ETX, check and CR.
-QString writeFrameData(const QByteArray& request)
-{
-    return QString::fromLatin1(request.mid(24, request.size() - 27));
 }
 
 } // namespace
@@ -142,46 +106,26 @@ std::optional<QString> readRangeHex(ReaderLink& link, Operator& op, const TagRan
     return readBlockHex(link, op, range.area, range.bank, std::uint32_t(range.offset), range.length);
 }
 
-QString writeDataHex(ParameterIndex index, const QString& dataText)
-{
-    QString hex;
-    if (isCounter(index))
-        return hex;
-    int remaining = parameterDef(index).length;
-    for (int chunk = 0; remaining > 0; ++chunk, remaining -= kChunkBytes)
-        hex += writeFrameData(chunkWriteFrame(index, dataText, parameterDef(index).offset, chunk,
-                                              std::min(remaining, kChunkBytes)));
-    return hex;
-}
-
-ValueOutcome writeParameterBlock(ReaderLink& link, Operator& op, ParameterIndex index, const QString& dataText,
+ValueOutcome writeParameterBlock(ReaderLink& link, Operator& op, ParameterIndex index, const QByteArray& bytes,
                                  int startOffset, WriteJournal& journal, const QString& name)
 {
     if (isCounter(index))
         return resetCounter(link, index, journal);
     const ParameterDef& def = parameterDef(index);
     bool chunkWritten = false;
-    try {
-        int remaining = def.length;
-        for (int chunk = 0; remaining > 0; ++chunk) {
-            const int size = std::min(remaining, kChunkBytes);
-            const QByteArray request = chunkWriteFrame(index, dataText, startOffset, chunk, size);
-            journal.chunks.append({name, std::uint32_t(def.area), std::uint32_t(def.bank),
-                                   std::uint32_t(chunkOffset(startOffset, chunk)), writeFrameData(request)});
-            const Answer answer = link.transact(request, {AnswerShape::Acknowledgement},
-                                                link.writeWaitMs(kExchangeWaitMs));
-            if (!answer.ok()) {
-                op.setStatusText(spOutcome, statusText(answer.status));
-                return failedWrite(answer, chunkWritten);
-            }
-            ++journal.blockWritesSinceNsReset;
-            chunkWritten = true;
-            remaining -= size;
+    for (int chunk = 0; chunk * kChunkBytes < bytes.size(); ++chunk) {
+        const QByteArray data = bytes.mid(chunk * kChunkBytes, kChunkBytes);
+        const std::uint32_t offset = std::uint32_t(chunkOffset(startOffset, chunk));
+        journal.chunks.append({name, std::uint32_t(def.area), std::uint32_t(def.bank), offset,
+                               QString::fromLatin1(data.toHex().toUpper())});
+        const Answer answer = link.transact(buildWriteFrame(std::uint32_t(def.area), std::uint32_t(def.bank), offset, data),
+                                            {AnswerShape::Acknowledgement}, link.writeWaitMs(kExchangeWaitMs));
+        if (!answer.ok()) {
+            op.setStatusText(spOutcome, statusText(answer.status));
+            return failedWrite(answer, chunkWritten);
         }
-    } catch (const ConversionError& error) {
-        qCInfo(lcTransfer) << "writing" << name << "failed:" << error.text();
-        op.appendConsole(QStringLiteral("Error writing parameter %1").arg(QLatin1String(def.code)));
-        return chunkWritten ? ValueOutcome::MayBeIncomplete : ValueOutcome::NotWritten;
+        ++journal.blockWritesSinceNsReset;
+        chunkWritten = true;
     }
     return ValueOutcome::Written;
 }

@@ -57,15 +57,11 @@ std::optional<QString> readBlockHex(ReaderLink& link, Operator& op, std::uint32_
 // The same for a range of at most kChunkBytes.
 std::optional<QString> readRangeHex(ReaderLink& link, Operator& op, const TagRange& range);
 
-// Writes dataText (the form each kind takes: see writeParameterValue) from startOffset; a
-// counter is reset. Written only when every frame was acknowledged; NotWritten when nothing
-// can have reached the tag. Throws PortError after recording the chunk in flight.
-ValueOutcome writeParameterBlock(ReaderLink& link, Operator& op, ParameterIndex index, const QString& dataText,
+// Writes a value's bytes (encodeParameterBytes) from startOffset, in chunks of 64; a counter is
+// reset instead. Written only when every frame was acknowledged; NotWritten when nothing can
+// have reached the tag. Throws PortError after recording the chunk in flight.
+ValueOutcome writeParameterBlock(ReaderLink& link, Operator& op, ParameterIndex index, const QByteArray& bytes,
                                  int startOffset, WriteJournal& journal, const QString& name);
-
-// The bytes, as hex, that writeParameterBlock sends for dataText: every chunk's data in
-// order; empty for a counter. Throws ConversionError.
-QString writeDataHex(ParameterIndex index, const QString& dataText);
 
 // Offset of chunk k of a parameter starting at start.
 constexpr int chunkOffset(int start, int k)

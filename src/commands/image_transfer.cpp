@@ -45,9 +45,7 @@ void readIntoImage(CommandContext& ctx, const QVector<ByteRange>& ranges, const 
 
 ValueOutcome writeImageBlock(ReaderLink& link, Operator& op, const ByteRange& where, const QByteArray& bytes)
 {
-    // A text of the bytes' Latin-1 characters: each character's low 8 bits are one byte.
-    const QByteArray request = buildWriteFrame(where.area, where.bank, where.offset, std::uint32_t(bytes.size()), pkText,
-                                               int(bytes.size()), QString::fromLatin1(bytes));
+    const QByteArray request = buildWriteFrame(where.area, where.bank, where.offset, bytes);
     const Answer answer = link.transact(request, {AnswerShape::Acknowledgement}, link.writeWaitMs(kExchangeWaitMs));
     if (answer.ok())
         return ValueOutcome::Written;

@@ -22,25 +22,6 @@ int partEntryOffset(int entry)
     return parameterDef(piD).offset + (entry - 1) * kPartEntryLength;
 }
 
-// The data text the block transfer takes for a cell text of the row's kind.
-QString writeDataText(ParameterIndex index, const QString& text)
-{
-    const ParameterDef& def = parameterDef(index);
-    switch (def.kind) {
-    case pkText: {
-        QString data = text;
-        if (data.size() < def.length)
-            data.append(QString(def.length - data.size(), QChar(0)));
-        return data;
-    }
-    case pkDateVersion:
-        // "DD-MM-YYYY_00-00-00 V. xx" -> "YYYYMMDDxx"
-        return text.mid(6, 4) + text.mid(3, 2) + text.mid(0, 2) + text.mid(23, 2);
-    default:
-        return text;
-    }
-}
-
 QString entryName(int entry)
 {
     return QStringLiteral("D%1").arg(entry);
@@ -107,13 +88,25 @@ void writePartListRow(CommandContext& ctx, int entry, PartEntryForm form, WriteJ
     markWritten(ctx, snPartList, entry, entryName(entry));
 }
 
-// Writes one value's frames and records what became of it; a port failure leaves the value
-// possibly incomplete before it ends the command.
-void writeRecorded(CommandContext& ctx, ParameterIndex index, const QString& dataText, int startOffset,
+// Writes one value's frames and records what became of it: its text goes through the codec
+// first (a text the codec refuses is named and never sent; a counter is reset, it has no
+// bytes); a port failure leaves the value possibly incomplete before it ends the command.
+void writeRecorded(CommandContext& ctx, ParameterIndex index, const QString& text, int startOffset,
                    WriteJournal& journal, const QString& name)
 {
+    const ParameterDef& def = parameterDef(index);
+    QByteArray bytes;
     try {
-        ctx.result.record(name, writeParameterBlock(ctx.link, ctx.op, index, dataText, startOffset, journal, name));
+        if (def.kind != pkCounter)
+            bytes = encodeParameterBytes(index, text);
+    } catch (const ConversionError& error) {
+        qCInfo(lcWriting) << "writing" << name << "failed:" << error.text();
+        ctx.op.appendConsole(QStringLiteral("Error writing parameter %1").arg(QLatin1String(def.code)));
+        ctx.result.record(name, ValueOutcome::NotWritten);
+        return;
+    }
+    try {
+        ctx.result.record(name, writeParameterBlock(ctx.link, ctx.op, index, bytes, startOffset, journal, name));
     } catch (const PortError&) {
         ctx.result.record(name, ValueOutcome::MayBeIncomplete);
         throw;
@@ -214,12 +207,12 @@ std::optional<QString> rowWriteHex(const Dashboard& dashboard, int section, int 
         if (section == snPartList) {
             if (grid.text(row, 1).isEmpty() && grid.text(row, 3).isEmpty())
                 return QString(2 * kPartEntryLength, QLatin1Char('0'));
-            return writeDataHex(piD, composePartEntry({grid.text(row, 1), grid.text(row, 2), grid.text(row, 3)}));
+            return encodeParameterText(piD, composePartEntry({grid.text(row, 1), grid.text(row, 2), grid.text(row, 3)}));
         }
         const int index = grid.rowTag(row);
         if (index < 0 || index >= kParameterCount || parameterDef(index).kind == pkCounter)
             return std::nullopt;
-        return writeDataHex(index, writeDataText(index, grid.text(row, 1)));
+        return encodeParameterText(index, grid.text(row, 1));
     } catch (const ConversionError& error) {
         qCInfo(lcWriting) << "row" << row << "of section" << section << "cannot be written:" << error.text();
         return std::nullopt;
@@ -240,7 +233,7 @@ void writeParameterValue(CommandContext& ctx, ParameterIndex index, const QStrin
     const ParameterDef& def = parameterDef(index);
     const QString code = QString::fromLatin1(def.code);
     ctx.op.setStatusText(spOutcome, QStringLiteral("Writing %1 = %2").arg(code, text));
-    writeRecorded(ctx, index, writeDataText(index, text), def.offset, journal, code);
+    writeRecorded(ctx, index, text, def.offset, journal, code);
     ctx.op.appendConsole(QStringLiteral("Parameter %1 = %2").arg(code, text));
 }
 

@@ -1,10 +1,6 @@
 #include "reader/frame.h"
 
-#include "tagdata/conversion_error.h"
-
-#include <QRegularExpression>
 #include <array>
-#include <limits>
 
 namespace korvane {
 
@@ -27,78 +23,12 @@ QByteArray hexField(std::uint64_t value, int width)
     return field;
 }
 
-QByteArray hexByte(int value)
-{
-    return hexField(std::uint64_t(value & 0xFF), 2);
-}
-
-QString notAnInteger(const QString& text)
-{
-    return QStringLiteral("'%1' is not a valid integer value").arg(text);
-}
-
 // E2 000001 30 01 00C2 0040: command, area, "30", bank, offset, length.
 QByteArray addressFields(const char* command, std::uint32_t area, std::uint32_t bank, std::uint32_t offset,
                          std::uint32_t length)
 {
     return QByteArray(command) + hexField(area, 6) + "30" + hexField(bank, 2) + hexField(offset, 4)
         + hexField(length, 4);
-}
-
-QByteArray textField(const QString& dataText)
-{
-    QByteArray field;
-    field.reserve(dataText.size() * 2);
-    for (QChar c : dataText)
-        field += hexByte(c.unicode());
-    return field;
-}
-
-// 300 with two bytes: 2C01 (least significant byte first).
-QByteArray integerField(int valueLength, const QString& dataText)
-{
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
-    bool ok = false;
-    const qlonglong value = decimal.match(dataText).hasMatch() ? dataText.toLongLong(&ok, 10) : 0;
-    if (!ok || value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
-        throw ConversionError(notAnInteger(dataText));
-    // Bytes past the fourth carry the sign, as a wider two's-complement form would.
-    std::int64_t bits = value;
-    QByteArray field;
-    for (int i = 0; i < valueLength; ++i) {
-        field += hexByte(int(bits & 0xFF));
-        bits >>= 8;
-    }
-    return field;
-}
-
-QByteArray dateVersionField(int valueLength, const QString& dataText)
-{
-    static const QRegularExpression hexPair(QStringLiteral("^[0-9A-Fa-f]{2}$"));
-    QByteArray field;
-    for (int i = 0; i < valueLength; ++i) {
-        const QString pair = dataText.mid(2 * i, 2);
-        if (!hexPair.match(pair).hasMatch())
-            throw ConversionError(notAnInteger(pair));
-        field += hexByte(pair.toInt(nullptr, 16));
-    }
-    return field;
-}
-
-QByteArray dataField(ParameterKind kind, int valueLength, const QString& dataText)
-{
-    switch (kind) {
-    case pkText:
-        return textField(dataText);
-    case pkUnsigned:
-    case pkScaled:
-        return integerField(valueLength, dataText);
-    case pkDateVersion:
-        return dateVersionField(valueLength, dataText);
-    case pkCounter:
-        break;
-    }
-    return {};
 }
 
 QByteArray bytes(std::initializer_list<int> codes)
@@ -148,11 +78,9 @@ QByteArray buildReadFrame(std::uint32_t area, std::uint32_t bank, std::uint32_t 
     return buildFrame(addressFields("E2", area, bank, offset, length));
 }
 
-QByteArray buildWriteFrame(std::uint32_t area, std::uint32_t bank, std::uint32_t offset, std::uint32_t length,
-                           ParameterKind kind, int valueLength, const QString& dataText)
+QByteArray buildWriteFrame(std::uint32_t area, std::uint32_t bank, std::uint32_t offset, const QByteArray& data)
 {
-    const QByteArray data = dataField(kind, valueLength, dataText);
-    return buildFrame(addressFields("E3", area, bank, offset, length) + data);
+    return buildFrame(addressFields("E3", area, bank, offset, std::uint32_t(data.size())) + data.toHex().toUpper());
 }
 
 namespace frames {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "tagdata/parameter_kind.h"
-
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -32,9 +30,8 @@ char hexDigit(int value);
 QByteArray buildFrame(const QByteArray& payload);
 
 QByteArray buildReadFrame(std::uint32_t area, std::uint32_t bank, std::uint32_t offset, std::uint32_t length);
-// Throws ConversionError when dataText cannot be parsed for kind.
-QByteArray buildWriteFrame(std::uint32_t area, std::uint32_t bank, std::uint32_t offset, std::uint32_t length,
-                           ParameterKind kind, int valueLength, const QString& dataText);
+// Writes data (at most 64 bytes, the reader's block) from offset: its length is the frame's.
+QByteArray buildWriteFrame(std::uint32_t area, std::uint32_t bank, std::uint32_t offset, const QByteArray& data);
 
 // The nine requests that never change.
 namespace frames {

@@ -5,6 +5,7 @@
 #include "tagdata/hex_text.h"
 #include "tagdata/number_format.h"
 
+#include <iterator>
 #include <optional>
 
 namespace korvane {
@@ -37,18 +38,24 @@ QString decodeNumber(ParameterIndex index, const ParameterDef& def, const QStrin
 }
 
 // "DD-MM-YYYY_00-00-00 V. xx" from the bytes YYYY MM DD xx, digits taken as they stand.
-QString decodeDateVersion(const QString& hex)
+QString decodeDateVersion(ParameterIndex, const ParameterDef&, const QString& hex)
 {
     return QStringLiteral("%1-%2-%3_00-00-00 V. %4")
         .arg(hex.mid(6, 2), hex.mid(4, 2), hex.mid(0, 4), hex.mid(8, 2));
 }
 
-QString encodeText(const ParameterDef& def, const QString& text)
+// The text's characters, each as its low eight bits, cut or filled with zeros to the row.
+QByteArray encodeText(ParameterIndex, const ParameterDef& def, const QString& text)
 {
-    QString hex;
-    for (int i = 0; i < def.length; ++i)
-        hex += byteToHex(i < text.size() ? text[i].unicode() : 0U);
-    return hex;
+    QByteArray bytes(def.length, '\0');
+    for (int i = 0; i < def.length && i < text.size(); ++i)
+        bytes[i] = char(text[i].unicode() & 0xFF);
+    return bytes;
+}
+
+QString decodeText(ParameterIndex, const ParameterDef& def, const QString& hex)
+{
+    return hexToPrintableText(hex, def.length);
 }
 
 // The range of integers the row's bytes can hold.
@@ -59,22 +66,62 @@ bool fitsField(const ParameterDef& def, std::int64_t value)
     return value >= 0 && value < (std::int64_t(1) << (8 * def.length));
 }
 
-QString encodeNumber(const ParameterDef& def, ParameterIndex index, const QString& text)
+// The stored integer, least significant byte first; a negative one in two's complement.
+QByteArray encodeNumber(ParameterIndex index, const ParameterDef& def, const QString& text)
 {
     const std::int64_t stored = storedIntegerOf(index, text);
-    QString hex;
+    QByteArray bytes(def.length, '\0');
     for (int i = 0; i < def.length; ++i)
-        hex += byteToHex(unsigned(std::uint64_t(stored) >> (8 * i)));
-    return hex;
+        bytes[i] = char((std::uint64_t(stored) >> (8 * i)) & 0xFF);
+    return bytes;
 }
 
 // Characters 7..10, 4..5, 1..2 and 24..25 of the text, read as five hex bytes.
-QString encodeDateVersion(const QString& text)
+QByteArray encodeDateVersion(ParameterIndex, const ParameterDef&, const QString& text)
 {
     const QString digits = text.mid(6, 4) + text.mid(3, 2) + text.mid(0, 2) + text.mid(23, 2);
     if (digits.size() != 10 || !parseHexDigits(digits))
         throw ConversionError(QStringLiteral("'%1' is not a valid date and version").arg(text));
-    return digits.toUpper();
+    return QByteArray::fromHex(digits.toLatin1());
+}
+
+// A counter is only ever reset, by a command of its own: it has no bytes to write.
+QByteArray refuseCounterBytes(ParameterIndex, const ParameterDef& def, const QString&)
+{
+    throw ConversionError(QStringLiteral("Parameter %1 is not written as bytes").arg(def.code));
+}
+
+// The codec: one row per kind, in the kind's order. The cell text a row's bytes show, and the
+// bytes a cell text writes (exactly the row's length). A new kind is one more row here.
+struct KindCodec {
+    ParameterKind kind;
+    QString (*decode)(ParameterIndex index, const ParameterDef& def, const QString& hex);
+    QByteArray (*encode)(ParameterIndex index, const ParameterDef& def, const QString& text);
+};
+
+constexpr KindCodec kCodecs[] = {
+    {pkText, decodeText, encodeText},
+    {pkUnsigned, decodeNumber, encodeNumber},
+    {pkScaled, decodeNumber, encodeNumber},
+    {pkDateVersion, decodeDateVersion, encodeDateVersion},
+    {pkCounter, decodeNumber, refuseCounterBytes},
+};
+
+constexpr bool codecRowsInKindOrder()
+{
+    for (int kind = 0; kind < kParameterKindCount; ++kind)
+        if (kCodecs[kind].kind != kind)
+            return false;
+    return true;
+}
+static_assert(std::size(kCodecs) == kParameterKindCount && codecRowsInKindOrder(),
+              "the codec needs one row per parameter kind, in the kind's order");
+
+const KindCodec& codecOf(const ParameterDef& def)
+{
+    if (def.kind >= kParameterKindCount)
+        throw ConversionError(QStringLiteral("Parameter %1 has no conversion").arg(def.code));
+    return kCodecs[def.kind];
 }
 
 } // namespace
@@ -97,34 +144,18 @@ std::int64_t storedIntegerOf(ParameterIndex index, const QString& text)
 QString decodeParameterHex(ParameterIndex index, const QString& hex)
 {
     const ParameterDef& def = parameterDef(index);
-    switch (def.kind) {
-    case pkText:
-        return hexToPrintableText(hex, def.length);
-    case pkUnsigned:
-    case pkScaled:
-    case pkCounter:
-        return decodeNumber(index, def, hex);
-    case pkDateVersion:
-        return decodeDateVersion(hex);
-    }
-    throw ConversionError(QStringLiteral("Parameter %1 has no conversion").arg(def.code));
+    return codecOf(def).decode(index, def, hex);
+}
+
+QByteArray encodeParameterBytes(ParameterIndex index, const QString& text)
+{
+    const ParameterDef& def = parameterDef(index);
+    return codecOf(def).encode(index, def, text);
 }
 
 QString encodeParameterText(ParameterIndex index, const QString& text)
 {
-    const ParameterDef& def = parameterDef(index);
-    switch (def.kind) {
-    case pkText:
-        return encodeText(def, text);
-    case pkUnsigned:
-    case pkScaled:
-        return encodeNumber(def, index, text);
-    case pkDateVersion:
-        return encodeDateVersion(text);
-    case pkCounter:
-        break;
-    }
-    throw ConversionError(QStringLiteral("Parameter %1 is not written as bytes").arg(def.code));
+    return QString::fromLatin1(encodeParameterBytes(index, text).toHex().toUpper());
 }
 
 QString reverseBytePairs(const QString& hex, int byteCount)

@@ -10,7 +10,10 @@ namespace korvane {
 
 // Tag bytes as hex text -> the text a grid cell shows. Throws ConversionError.
 QString decodeParameterHex(ParameterIndex index, const QString& hex);
-// A cell text -> hex text of exactly `length` bytes of the row. Throws ConversionError.
+// A cell text -> exactly `length` bytes of the row, as the tag stores them and a write sends
+// them. Throws ConversionError (a counter has no bytes to write: it is only reset).
+QByteArray encodeParameterBytes(ParameterIndex index, const QString& text);
+// The same bytes as upper-case hex text.
 QString encodeParameterText(ParameterIndex index, const QString& text);
 
 QString reverseBytePairs(const QString& hex, int byteCount);

@@ -12,5 +12,7 @@ enum ParameterKind : std::uint8_t {
     pkDateVersion = 3,
     pkCounter = 4,
 };
+// The number of kinds: the last one plus one. The codec's table has one row per kind.
+inline constexpr int kParameterKindCount = pkCounter + 1;
 
 } // namespace korvane

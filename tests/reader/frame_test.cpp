@@ -1,5 +1,4 @@
 #include "reader/frame.h"
-#include "tagdata/conversion_error.h"
 
 #include <gtest/gtest.h>
 
@@ -104,71 +103,32 @@ TEST(BuildReadFrame, KeepsTheLowBitsOfEachField)
     }
 }
 
-TEST(BuildWriteFrame, DataFieldOfEachKind)
+// The data goes as two upper-case hex digits per byte; its size is the length field.
+TEST(BuildWriteFrame, DataBytesAsHexDigits)
 {
     const struct {
-        ParameterKind kind;
-        int valueLength;
-        QString text;
-        const char* data;
+        std::uint32_t offset;
+        QByteArray data;
+        const char* fields;
     } cases[] = {
-        {pkUnsigned, 2, "300", "2C01"},
-        {pkUnsigned, 2, "-5", "FBFF"},
-        {pkScaled, 2, "-5", "FBFF"},
-        {pkUnsigned, 4, "2147483647", "FFFFFF7F"},
-        {pkScaled, 4, "-2147483648", "00000080"},
-        {pkUnsigned, 1, "+7", "07"},
-        {pkUnsigned, 2, "65537", "0100"},
-        {pkText, 3, QString::fromLatin1("AB") + QChar(0), "414200"},
-        {pkText, 2, QString(QChar(0x141)) + QChar(0xE9), "41E9"},
-        {pkDateVersion, 3, "0a1Bff", "0A1BFF"},
-        {pkDateVersion, 1, "12extra", "12"},
-        {pkCounter, 4, "123", ""},
+        {0, QByteArray::fromHex("2C01"), "E30000013004000000022C01"},
+        {0, QByteArray::fromHex("fbff"), "E3000001300400000002FBFF"},
+        {0x1C2, QByteArray("AB\0", 3), "E3000001300401C20003414200"},
+        {0, QByteArray("\xe9\x00\x7f", 3), "E3000001300400000003E9007F"},
+        {0, QByteArray(64, '\xff'), nullptr},
     };
     for (const auto& c : cases) {
-        const QByteArray frame = buildWriteFrame(1, 4, 0, 2, c.kind, c.valueLength, c.text);
-        const QByteArray fields = QByteArray("E3000001300400000002") + c.data;
-        EXPECT_EQ(frame, buildFrame(fields)) << qPrintable(c.text);
+        const QByteArray frame = buildWriteFrame(1, 4, c.offset, c.data);
+        const QByteArray fields = c.fields ? QByteArray(c.fields)
+                                           : QByteArray("E3000001300400000040") + QByteArray(128, 'F');
+        EXPECT_EQ(frame, buildFrame(fields)) << c.data.toHex().toStdString();
     }
 }
 
 TEST(BuildWriteFrame, WriteExampleHasCheckCharacter02)
 {
-    const QByteArray frame = buildWriteFrame(1, 4, 0, 2, pkUnsigned, 2, "300");
+    const QByteArray frame = buildWriteFrame(1, 4, 0, QByteArray::fromHex("2C01"));
     EXPECT_EQ(frame, QByteArray("\x01" "FF\x02" "E30000013004000000022C01\x03\x02\r"));
-}
-
-TEST(BuildWriteFrame, RejectsTextsThatAreNotNumbers)
-{
-    const struct {
-        ParameterKind kind;
-        int valueLength;
-        QString text;
-    } cases[] = {
-        {pkUnsigned, 2, ""},
-        {pkUnsigned, 2, "abc"},
-        {pkScaled, 2, "1.5"},
-        {pkUnsigned, 4, "2147483648"},
-        {pkScaled, 4, "-2147483649"},
-        {pkUnsigned, 4, "99999999999999999999999"},
-        {pkUnsigned, 2, "0x10"},
-        {pkDateVersion, 2, "0G11"},
-        {pkDateVersion, 2, "0A1"},
-        {pkDateVersion, 1, ""},
-        {pkDateVersion, 1, "-1"},
-    };
-    for (const auto& c : cases)
-        EXPECT_THROW(buildWriteFrame(1, 1, 0, 2, c.kind, c.valueLength, c.text), ConversionError) << qPrintable(c.text);
-}
-
-TEST(BuildWriteFrame, ConversionErrorQuotesTheText)
-{
-    try {
-        buildWriteFrame(1, 1, 0, 2, pkUnsigned, 2, "12a");
-        FAIL() << "no conversion error";
-    } catch (const ConversionError& error) {
-        EXPECT_EQ(error.text(), QString("'12a' is not a valid integer value"));
-    }
 }
 
 TEST(ClassifyResponse, KnownAnswersInOrder)

@@ -72,15 +72,15 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"counterResetCL", frames::counterResetCL, answer("E000")},
         ExchangeCase{"blockRead", buildReadFrame(1, 1, 0, 3), answer("E200414200")},
         ExchangeCase{"blockReadLastByte", buildReadFrame(1, 4, 1023, 1), answer("E20000")},
-        ExchangeCase{"blockWrite", buildWriteFrame(1, 4, 0, 2, pkUnsigned, 2, "300"), answer("E300")},
+        ExchangeCase{"blockWrite", buildWriteFrame(1, 4, 0, QByteArray::fromHex("2C01")), answer("E300")},
         ExchangeCase{"readPastBankEnd", buildReadFrame(1, 1, 1000, 64), kE202},
         ExchangeCase{"readBank5", buildReadFrame(1, 5, 0, 1), kE202},
         ExchangeCase{"readBank0", buildReadFrame(1, 0, 0, 1), kE202},
         ExchangeCase{"readArea2", buildReadFrame(2, 1, 0, 1), kE202},
         ExchangeCase{"readLength0", buildReadFrame(1, 1, 0, 0), kE202},
-        ExchangeCase{"writePastBankEnd", buildWriteFrame(1, 3, 1023, 2, pkUnsigned, 2, "1"), kE302},
+        ExchangeCase{"writePastBankEnd", buildWriteFrame(1, 3, 1023, QByteArray::fromHex("0100")), kE302},
         ExchangeCase{"wrongCheck", withBcc(frames::tagPresence, 0x08), kNak},
-        ExchangeCase{"wrongCheckOnWrite", withBcc(buildWriteFrame(1, 1, 0, 1, pkText, 1, "A"), 0x7F), kNak},
+        ExchangeCase{"wrongCheckOnWrite", withBcc(buildWriteFrame(1, 1, 0, QByteArray("A")), 0x7F), kNak},
         ExchangeCase{"unknownCommand", buildFrame("99"), kInvalidCode},
         ExchangeCase{"presenceWithFields", buildFrame("1800"), kInvalidCode},
         ExchangeCase{"unknownConfiguration", buildFrame("2FFF781000000102"), kInvalidCode},
@@ -105,7 +105,7 @@ TEST(ReaderSimulator, AnswersWithoutTag)
         {frames::tagPresence, kE201},
         {frames::counterReadNS, kE201},
         {buildReadFrame(1, 1, 0, 20), kE201},
-        {buildWriteFrame(1, 1, 0, 2, pkText, 2, "AB"), kE301},
+        {buildWriteFrame(1, 1, 0, QByteArray("AB")), kE301},
         {frames::counterResetNS, kE301},
         {frames::baudRateQuery, answer("2A007")},
         {frames::bracketOpen, answer("2F00")},
@@ -123,9 +123,9 @@ TEST(ReaderSimulator, AnswersClassifyAsTheirOutcome)
         {frames::counterReadCL, rsOk},
         {frames::counterResetNS, rsOk},
         {buildReadFrame(1, 2, 0, 64), rsOk},
-        {buildWriteFrame(1, 3, 0, 3, pkText, 3, "ABC"), rsOk},
+        {buildWriteFrame(1, 3, 0, QByteArray("ABC")), rsOk},
         {buildReadFrame(1, 9, 0, 1), rsTransactionError},
-        {buildWriteFrame(1, 9, 0, 1, pkText, 1, "A"), rsTransactionError},
+        {buildWriteFrame(1, 9, 0, QByteArray("A")), rsTransactionError},
         {withBcc(frames::counterReadCL, 0x70), rsNak},
         {buildFrame("77"), rsInvalidCode},
     };
@@ -136,8 +136,8 @@ TEST(ReaderSimulator, AnswersClassifyAsTheirOutcome)
 TEST(ReaderSimulator, WriteStoresBytesAndCountsOneWritingCycle)
 {
     ReaderSimulator simulator(fixtureTag());
-    const Reply first = simulator.handleRequest(buildWriteFrame(1, 2, 10, 3, pkText, 3, "XYZ"));
-    const Reply second = simulator.handleRequest(buildWriteFrame(1, 2, 12, 1, pkText, 1, "Q"));
+    const Reply first = simulator.handleRequest(buildWriteFrame(1, 2, 10, QByteArray("XYZ")));
+    const Reply second = simulator.handleRequest(buildWriteFrame(1, 2, 12, QByteArray("Q")));
     EXPECT_TRUE(first.tagChanged);
     EXPECT_TRUE(second.tagChanged);
     EXPECT_EQ(simulator.tag().bank(2).mid(10, 3), "XYQ");
@@ -150,7 +150,7 @@ TEST(ReaderSimulator, FailedAndReadRequestsChangeNothing)
 {
     ReaderSimulator simulator(fixtureTag());
     for (const QByteArray& request : {frames::tagPresence, buildReadFrame(1, 1, 0, 64),
-                                      buildWriteFrame(1, 1, 1020, 8, pkText, 8, "ABCDEFGH"), buildFrame("E3")})
+                                      buildWriteFrame(1, 1, 1020, QByteArray("ABCDEFGH")), buildFrame("E3")})
         EXPECT_FALSE(simulator.handleRequest(request).tagChanged);
     EXPECT_EQ(simulator.tag(), fixtureTag());
 }
@@ -220,7 +220,7 @@ TEST_P(ReaderSimulatorTiming, DelaysTheAnswer)
     EXPECT_EQ(simulator.handleRequest(GetParam().request).totalDelay(), GetParam().expected);
 }
 
-const QByteArray kWrite64 = buildWriteFrame(1, 1, 0, 64, pkText, 64, QString(64, 'A'));
+const QByteArray kWrite64 = buildWriteFrame(1, 1, 0, QByteArray(64, 'A'));
 
 INSTANTIATE_TEST_SUITE_P(
     Profiles, ReaderSimulatorTiming,
@@ -231,10 +231,10 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"framRead16", TimingProfile::fram, false, buildReadFrame(1, 1, 0, 16), 45ms},
         TimingCase{"framRead17", TimingProfile::fram, false, buildReadFrame(1, 1, 0, 17), 55ms},
         TimingCase{"framRead64", TimingProfile::fram, false, buildReadFrame(1, 1, 0, 64), 75ms},
-        TimingCase{"framWrite2", TimingProfile::fram, false, buildWriteFrame(1, 4, 0, 2, pkUnsigned, 2, "1"), 80ms},
+        TimingCase{"framWrite2", TimingProfile::fram, false, buildWriteFrame(1, 4, 0, QByteArray::fromHex("0100")), 80ms},
         TimingCase{"framWrite64", TimingProfile::fram, false, kWrite64, 155ms},
         TimingCase{"eepromRead64", TimingProfile::eeprom, false, buildReadFrame(1, 1, 0, 64), 75ms},
-        TimingCase{"eepromWrite2", TimingProfile::eeprom, false, buildWriteFrame(1, 4, 0, 2, pkUnsigned, 2, "1"), 100ms},
+        TimingCase{"eepromWrite2", TimingProfile::eeprom, false, buildWriteFrame(1, 4, 0, QByteArray::fromHex("0100")), 100ms},
         TimingCase{"eepromWrite64", TimingProfile::eeprom, false, kWrite64, 340ms},
         TimingCase{"framPresence", TimingProfile::fram, false, frames::tagPresence, 20ms},
         TimingCase{"framBaudQuery", TimingProfile::fram, false, frames::baudRateQuery, 0us},
@@ -257,7 +257,7 @@ TEST(ReaderSimulatorFaults, SilenceOnEveryNthRequestStillCarriesItOut)
 {
     ReaderSimulator simulator = faultySimulator(FaultKind::silence, 2);
     EXPECT_EQ(simulator.handleRequest(frames::tagPresence).bytes(), kPresenceAnswer);
-    const Reply silent = simulator.handleRequest(buildWriteFrame(1, 1, 0, 1, pkText, 1, "Z"));
+    const Reply silent = simulator.handleRequest(buildWriteFrame(1, 1, 0, QByteArray("Z")));
     EXPECT_TRUE(silent.parts.empty());
     EXPECT_EQ(simulator.tag().bank(1).left(1), "Z");
     EXPECT_EQ(simulator.handleRequest(frames::tagPresence).bytes(), kPresenceAnswer);
@@ -321,7 +321,7 @@ TEST(ReaderSimulatorFaults, TagLeavesAfterNRequests)
     EXPECT_EQ(simulator.handleRequest(frames::tagPresence).bytes(), kPresenceAnswer);
     EXPECT_EQ(simulator.handleRequest(frames::tagPresence).bytes(), kPresenceAnswer);
     EXPECT_EQ(simulator.handleRequest(frames::tagPresence).bytes(), kE201);
-    EXPECT_EQ(simulator.handleRequest(buildWriteFrame(1, 1, 0, 1, pkText, 1, "A")).bytes(), kE301);
+    EXPECT_EQ(simulator.handleRequest(buildWriteFrame(1, 1, 0, QByteArray("A"))).bytes(), kE301);
     EXPECT_FALSE(simulator.tagInField());
     EXPECT_TRUE(simulator.tag().isPresent());
 }

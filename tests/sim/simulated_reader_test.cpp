@@ -74,7 +74,7 @@ TEST_F(SimulatedReaderTest, SavesEveryWriteToTheTagImage)
 {
     ASSERT_TRUE(reader.startWithTag(TagMemory()));
     ASSERT_TRUE(openPort());
-    ASSERT_EQ(exchange(port, buildWriteFrame(1, 4, 0, 2, pkUnsigned, 2, "300")), QByteArray("\x01" "FF\x02" "E300" "\x03\x76\r"));
+    ASSERT_EQ(exchange(port, buildWriteFrame(1, 4, 0, QByteArray::fromHex("2C01"))), QByteArray("\x01" "FF\x02" "E300" "\x03\x76\r"));
     const auto saved = reader.savedTag();
     ASSERT_TRUE(saved) << reader.errorText().toStdString();
     EXPECT_EQ(saved->bank(4).left(2), QByteArray::fromHex("2C01"));

@@ -51,7 +51,7 @@ TEST(TagSequence, EachTagKeepsWhatWasWrittenToIt)
     ReaderSimulator simulator{TagMemory()};
     const Clock::time_point start = Clock::now();
     sequence.update(simulator, start);
-    simulator.receive(buildWriteFrame(1, 1, 0, 2, pkUnsigned, 2, "513"));
+    simulator.receive(buildWriteFrame(1, 1, 0, QByteArray::fromHex("0102")));
     QString error;
     ASSERT_TRUE(sequence.save(simulator.tag(), &error)) << error.toStdString();
     sequence.update(simulator, start + 1500ms);

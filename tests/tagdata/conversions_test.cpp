@@ -145,6 +145,8 @@ TEST_P(BothLocales, EncodeRefusesValuesThatCannotBeStored)
         {piM, "655.36"}, {piM, "-0.01"}, {piGx, "3276.8"}, {piGx, "-3276.9"}, {piID, "-1"}, {piID, "65536"},
         {piCT, "16777216"},
         {piCL, "0"}, {piDV, "12-07-2023"}, {piDV, "xx-07-2023_00-00-00 V. 05"},
+        {piDV, "12-07-2023_00-00-00 V. 0G"}, {piDV, "12-07-2023_00-00-00 V. 5"}, {piDV, ""},
+        {piID, "0x10"}, {piID, "12a"}, {piID, "+"},
     };
     for (const auto& [index, text] : cases)
         EXPECT_THROW(encodeParameterText(index, local(text)), ConversionError) << text;
@@ -159,6 +161,29 @@ TEST(Conversions, OnlyTheLocaleSeparatorIsADecimalSeparator)
     }
     test::LocaleGuard locale(test::pointLocale());
     EXPECT_THROW(encodeParameterText(piM, "1,5"), ConversionError);
+}
+
+// The bytes a write sends are the codec's, exactly the row's length, for every kind that is
+// written as bytes; a counter has none.
+TEST(Conversions, EncodedBytesAreTheRowsBytes)
+{
+    const struct {
+        ParameterIndex index;
+        const char* text;
+        QByteArray bytes;
+    } cases[] = {
+        {piID, "300", QByteArray::fromHex("2C01")},
+        {piGx, "-0.5", QByteArray::fromHex("FBFF")},
+        {piEDT, "AB", QByteArray("A")},
+        {piN, "AB", QByteArray("AB") + QByteArray(18, '\0')},
+        {piDV, "12-07-2023_00-00-00 V. 0a", QByteArray::fromHex("202307120A")},
+    };
+    for (const auto& c : cases) {
+        test::LocaleGuard locale(test::pointLocale());
+        EXPECT_EQ(encodeParameterBytes(c.index, c.text), c.bytes) << c.text;
+        EXPECT_EQ(encodeParameterBytes(c.index, c.text).size(), parameterDef(c.index).length) << c.text;
+    }
+    EXPECT_THROW(encodeParameterBytes(piNS, "0"), ConversionError);
 }
 
 TEST(Conversions, TextBytesAreTheLowEightBitsCutToLength)
