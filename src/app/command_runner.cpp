@@ -16,7 +16,7 @@ CommandRunner::CommandRunner(QObject* windowContext, Operator& window, CommandBo
     : QObject(parent), windowContext_(windowContext), operator_(windowContext, window, boxes, console, closing_),
       link_(serial_, operator_, readerPacingSetting()), worker_(new QObject)
 {
-    link_.setResyncQuietMs(resyncQuietMsSetting());
+    link_.setMarkerGiveUpMs(markerGiveUpMsSetting());
     qRegisterMetaType<TagIdentity>("korvane::TagIdentity");
     qRegisterMetaType<CommandResult>("korvane::CommandResult");
     thread_.setObjectName(QStringLiteral("korvane-commands"));
@@ -59,6 +59,11 @@ void CommandRunner::execute(const Command& command, Dashboard dashboard, TagIden
         // A failure no operation handles is shown in a box, as an unhandled error would be.
         try {
             result = command(context);
+        } catch (const ReaderSilence& silence) {
+            // The port stays open: the next command starts with a sync marker.
+            qCWarning(lcCommands) << "reader silent:" << silence.text();
+            result.outcome = CommandOutcome::ReaderSilent;
+            operator_.showMessage(MessageIcon::Error, kProgramTitle, silence.text());
         } catch (const PortError& error) {
             qCWarning(lcCommands) << "port error:" << error.text();
             result.outcome = CommandOutcome::PortFailed;

@@ -18,9 +18,6 @@ const char* const kUsage =
     "  --trace FILE                  write the console trace (every exchange) to FILE; not the\n"
     "                                file of --input or --output\n"
     "  --fixed-waits                 wait the whole time for every answer (readers that need it)\n"
-    "  --resync-ms N                 after a failed exchange, wait until the line has been quiet\n"
-    "                                for N ms (50 to 10000; default: the resyncQuietMs setting,\n"
-    "                                else 1000) before the next request\n"
     "  --help                        show this help\n"
     "  --version                     show the version\n"
     "\n"
@@ -90,17 +87,20 @@ const char* const kUsage =
     "error; 3 invalid input, or a tag other than the values' own (without --any-tag);\n"
     "4 wrong or missing password.\n";
 
-// The value of --resync-ms: whole milliseconds within the allowed range, else a usage failure.
-int resyncQuietMsOf(const QString& text)
+// --resync-ms is retired: scripts that pass it keep working. Its value is still checked as
+// before (whole milliseconds from 50 to 10000, else a usage failure), then a note says that
+// it does nothing.
+void acceptRetiredResyncMs(const QString& text)
 {
-    using korvane::kMaxResyncQuietMs;
-    using korvane::kMinResyncQuietMs;
+    constexpr int kMinMs = 50;
+    constexpr int kMaxMs = 10000;
     bool ok = false;
     const int ms = text.toInt(&ok);
-    if (!ok || !korvane::isValidResyncQuietMs(ms))
+    if (!ok || ms < kMinMs || ms > kMaxMs)
         throw CliFailure{exitUsage, QStringLiteral("--resync-ms needs a number of milliseconds from %1 to %2, not %3")
-                                        .arg(QString::number(kMinResyncQuietMs), QString::number(kMaxResyncQuietMs), text)};
-    return ms;
+                                        .arg(QString::number(kMinMs), QString::number(kMaxMs), text)};
+    printDiagnostic("note", QStringLiteral("--resync-ms no longer does anything: after a failed exchange the tool "
+                                           "resynchronises with the reader by a sync marker"));
 }
 
 GlobalOptions parseGlobalOptions(ArgumentList& args, bool& help, bool& version)
@@ -115,7 +115,7 @@ GlobalOptions parseGlobalOptions(ArgumentList& args, bool& help, bool& version)
         else if (option == QLatin1String("--fixed-waits"))
             options.fixedWaits = true;
         else if (option == QLatin1String("--resync-ms"))
-            options.resyncQuietMs = resyncQuietMsOf(args.takeValue(option));
+            acceptRetiredResyncMs(args.takeValue(option));
         else if (option == QLatin1String("--help"))
             help = true;
         else if (option == QLatin1String("--version"))

@@ -33,7 +33,7 @@ ReaderSession::ReaderSession(const GlobalOptions& options)
     if (options_.port.isEmpty())
         throw CliFailure{exitUsage, QStringLiteral("this command needs --port PATH before it")};
     options_.port = portPathOf(options_.port);
-    link_.setResyncQuietMs(options_.resyncQuietMs.value_or(resyncQuietMsSetting()));
+    link_.setMarkerGiveUpMs(markerGiveUpMsSetting());
 }
 
 ReaderSession::~ReaderSession()

@@ -12,8 +12,6 @@ struct GlobalOptions {
     QString port;
     QString tracePath;
     bool fixedWaits = false;
-    // --resync-ms; the setting when not given.
-    std::optional<int> resyncQuietMs;
 };
 
 // A connected reader with an identified tag: what every reader command of the tool starts from.

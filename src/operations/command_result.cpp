@@ -77,6 +77,8 @@ QStringList failureSummary(const CommandResult& result)
         lines.append(QStringLiteral("The command was cancelled before its end."));
     else if (result.outcome == CommandOutcome::PortFailed)
         lines.append(QStringLiteral("The command was stopped: the reader's port failed."));
+    else if (result.outcome == CommandOutcome::ReaderSilent)
+        lines.append(QStringLiteral("The command was stopped: the reader does not answer."));
     if (!result.refusal.isEmpty())
         lines.append(result.refusal);
     const struct {

@@ -26,6 +26,7 @@ enum class CommandOutcome {
     Completed, // ran to its end (values may still have failed)
     Cancelled, // the operator stopped it
     PortFailed, // the port failed: nothing more was sent
+    ReaderSilent, // the reader answered no sync marker: nothing more was sent, the port stays open
 };
 
 // The typed result of a reader command: front-ends derive everything they show from it.

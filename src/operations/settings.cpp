@@ -112,16 +112,16 @@ void setReadModeSetting(ReadMode mode)
     saveToolSettings(settings);
 }
 
-bool isValidResyncQuietMs(int ms)
+bool isValidMarkerGiveUpMs(int ms)
 {
-    return ms >= kMinResyncQuietMs && ms <= kMaxResyncQuietMs;
+    return ms >= kMinMarkerGiveUpMs && ms <= kMaxMarkerGiveUpMs;
 }
 
-int resyncQuietMsSetting()
+int markerGiveUpMsSetting()
 {
     bool ok = false;
-    const int ms = openToolSettings().value(settings_keys::resyncQuietMs).toString().toInt(&ok);
-    return ok && isValidResyncQuietMs(ms) ? ms : kDefaultResyncQuietMs;
+    const int ms = openToolSettings().value(settings_keys::markerGiveUpMs).toString().toInt(&ok);
+    return ok && isValidMarkerGiveUpMs(ms) ? ms : kDefaultMarkerGiveUpMs;
 }
 
 QString lastPortSetting()

@@ -16,7 +16,7 @@ inline constexpr const char* expertPasswordLastFailure = "expertPasswordLastFail
 inline constexpr const char* readerPacing = "readerPacing";
 inline constexpr const char* lastPort = "lastPort";
 inline constexpr const char* lastPortUsbIdentity = "lastPortUsbIdentity";
-inline constexpr const char* resyncQuietMs = "resyncQuietMs";
+inline constexpr const char* markerGiveUpMs = "markerGiveUpMs";
 inline constexpr const char* readMode = "readMode";
 inline constexpr const char* lastFileFolder = "lastFileFolder";
 } // namespace settings_keys
@@ -41,12 +41,12 @@ void setReaderPacingSetting(ReaderPacing pacing);
 ReadMode readModeSetting();
 void setReadModeSetting(ReadMode mode);
 
-// How long the line must stay quiet after a failed exchange before the next request.
-constexpr int kMinResyncQuietMs = 50;
-constexpr int kMaxResyncQuietMs = 10000;
-bool isValidResyncQuietMs(int ms);
-// The stored time when it is a whole number in range, else kDefaultResyncQuietMs.
-int resyncQuietMsSetting();
+// How long the link keeps sending sync markers to an unanswering reader before a command fails.
+constexpr int kMinMarkerGiveUpMs = 300;
+constexpr int kMaxMarkerGiveUpMs = 60000;
+bool isValidMarkerGiveUpMs(int ms);
+// The stored time when it is a whole number in range, else kDefaultMarkerGiveUpMs.
+int markerGiveUpMsSetting();
 
 // The port of the last connection, and its device's USB identity (empty for a port without
 // USB data), saved together so that the identity never belongs to another port.

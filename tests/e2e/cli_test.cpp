@@ -113,6 +113,18 @@ INSTANTIATE_TEST_SUITE_P(
                  1, "korvane-rfid-cli: error: 1 value was not written: CL\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --resync-ms no longer does anything: in range it is accepted with a note, and the help no
+// longer offers it.
+TEST_F(Cli, RetiredResyncMsIsAcceptedWithANote)
+{
+    const CliRun identified = run(onPort({"--resync-ms", "200", "identify"}));
+    EXPECT_EQ(identified.exitCode, 0) << identified.err.toStdString();
+    EXPECT_TRUE(identified.err.contains("korvane-rfid-cli: note: --resync-ms no longer does anything"))
+        << identified.err.toStdString();
+    const CliRun help = run({"--help"});
+    EXPECT_FALSE(help.out.contains("resync")) << help.out.toStdString();
+}
+
 TEST_F(Cli, InvalidInputListsEveryField)
 {
     ASSERT_NO_FATAL_FAILURE(storePassword());
@@ -229,8 +241,7 @@ TEST_F(Cli, CreationDateOfAFileIsWritten)
 }
 
 // The tool against a reader with the demonstration tag and injected faults. Each test starts
-// its own, so that a fault every Nth request hits the same requests. The faulty runs wait only
-// 200 ms of quiet after a failed exchange: none of these faults answers late.
+// its own, so that a fault every Nth request hits the same requests.
 class CliFaults : public Cli {
 protected:
     void startFaulty(const QStringList& faults)
@@ -240,7 +251,7 @@ protected:
     }
     QStringList onFaulty(const QStringList& args)
     {
-        return QStringList{"--port", faulty_->portPath(), "--resync-ms", "200"} + args;
+        return QStringList{"--port", faulty_->portPath()} + args;
     }
     // A dashboard file of the demonstration tag, exported from a healthy reader.
     void exportDemoTag(const QString& path)
