@@ -79,10 +79,17 @@ const QString kReaderReconnected = QStringLiteral("READER RECONNECTED");
 // The watched reader is back: its port is opened with the connect sequence of CONNECT. A
 // failure shows no box, since the watch tries again a second later (a device just plugged in
 // may not be ready); the first one is said on the console.
-CommandResult reconnectReader(CommandContext& context, const QString& portName, bool sayFailure)
+// The port counts as the reader only once it answered the connect steps and a sync marker.
+CommandResult reopenWatchedReader(CommandContext& context, const QString& portName, bool sayFailure)
 {
     try {
-        connectReader(context.link, portName);
+        if (!reconnectReader(context.link, portName)) {
+            if (sayFailure)
+                context.op.appendConsole(
+                    QStringLiteral("\r\nREADER FOUND AGAIN BUT NOT ANSWERING: %1 (trying again)").arg(portName));
+            context.result.outcome = CommandOutcome::PortFailed;
+            return context.result;
+        }
     } catch (const PortError& error) {
         if (sayFailure)
             context.op.appendConsole(
@@ -288,7 +295,7 @@ void MainWindow::connectReaderWatch()
         refreshPortList();
         side_->portBox->setToolTip(side_->portBox->currentText());
         runCommand([path, sayFailure = watch_->failedReopenings() == 0](CommandContext& context) {
-            return reconnectReader(context, path, sayFailure);
+            return reopenWatchedReader(context, path, sayFailure);
         });
     });
 }

@@ -36,6 +36,10 @@ struct CommandContext {
 // CONNECT: open, "CONNECTED", console cleared, baud-rate set-up, CHECK TAG PRESENCE and the
 // command panel enabled. Throws PortError when the port cannot be opened.
 void connectReader(ReaderLink& link, const QString& portName);
+// CONNECT on a port where the reader's device was found again: true once the reader answered
+// the connect steps and a sync marker; otherwise the port stays open for the caller to close.
+// Throws PortError when the port cannot be opened.
+bool reconnectReader(ReaderLink& link, const QString& portName);
 // DISCONNECT: close, "DISCONNECTED", CHECK TAG PRESENCE, ENABLE EXPERT MODE and panel disabled.
 void disconnectReader(ReaderLink& link);
 void queryBaudRate(ReaderLink& link);

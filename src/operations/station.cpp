@@ -220,9 +220,13 @@ bool Station::reopenPort(const QString& error)
         if (path.isEmpty())
             continue;
         try {
-            connectReader(link_, path);
-            listener_.portBack(path);
-            return true;
+            // The port counts as the reader only once it answered the connect steps and a marker.
+            if (reconnectReader(link_, path)) {
+                listener_.portBack(path);
+                return true;
+            }
+            qCInfo(lcStation) << "the device at" << path << "does not answer as the reader";
+            link_.serial().close();
         } catch (const PortError& failure) {
             qCInfo(lcStation) << "the reader at" << path << "cannot be opened yet:" << failure.text();
             link_.serial().close();
@@ -234,12 +238,7 @@ bool Station::reopenPort(const QString& error)
 
 QString Station::devicePath() const
 {
-    const StationSetup::Device& device = *setup_.reopen;
-    if (QFileInfo::exists(device.path))
-        return device.path;
-    if (device.usbIdentity.isEmpty())
-        return {};
-    return findPortByUsbIdentity(describeSerialPorts(), device.usbIdentity);
+    return locateDevice(setup_.reopen->path, setup_.reopen->usbIdentity);
 }
 
 std::optional<StationEnd> Station::endReached() const
