@@ -34,6 +34,8 @@ ReaderLink::ConnectSteps::ConnectSteps(ReaderLink& link) : link_(link)
     link_.markersOn_ = false;
     link_.needMarker_ = false;
     link_.markerAnswer_.clear();
+    // A port opened afresh owes no answer to an earlier marker.
+    link_.owedMarkers_ = 0;
 }
 
 ReaderLink::ConnectSteps::~ConnectSteps()
@@ -83,9 +85,16 @@ Answer ReaderLink::transact(const QByteArray& request, const AnswerExpectation& 
     const bool outOfStep = check.status == rsWrongCrc || check.status == rsBadAnswer
         || (check.status == rsNak && received.isEmpty());
     if (outOfStep) {
+        // A baud-rate query without its answer may still be answered, like any marker.
+        if (request == frames::baudRateQuery)
+            ++owedMarkers_;
         needMarker_ = true;
         if (markersOn_)
             resynchronise(markerGiveUpMs_);
+    } else {
+        // The reader answers in order: an answer owed to a marker sent before this request
+        // that has not come by now never will.
+        owedMarkers_ = 0;
     }
     if (reporting == Reporting::Full && !check.message.isEmpty())
         op_.showMessage(MessageIcon::Error, kProgramTitle, check.message);
@@ -111,7 +120,7 @@ QByteArray ReaderLink::exchange(const QByteArray& frame, int waitMs)
             answer = serial_.read(kMaxAnswerLength, int(left), true);
             if (!isOwedMarkerAnswer(answer))
                 break;
-            reportDiscarded(answer);
+            dropOwedMarkerAnswer(answer);
         }
         // Bytes already behind the CR make a second answer in the same exchange.
         if (answer.endsWith('\r'))
@@ -132,8 +141,11 @@ void ReaderLink::dropStaleInput()
         if (stale.isEmpty())
             return;
         // Bytes that answer no request of ours: an earlier answer came late.
-        if (!stale.endsWith('\r') || !isMarkerAnswer(stale))
-            needMarker_ = true;
+        if (stale.endsWith('\r') && isMarkerAnswer(stale)) {
+            dropOwedMarkerAnswer(stale);
+            continue;
+        }
+        needMarker_ = true;
         reportDiscarded(stale);
     }
 }
@@ -158,7 +170,7 @@ QByteArray ReaderLink::withoutMarkerAnswers(const QByteArray& received)
     QByteArray kept;
     for (const QByteArray& frame : splitFrames(received)) {
         if (isOwedMarkerAnswer(frame))
-            reportDiscarded(frame);
+            dropOwedMarkerAnswer(frame);
         else
             kept += frame;
     }
@@ -166,37 +178,58 @@ QByteArray ReaderLink::withoutMarkerAnswers(const QByteArray& received)
 }
 
 // Every marker gets one exchange wait; one that goes unanswered is sent again. What arrives
-// before the marker answer is dropped: in-order answering makes it an earlier request's.
+// before the marker answer is dropped: in-order answering makes it an earlier request's. The
+// first answers may still be owed to markers sent before this resynchronisation (and before
+// the request that failed): only an answer beyond those is one of this resynchronisation's
+// markers. When every marker sent so far may have been answered, another goes out at once.
 void ReaderLink::resynchronise(int giveUpMs)
 {
     const qint64 giveUpAt = clock_.nowMs() + giveUpMs;
     op_.appendConsole(QStringLiteral("\r\nRESYNCHRONISING: sync marker (baud-rate query) sent"));
+    int olderAnswers = owedMarkers_;
     int sent = 0;
+    int answered = 0;
     do {
         traceFrame(frames::baudRateQuery, Direction::Outgoing);
         serial_.write(frames::baudRateQuery);
         ++sent;
+        ++owedMarkers_;
         const qint64 waitEnd = std::min<qint64>(clock_.nowMs() + kExchangeWaitMs, giveUpAt);
         QByteArray dropped;
-        for (qint64 left = waitEnd - clock_.nowMs(); left > 0; left = waitEnd - clock_.nowMs()) {
+        bool sendAnother = false;
+        for (qint64 left = waitEnd - clock_.nowMs(); left > 0 && !sendAnother; left = waitEnd - clock_.nowMs()) {
             const QByteArray frame = serial_.read(kMaxAnswerLength, int(left), true);
             if (frame.isEmpty())
                 break;
-            if (frame.endsWith('\r') && isMarkerAnswer(frame)) {
+            if (!frame.endsWith('\r') || !isMarkerAnswer(frame)) {
+                dropped += frame;
+                continue;
+            }
+            owedMarkers_ = std::max(owedMarkers_ - 1, 0);
+            ++answered;
+            if (olderAnswers == 0) {
                 reportDiscarded(dropped);
                 traceFrame(frame, Direction::Incoming);
                 needMarker_ = false;
                 return;
             }
+            --olderAnswers;
             dropped += frame;
+            sendAnother = answered >= sent;
         }
-        traceFrame(QByteArray(), Direction::Incoming);
+        traceFrame(dropped, Direction::Incoming);
         reportDiscarded(dropped);
     } while (clock_.nowMs() < giveUpAt);
     needMarker_ = true;
     qCWarning(lcReaderLink) << "no answer to" << sent << "sync markers within" << giveUpMs << "ms";
     throw ReaderSilence(QStringLiteral("the reader does not answer: none of %1 sync markers was answered within %2 ms")
                             .arg(QString::number(sent), QString::number(giveUpMs)));
+}
+
+void ReaderLink::dropOwedMarkerAnswer(const QByteArray& frame)
+{
+    owedMarkers_ = std::max(owedMarkers_ - 1, 0);
+    reportDiscarded(frame);
 }
 
 void ReaderLink::reportDiscarded(const QByteArray& dropped)

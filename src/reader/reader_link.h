@@ -127,6 +127,7 @@ private:
     // Removes the owed marker answers from what arrived, and says that they were dropped.
     QByteArray withoutMarkerAnswers(const QByteArray& received);
     void reportDiscarded(const QByteArray& dropped);
+    void dropOwedMarkerAnswer(const QByteArray& frame);
 
     SerialLink& serial_;
     Operator& op_;
@@ -139,6 +140,9 @@ private:
     bool needMarker_ = false;
     // The reader's answer to the baud-rate query, byte for byte; empty until learned.
     QByteArray markerAnswer_;
+    // Markers (and unanswered baud-rate queries) whose answers may still come. Never too few:
+    // a reader that drops a request only makes it too many, which costs a marker more.
+    int owedMarkers_ = 0;
     // From writing the last request to having its answer.
     qint64 lastExchangeMs_ = 0;
 };

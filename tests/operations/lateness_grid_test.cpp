@@ -104,28 +104,28 @@ public:
 };
 
 // One value of a section: its row and parameter (a part-list entry: piD).
-struct Slot {
+struct ValueSlot {
     QString name;
     int section;
     int row;
     ParameterIndex index;
 };
 
-QVector<Slot> slotsOf(int section)
+QVector<ValueSlot> valuesOf(int section)
 {
-    QVector<Slot> slots;
+    QVector<ValueSlot> values;
     if (section == snPartList) {
         for (int entry = 1; entry <= kPartListEntries; ++entry)
-            slots.append({QStringLiteral("D%1").arg(entry), section, entry, piD});
-        return slots;
+            values.append({QStringLiteral("D%1").arg(entry), section, entry, piD});
+        return values;
     }
     const QVector<ParameterIndex> members = sectionMembers(section);
     for (int row = 1; row <= int(members.size()); ++row)
-        slots.append({QLatin1String(parameterDef(members.at(row - 1)).code), section, row, members.at(row - 1)});
-    return slots;
+        values.append({QLatin1String(parameterDef(members.at(row - 1)).code), section, row, members.at(row - 1)});
+    return values;
 }
 
-QStringList cellsOf(const Dashboard& dashboard, const Slot& slot)
+QStringList cellsOf(const Dashboard& dashboard, const ValueSlot& slot)
 {
     const Grid& grid = dashboard.grid(slot.section);
     if (slot.section != snPartList)
@@ -134,7 +134,7 @@ QStringList cellsOf(const Dashboard& dashboard, const Slot& slot)
 }
 
 // The bytes a value occupies on the tag; nothing for a counter.
-QByteArray bytesOnTag(const TagMemory& memory, const Slot& slot)
+QByteArray bytesOnTag(const TagMemory& memory, const ValueSlot& slot)
 {
     const ParameterDef& def = parameterDef(slot.index);
     if (slot.section == snPartList)
@@ -183,7 +183,7 @@ SimulatorSettings lineSettings()
 }
 
 // What one cell ran and left.
-struct Run {
+struct CellRun {
     CommandResult result;
     std::optional<StationSummary> station;
     QList<StationTagReport> reports;
@@ -197,13 +197,13 @@ struct Run {
 };
 
 // Runs the column's command against a reader with the given faults.
-Run runColumn(Column column, const std::vector<FaultRule>& faults)
+CellRun runColumn(Column column, const std::vector<FaultRule>& faults)
 {
     SimulatorSettings settings = lineSettings();
     settings.faults = faults;
     const TagMemory before = isWrite(column) ? invertedDemo() : demoTag();
     Bench bench(before, settings);
-    Run run;
+    CellRun run;
     run.before = before;
     const qint64 start = bench.clock.nowMs();
     switch (column) {
@@ -255,7 +255,7 @@ struct Placement {
     std::optional<FaultRule> lock;
 };
 
-Placement placementOf(Column column, const Run& clean)
+Placement placementOf(Column column, const CellRun& clean)
 {
     Placement placement;
     for (int i = 0; i + 1 < clean.frames.size(); ++i) {
@@ -296,7 +296,7 @@ class LatenessGrid : public ::testing::TestWithParam<Column> {
 protected:
     void SetUp() override
     {
-        const Run clean = runColumn(column(), {});
+        const CellRun clean = runColumn(column(), {});
         placement_ = placementOf(column(), clean);
         ASSERT_GT(placement_.request, 0) << "no request of the kind in " << columnName(column());
         if (placement_.lock)
@@ -316,7 +316,7 @@ protected:
     }
 
     // Nothing wrong shown, nothing wrong reported written, the backup true.
-    void expectTruthful(const Run& run, int lateMs)
+    void expectTruthful(const CellRun& run, int lateMs)
     {
         const std::string cell = std::string(columnName(column())) + " late " + std::to_string(lateMs) + " ms";
         if (run.station)
@@ -324,7 +324,7 @@ protected:
         const bool stopped = run.result.outcome == CommandOutcome::ReaderSilent;
         EXPECT_TRUE(run.result.outcome == CommandOutcome::Completed || stopped) << cell;
         for (const int section : sectionsOf(column())) {
-            for (const Slot& slot : slotsOf(section)) {
+            for (const ValueSlot& slot : valuesOf(section)) {
                 const std::optional<ValueOutcome> outcome = outcomeOf(run.result, slot.name);
                 const std::string value = cell + ": " + slot.name.toStdString();
                 if (!outcome) {
@@ -341,7 +341,7 @@ protected:
             expectBackupTrue(run, cell);
     }
 
-    void expectReadTrue(const Run& run, const Slot& slot, ValueOutcome outcome, const std::string& value)
+    void expectReadTrue(const CellRun& run, const ValueSlot& slot, ValueOutcome outcome, const std::string& value)
     {
         const QStringList cells = cellsOf(run.dashboard, slot);
         if (outcome == ValueOutcome::Read) {
@@ -352,7 +352,7 @@ protected:
         }
     }
 
-    void expectWriteTrue(const Run& run, const Slot& slot, ValueOutcome outcome, const std::string& value)
+    void expectWriteTrue(const CellRun& run, const ValueSlot& slot, ValueOutcome outcome, const std::string& value)
     {
         const QByteArray onTag = bytesOnTag(run.after, slot);
         if (outcome == ValueOutcome::Written)
@@ -367,7 +367,7 @@ protected:
         }
     }
 
-    void expectBackupTrue(const Run& run, const std::string& cell)
+    void expectBackupTrue(const CellRun& run, const std::string& cell)
     {
         if (run.result.backupPath.isEmpty())
             return;
@@ -381,13 +381,13 @@ protected:
         }
     }
 
-    void expectStationTruthful(const Run& run, const std::string& cell)
+    void expectStationTruthful(const CellRun& run, const std::string& cell)
     {
         for (const StationTagReport& report : run.reports) {
             for (const QString& name : report.written) {
-                const auto slots = slotsOf(snMassProperties);
-                const auto slot = std::find_if(slots.begin(), slots.end(), [&](const Slot& s) { return s.name == name; });
-                if (slot == slots.end())
+                const auto values = valuesOf(snMassProperties);
+                const auto slot = std::find_if(values.begin(), values.end(), [&](const ValueSlot& s) { return s.name == name; });
+                if (slot == values.end())
                     continue;
                 EXPECT_EQ(bytesOnTag(run.after, *slot), bytesOnTag(demoTag(), *slot))
                     << cell << ": " << name.toStdString() << " reported written but not on the tag";
@@ -399,7 +399,7 @@ protected:
     }
 
     Placement placement_;
-    Run lockedClean_;
+    CellRun lockedClean_;
 };
 
 TEST_P(LatenessGrid, NoAnswerIsTakenForAnotherRequestsAtAnyLateness)
@@ -409,9 +409,13 @@ TEST_P(LatenessGrid, NoAnswerIsTakenForAnotherRequestsAtAnyLateness)
     for (int lateMs = wait / 10; lateMs <= 10 * wait; lateMs += 10)
         grid.push_back(lateMs);
     grid.insert(grid.end(), std::begin(kBeyondGiveUpMs), std::end(kBeyondGiveUpMs));
+    // The cells where the answer came after its wait, so that the link had to resynchronise.
+    int resynchronised = 0;
     for (const int lateMs : grid) {
-        const Run run = runColumn(column(), faultsFor(lateMs));
+        const CellRun run = runColumn(column(), faultsFor(lateMs));
         expectTruthful(run, lateMs);
+        if (run.console.contains(QLatin1String("RESYNCHRONISING")))
+            ++resynchronised;
         // Hit once (the next hit would be the request twice as far): the command took at most
         // the clean run's time, the lateness and one short marker exchange (with the markers
         // sent again while the reader held the answer back, 2 ms each on the line).
@@ -423,11 +427,13 @@ TEST_P(LatenessGrid, NoAnswerIsTakenForAnotherRequestsAtAnyLateness)
             EXPECT_LE(run.elapsedMs, lockedClean_.elapsedMs + lateMs + 5 + 2 * markersResent)
                 << columnName(column()) << " late " << lateMs << " ms";
         }
-        if (lateMs > kDefaultMarkerGiveUpMs + wait && once)
+        if (lateMs > kDefaultMarkerGiveUpMs + wait && once) {
             EXPECT_TRUE(givenUp) << columnName(column()) << " late " << lateMs << " ms";
+        }
         if (::testing::Test::HasFailure())
             return;
     }
+    EXPECT_GT(resynchronised, int(grid.size()) / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, LatenessGrid,

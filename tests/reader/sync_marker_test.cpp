@@ -64,7 +64,7 @@ public:
                 queue_.pop_front();
             }
             const qsizetype cr = stopAtCr ? pending_.indexOf('\r') : -1;
-            if (cr >= 0 && cr < maxBytes || pending_.size() >= maxBytes || clock_.nowUs() >= deadline) {
+            if ((cr >= 0 && cr < maxBytes) || pending_.size() >= maxBytes || clock_.nowUs() >= deadline) {
                 const qsizetype count = cr >= 0 && cr < maxBytes ? cr + 1 : std::min<qsizetype>(pending_.size(), maxBytes);
                 const QByteArray taken = pending_.left(count);
                 pending_.remove(0, count);
@@ -155,9 +155,11 @@ TEST(SyncMarker, GivesUpWhenOnlyOtherFramesComeAndStartsTheNextRequestWithAMarke
         const qsizetype sent = l.reader.requests.size();
         answerMarkers = true;
         EXPECT_TRUE(l.link.transact(kWrite, kAcknowledgement, kExchangeWaitMs).ok());
-        ASSERT_EQ(l.reader.requests.size(), sent + 2);
-        EXPECT_EQ(l.reader.requests.at(sent), frames::baudRateQuery);
-        EXPECT_EQ(l.reader.requests.at(sent + 1), kWrite);
+        // Markers first (as many as the unanswered ones before them may still be owed), then the write.
+        ASSERT_GE(l.reader.requests.size(), sent + 2);
+        for (qsizetype i = sent; i + 1 < l.reader.requests.size(); ++i)
+            EXPECT_EQ(l.reader.requests.at(i), frames::baudRateQuery) << i;
+        EXPECT_EQ(l.reader.requests.last(), kWrite);
     }
 }
 
@@ -187,16 +189,18 @@ TEST(SyncMarker, LateAnswerOverThePseudoTerminal)
 {
     for (const ReaderPacing pacing : {ReaderPacing::ReaderPaced, ReaderPacing::FixedWaits}) {
         SimulatedReader reader;
-        ASSERT_TRUE(reader.start({"--demo", "--fault", "late:2:700"})) << qPrintable(reader.errorText());
+        ASSERT_TRUE(reader.start({"--demo", "--fault", "late:5:700"})) << qPrintable(reader.errorText());
         SerialPortLink serial;
         serial.open(reader.portPath());
         RecordingOperator op;
         ReaderLink link(serial, op, pacing);
 
         const AnswerExpectation counter{AnswerShape::Counter};
-        // Learns the marker answer from the first marker.
+        // Learns the marker answer from the first marker (request 1).
         ASSERT_TRUE(link.syncAfterConnect());
-        // The NS counter's answer is late: it must not become the CL counter's.
+        for (int request = 2; request <= 4; ++request)
+            ASSERT_TRUE(link.transact(frames::counterReadCL, counter, kExchangeWaitMs).ok());
+        // The NS counter's answer (request 5) is late: it must not become the CL counter's.
         EXPECT_FALSE(link.transact(frames::counterReadNS, counter, kExchangeWaitMs).ok());
         EXPECT_TRUE(link.inStep());
         const Answer cl = link.transact(frames::counterReadCL, counter, kExchangeWaitMs);
