@@ -4,7 +4,7 @@
 #include "bench/bench_session.h"
 #include "bench/bench_table.h"
 #include "bench/recording_link.h"
-#include "operations/commands.h"
+#include "commands/commands.h"
 #include "reader/serial_port_link.h"
 #include "sim/simulator_process.h"
 #include "tagdata/catalogue.h"

@@ -6,10 +6,10 @@
 // request expects an answer of the same shape. Whatever the lateness, no value lands in another
 // parameter, nothing is reported written that the tag lacks, a backup holds what the tag held,
 // and a late answer costs its lateness plus one short marker exchange.
-#include "operations/block_transfer.h"
-#include "operations/commands.h"
-#include "operations/station.h"
-#include "operations/tag_image.h"
+#include "commands/block_transfer.h"
+#include "commands/commands.h"
+#include "station/station.h"
+#include "commands/tag_image.h"
 #include "reader/reader_link.h"
 #include "sim/demo_tag.h"
 #include "sim/memory_line.h"
