@@ -12,7 +12,7 @@
 #include "commands/tag_image.h"
 #include "reader/reader_link.h"
 #include "sim/demo_tag.h"
-#include "sim/memory_line.h"
+#include "support/memory_line.h"
 #include "support/recording_operator.h"
 #include "tagdata/catalogue.h"
 

@@ -3,7 +3,7 @@
 #include "reader/reader_link.h"
 #include "reader/serial_port_link.h"
 #include "sim/demo_tag.h"
-#include "sim/memory_line.h"
+#include "support/memory_line.h"
 #include "support/recording_operator.h"
 #include "support/simulated_reader.h"
 

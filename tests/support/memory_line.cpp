@@ -1,4 +1,4 @@
-#include "sim/memory_line.h"
+#include "support/memory_line.h"
 
 #include <algorithm>
 
