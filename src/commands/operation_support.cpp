@@ -65,12 +65,12 @@ void runBracketed(CommandContext& ctx, const std::function<void()>& body)
         try {
             body();
         } catch (const CommandCancelled&) {
+            // The operator asked to stop between two rows.
             ctx.result.outcome = CommandOutcome::Cancelled;
-            ctx.link.sendBracketFrame(false);
-            ctx.op.setStatusText(spOutcome, QStringLiteral("CANCELLED"));
-            return;
         }
         ctx.link.sendBracketFrame(false);
+        if (ctx.result.outcome == CommandOutcome::Cancelled)
+            ctx.op.setStatusText(spOutcome, QStringLiteral("CANCELLED"));
     } catch (const ReaderSilence& silence) {
         // No close bracket: it would only wait for the reader once more.
         ctx.result.outcome = CommandOutcome::ReaderSilent;
