@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <exception>
+#include <utility>
 #include <vector>
 
 namespace korvane::cli {
@@ -20,11 +22,24 @@ enum ExitCode : int {
 // A failure that ends the run with its exit code and a message for stderr; each detail (one
 // refused field and its reason) gets a line of its own. parameter: the option or value the
 // failure is about, when it is about one.
-struct CliFailure {
+struct CliFailure : std::exception {
+    CliFailure(ExitCode code, QString message, QStringList details = {}, QString parameter = {})
+        : code(code)
+        , message(std::move(message))
+        , details(std::move(details))
+        , parameter(std::move(parameter))
+        , what_(this->message.toUtf8())
+    {
+    }
+    const char* what() const noexcept override { return what_.constData(); }
+
     ExitCode code;
     QString message;
-    QStringList details = {};
-    QString parameter = {};
+    QStringList details;
+    QString parameter;
+
+private:
+    QByteArray what_;
 };
 
 // The word --json gives for an exit code: "usage", "no-tag", ... ("interrupted" for a signal's).

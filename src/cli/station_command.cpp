@@ -3,9 +3,9 @@
 #include "cli/expert_access.h"
 #include "cli/standard_input.h"
 
-#include "operations/serial_ports.h"
-#include "operations/station.h"
-#include "operations/station_report.h"
+#include "reader/serial_ports.h"
+#include "station/station.h"
+#include "station/station_report.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,7 +4,7 @@
 #include "cli/result_report.h"
 #include "cli/standard_input.h"
 
-#include "operations/writing.h"
+#include "commands/writing.h"
 #include "tagdata/catalogue.h"
 #include "tagdata/conversions.h"
 #include "tagdata/validation.h"
