@@ -129,6 +129,11 @@ QString lastPortSetting()
     return openToolSettings().value(settings_keys::lastPort).toString();
 }
 
+QString portSetting()
+{
+    return openToolSettings().value(settings_keys::port).toString();
+}
+
 QString lastPortUsbIdentitySetting()
 {
     return openToolSettings().value(settings_keys::lastPortUsbIdentity).toString();

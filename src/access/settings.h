@@ -19,6 +19,7 @@ inline constexpr const char* lastPortUsbIdentity = "lastPortUsbIdentity";
 inline constexpr const char* markerGiveUpMs = "markerGiveUpMs";
 inline constexpr const char* readMode = "readMode";
 inline constexpr const char* lastFileFolder = "lastFileFolder";
+inline constexpr const char* port = "port";
 } // namespace settings_keys
 
 // The settings store of the tool (returned by value: guaranteed elision, no copy). It holds the
@@ -53,6 +54,9 @@ int markerGiveUpMsSetting();
 QString lastPortSetting();
 QString lastPortUsbIdentitySetting();
 void setLastPortSetting(const QString& portName, const QString& usbIdentity);
+
+// The command-line tool's reader port when none is given (set by hand in the settings file).
+QString portSetting();
 
 // The folder of the last file the operator chose in a file dialog.
 QString lastFileFolderSetting();

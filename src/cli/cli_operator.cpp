@@ -80,6 +80,18 @@ void CliOperator::appendConsole(const QString& line)
                    .arg(trace_->fileName(), trace_->errorString()));
 }
 
+void CliOperator::setStatusText(int panel, const QString& text)
+{
+    if (panel == spOutcome)
+        showProgress(progress_, text);
+}
+
+void CliOperator::setProgress(int percent)
+{
+    progress_ = percent;
+    showProgress(percent, QString());
+}
+
 void CliOperator::showMessage(MessageIcon icon, const QString&, const QString& text)
 {
     if (boxesTraced_) {

@@ -42,13 +42,13 @@ CliFailure refusalOf(const std::vector<OptionSpec>& options, const QStringList& 
             continue;
         const OptionSpec* option = findOption(options, *name);
         if (!option)
-            return {exitUsage, unknownText.arg(word)};
+            return {exitUsage, unknownText.arg(word), {}, word};
         const bool inlineValue = word.contains(QLatin1Char('='));
         if (!option->takesValue() && inlineValue)
-            return {exitUsage, QStringLiteral("--%1 takes no value").arg(option->name)};
+            return {exitUsage, QStringLiteral("--%1 takes no value").arg(option->name), {}, word};
         if (option->takesValue() && !inlineValue) {
             if (at + 1 == words.size())
-                return {exitUsage, QStringLiteral("%1 needs a value").arg(word)};
+                return {exitUsage, QStringLiteral("%1 needs a value").arg(word), {}, word};
             ++at;
         }
     }
@@ -66,7 +66,8 @@ void acceptRetiredResyncMs(const QString& text)
     const int ms = text.toInt(&ok);
     if (!ok || ms < kMinMs || ms > kMaxMs)
         throw CliFailure{exitUsage, QStringLiteral("--resync-ms needs a number of milliseconds from %1 to %2, not %3")
-                                        .arg(QString::number(kMinMs), QString::number(kMaxMs), text)};
+                                        .arg(QString::number(kMinMs), QString::number(kMaxMs), text),
+                         {}, QStringLiteral("--resync-ms")};
     printDiagnostic("note", QStringLiteral("--resync-ms no longer does anything: after a failed exchange the tool "
                                            "resynchronises with the reader by a sync marker"));
 }
@@ -99,6 +100,17 @@ void parseWords(QCommandLineParser& parser, const std::vector<OptionSpec>& optio
     // The parser takes the first word for the program's name.
     if (!parser.parse(QStringList{QStringLiteral("korvane-rfid-cli")} + words) && !parser.isSet(kHelp))
         throw refusalOf(options, words, unknownText, parser.errorText());
+}
+
+bool jsonAsked(const QStringList& words)
+{
+    for (const QString& word : words) {
+        if (word == QLatin1String("--"))
+            return false;
+        if (optionNameOf(word) == QLatin1String("json"))
+            return true;
+    }
+    return false;
 }
 
 std::optional<int> commandWordAt(const QStringList& words, const std::vector<CommandSpec>& commands)
@@ -144,7 +156,7 @@ void CommandLine::refuseArgumentsBeyond(int allowed) const
 {
     const QStringList words = arguments();
     if (words.size() > allowed)
-        throw CliFailure{exitUsage, QStringLiteral("unknown option or argument: %1").arg(words[allowed])};
+        throw CliFailure{exitUsage, QStringLiteral("unknown option or argument: %1").arg(words[allowed]), {}, words[allowed]};
 }
 
 } // namespace korvane::cli

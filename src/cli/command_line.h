@@ -74,6 +74,9 @@ private:
 // The options of every command: --port, --trace, --fixed-waits, --resync-ms, --help, --version.
 const std::vector<OptionSpec>& globalOptionSpecs();
 
+// True when the words ask for JSON (--json before any "--"), whether they parse or not.
+bool jsonAsked(const QStringList& words);
+
 // The index of the command's name among words (the first word that is neither an option nor
 // the value of one); nothing when there is none.
 std::optional<int> commandWordAt(const QStringList& words, const std::vector<CommandSpec>& commands);

@@ -17,7 +17,8 @@ enum class InvalidFile {
 
 // The file checked whole first: an invalid one is refused with every invalid field (exit 3)
 // unless imported anyway. Imports it into the session's dashboard; returns the sections that
-// hold no value in the file.
-SectionSet importDashboardInput(ReaderSession& session, const QString& path, InvalidFile invalid);
+// hold no value in the file. Messages name the file name (its path when empty).
+SectionSet importDashboardInput(ReaderSession& session, const QString& path, InvalidFile invalid,
+                                const QString& name = {});
 
 } // namespace korvane::cli

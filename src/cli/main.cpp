@@ -66,14 +66,21 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("korvane-rfid"));
     QStringList words = QCoreApplication::arguments();
     words.removeFirst();
+    const bool json = jsonAsked(words);
     try {
-        return runCommandLine(words);
+        const int code = runCommandLine(words);
+        clearProgress();
+        if (code != exitOk && json)
+            printJsonError(code, firstErrorText(), failedParameter(), {});
+        return code;
     } catch (const CliFailure& failure) {
         printError(failure.message);
         for (const QString& detail : failure.details)
             printError(detail);
         if (failure.code == exitUsage)
             std::fputs("Try korvane-rfid-cli --help\n", stderr);
+        if (json)
+            printJsonError(failure.code, failure.message, failure.parameter, failure.details);
         return failure.code;
     }
 }

@@ -153,12 +153,13 @@ int runRead(const CommandLine& line)
 {
     const GlobalOptions& global = line.global();
     const ReadOptions options = parseReadOptions(line);
+    const double waitSeconds = waitSecondsOf(line);
     checkOutputTarget(global, options);
     ReaderSession session(global);
     if (needsExpert(options))
         unlockExpertMode(options.expert);
     session.connect();
-    session.identify();
+    session.identify(waitSeconds);
     Dashboard& dashboard = session.dashboard();
     dashboard.sectionVisible = options.sections;
     session.context().readMode = options.perParameter ? ReadMode::PerParameter : ReadMode::Blocks;
@@ -176,9 +177,11 @@ int runRead(const CommandLine& line)
         printError(options.xmlToStdout()
                        ? QStringLiteral("the XML was not written to standard output: not every value was read")
                        : QStringLiteral("%1 was not written: not every value was read").arg(options.outputPath));
-        return exitCode;
+        return session.exitCode(exitCode);
     }
-    return session.exitCode(exportReading(session, options));
+    // A file that could not be written is no fault of the reader's.
+    const int exported = exportReading(session, options);
+    return exported == exitOk ? session.exitCode(exitOk) : exported;
 }
 
 } // namespace korvane::cli

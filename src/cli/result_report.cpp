@@ -32,6 +32,9 @@ void refuseOtherTag(const CommandResult& result, const QString& valuesUid)
 
 int reportResult(const CommandResult& result)
 {
+    const QStringList failed = result.failedNames();
+    if (failed.size() == 1)
+        noteFailedParameter(failed.constFirst());
     for (const QString& line : failureSummary(result))
         printError(line);
     for (const QString& name : result.names(ValueOutcome::MayBeIncomplete))

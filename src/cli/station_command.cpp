@@ -1,6 +1,7 @@
 #include "cli/cli_commands.h"
 #include "cli/dashboard_input.h"
 #include "cli/expert_access.h"
+#include "cli/standard_input.h"
 
 #include "reader/serial_ports.h"
 #include "station/station.h"
@@ -22,6 +23,7 @@ struct StationOptions {
     QString serialCode;
     std::optional<qint64> serialStart;
     QString valuesPath;
+    QChar delimiter = QLatin1Char(',');
     std::optional<int> count;
     int maxFailures = 3;
     bool overwrite = false;
@@ -58,6 +60,15 @@ StationOptions parseStationOptions(const CommandLine& line)
     options.serialCode = line.value(QStringLiteral("serial-code"));
     options.serialStart = numberOption("serial-start", 0, kMaxSerialStart);
     options.valuesPath = line.value(QStringLiteral("values"));
+    if (line.isSet(QStringLiteral("delimiter"))) {
+        const QString delimiter = line.value(QStringLiteral("delimiter"));
+        if (delimiter.size() != 1 || QStringLiteral("\"\r\n").contains(delimiter))
+            throw CliFailure{exitUsage,
+                             QStringLiteral("--delimiter needs one character other than a quote or a line break, not '%1'")
+                                 .arg(delimiter),
+                             {}, QStringLiteral("--delimiter")};
+        options.delimiter = delimiter[0];
+    }
     if (const std::optional<qint64> count = numberOption("count", 1, kMaxCount))
         options.count = int(*count);
     options.maxFailures = int(numberOption("max-failures", 1, kMaxCount).value_or(options.maxFailures));
@@ -90,12 +101,14 @@ StationValues tagValues(const StationOptions& options)
         return serialValues(options);
     if (options.valuesPath.isEmpty())
         return {};
+    const StandardInputFile file(QStringLiteral("--values"), options.valuesPath, options.expert.passwordStdin);
     QString error;
-    std::optional<QVector<QVector<StationValue>>> rows = loadStationValues(options.valuesPath, &error);
+    std::optional<QVector<QVector<StationValue>>> rows =
+        loadStationValues(file.path(), &error, options.delimiter, file.name());
     if (!rows)
         throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1").arg(error)};
     if (rows->isEmpty())
-        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1 has no row of values").arg(options.valuesPath)};
+        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1 has no row of values").arg(file.name())};
     return StationValues::rows(std::move(*rows));
 }
 
@@ -278,7 +291,8 @@ int runStation(const CommandLine& line)
         summary = station.run();
     }
     printSummary(summary, setup, options.json);
-    return session.exitCode(summary.succeeded() ? exitOk : exitReaderError);
+    // Tags come and go at a station: its failures are its tags', told in its summary.
+    return summary.succeeded() ? session.exitCode(exitOk) : exitReaderError;
 }
 
 } // namespace korvane::cli

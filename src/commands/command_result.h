@@ -29,6 +29,15 @@ enum class CommandOutcome {
     ReaderSilent, // the reader answered no sync marker: nothing more was sent, the port stays open
 };
 
+// A value a dry run would write: what the tag holds (empty when its bytes do not decode) and
+// what the write would put there.
+struct PreviewedValue {
+    QString name;
+    QString oldText;
+    QString newText;
+    bool changed = true;
+};
+
 // The typed result of a reader command: front-ends derive everything they show from it.
 struct CommandResult {
     CommandOutcome outcome = CommandOutcome::Completed;
@@ -51,6 +60,8 @@ struct CommandResult {
     QString backupPath;
     // Why the audit trail could not record the write; empty when it did.
     QString auditError;
+    // Set by a dry run: every value it would have sent, in order.
+    QVector<PreviewedValue> preview;
 
     // Records name's outcome; a later report of the same name replaces the earlier one.
     void record(const QString& name, ValueOutcome outcome);

@@ -26,6 +26,9 @@ struct CommandContext {
     ReadMode readMode = ReadMode::PerParameter;
     // Write only the values that differ from what the tag in the field holds.
     bool onlyChanged = false;
+    // A write reads what the tag holds of each value and records it with the new value in the
+    // result's preview, then sends nothing (no backup, no audit record).
+    bool dryRun = false;
     // Set by a write before its first frame: the names of the values it may send.
     QStringList valuesToSend = {};
     // What the running command has achieved so far; the command returns it.

@@ -80,6 +80,10 @@ Answer ReaderLink::transact(const QByteArray& request, const AnswerExpectation& 
         op_.exchangeTimed(lastExchangeMs_, !received.isEmpty());
     }
     const ResponseCheck check = checkAnswer(received, expected);
+    if (received.isEmpty())
+        ++tally_.silent;
+    else if (check.status == rsNoTag)
+        ++tally_.noTag;
     // Silence, a spoiled frame or another request's answer leave the line out of step; the
     // reader's own error answers (NAK included) are whole frames of this request.
     const bool outOfStep = check.status == rsWrongCrc || check.status == rsBadAnswer

@@ -47,6 +47,13 @@ public:
     using PortError::PortError;
 };
 
+// What the reader made of the link's requests so far: a front-end tells a reader that does not
+// answer from an empty field by it.
+struct AnswerTally {
+    int silent = 0; // requests that got no byte back in their wait
+    int noTag = 0;  // requests answered "no tag in the field"
+};
+
 // One request/answer transaction at a time with its console trace, the bracket frames around
 // operator commands, and the classification of answers with the operator's error box.
 // A value is never taken from an answer that may belong to another request. The reader answers
@@ -108,6 +115,8 @@ public:
     void pause(int ms);
 
     // A long command checks this between steps and stops when it is set.
+    const AnswerTally& tally() const { return tally_; }
+
     void requestCancel() { cancelled_ = true; }
     void clearCancel() { cancelled_ = false; }
     bool cancelled() const { return cancelled_; }
@@ -145,6 +154,7 @@ private:
     int owedMarkers_ = 0;
     // From writing the last request to having its answer.
     qint64 lastExchangeMs_ = 0;
+    AnswerTally tally_;
 };
 
 // "0x" followed by two upper-case hexadecimal digits per character; empty for an empty text.

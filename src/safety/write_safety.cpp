@@ -120,6 +120,13 @@ bool WriteSafety::prepare(const QVector<PlannedValue>& candidates)
     };
     dropUnchanged();
     learnUnknownBytes(values);
+    if (ctx_.dryRun) {
+        for (const PlannedValue& planned : values)
+            ctx_.result.preview.append({planned.value.name, valueTextOf(planned.value, planned.old.hex).value_or(QString()),
+                                        planned.value.isCounter() ? kCounterReset : planned.newText,
+                                        valueChanged(planned)});
+        return false;
+    }
     dropUnchanged();
     for (const QString& name : unchangedNames)
         ctx_.result.record(name, ValueOutcome::Unchanged);

@@ -34,6 +34,7 @@ public:
     // to it, else by reading it now; with ctx.onlyChanged leaves out the values the tag already
     // holds (Unchanged); leaves out the values whose bytes could not be read (NotWritten); saves
     // the backup. Sets ctx.valuesToSend. False when nothing may be written: the result says why.
+    // A dry run stops before the backup, with every value in the result's preview, and is false.
     bool prepare(const QVector<PlannedValue>& candidates);
     // The values prepare kept, in order.
     const QVector<PlannedValue>& toSend() const { return toSend_; }

@@ -10,10 +10,11 @@ namespace {
 // A values file holds a row per tag of a batch: far less than this.
 constexpr qint64 kMaxValuesFileBytes = 16 * 1024 * 1024;
 
-// Reads the text of a file, refusing one that is not valid UTF-8; a BOM is left out.
-std::optional<QString> readUtf8File(const QString& path, QString* error)
+// Reads the text of a file, refusing one that is not valid UTF-8; a BOM is left out. Messages
+// name it path.
+std::optional<QString> readUtf8File(const QString& filePath, const QString& path, QString* error)
 {
-    QFile file(path);
+    QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString());
         return std::nullopt;
@@ -116,7 +117,7 @@ void StationValues::advance()
         ++row_;
 }
 
-std::optional<QVector<QStringList>> parseCommaSeparated(const QString& text, QString* error)
+std::optional<QVector<QStringList>> parseCommaSeparated(const QString& text, QString* error, QChar delimiter)
 {
     QVector<QStringList> records;
     QStringList record;
@@ -155,7 +156,7 @@ std::optional<QVector<QStringList>> parseCommaSeparated(const QString& text, QSt
             quoted = true;
             fieldWasQuoted = true;
             quoteLine = line;
-        } else if (c == QLatin1Char(',')) {
+        } else if (c == delimiter) {
             record.append(field);
             field.clear();
             fieldWasQuoted = false;
@@ -180,13 +181,15 @@ std::optional<QVector<QStringList>> parseCommaSeparated(const QString& text, QSt
     return records;
 }
 
-std::optional<QVector<QVector<StationValue>>> loadStationValues(const QString& path, QString* error)
+std::optional<QVector<QVector<StationValue>>> loadStationValues(const QString& filePath, QString* error,
+                                                               QChar delimiter, const QString& name)
 {
-    const std::optional<QString> text = readUtf8File(path, error);
+    const QString path = name.isEmpty() ? filePath : name;
+    const std::optional<QString> text = readUtf8File(filePath, path, error);
     if (!text)
         return std::nullopt;
     QString parseError;
-    const std::optional<QVector<QStringList>> records = parseCommaSeparated(*text, &parseError);
+    const std::optional<QVector<QStringList>> records = parseCommaSeparated(*text, &parseError, delimiter);
     if (!records) {
         *error = QStringLiteral("%1: %2").arg(path, parseError);
         return std::nullopt;

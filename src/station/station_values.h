@@ -61,10 +61,15 @@ private:
 // quotes may hold commas, line breaks and "" for a quote; empty lines are left out. The cells
 // are not checked here: each tag checks its own as a typed value is. Nothing, and *error
 // saying why, when the file cannot be read or is not laid out so.
-std::optional<QVector<QVector<StationValue>>> loadStationValues(const QString& path, QString* error);
+// delimiter separates the cells (',' by default; ';' for a spreadsheet's export in many locales);
+// messages name the file name (its path when empty).
+std::optional<QVector<QVector<StationValue>>> loadStationValues(const QString& path, QString* error,
+                                                               QChar delimiter = QLatin1Char(','),
+                                                               const QString& name = {});
 
 // The records of comma-separated text, each a list of fields; nothing, and *error set, when a
 // quote is left open or stray.
-std::optional<QVector<QStringList>> parseCommaSeparated(const QString& text, QString* error);
+std::optional<QVector<QStringList>> parseCommaSeparated(const QString& text, QString* error,
+                                                        QChar delimiter = QLatin1Char(','));
 
 } // namespace korvane

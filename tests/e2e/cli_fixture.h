@@ -46,6 +46,8 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
         env.insert(QStringLiteral("XDG_DATA_HOME"), data_.path());
+        // A port of the caller's own is no default of the runs.
+        env.remove(QStringLiteral("KORVANE_PORT"));
         return env;
     }
     QStringList onPort(const QStringList& args) { return QStringList{"--port", sim.portPath()} + args; }

@@ -24,9 +24,11 @@ TEST(CliNoTag, IdentifyFailsWithTheReasonOnStderr)
     QProcess process;
     process.start(QStringLiteral(KORVANE_BIN_DIR "/korvane-rfid-cli"), {"--port", sim.portPath(), "identify"});
     ASSERT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitCode(), 1);
+    // No tag in the field has an exit code of its own; without --json no JSON on stderr.
+    EXPECT_EQ(process.exitCode(), 6);
     const QString err = QString::fromUtf8(process.readAllStandardError());
     EXPECT_TRUE(err.contains(QStringLiteral("READING TAG ERROR"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QLatin1Char('{'))) << err.toStdString();
     EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
 }
 
@@ -313,7 +315,8 @@ TEST_P(CliFailedRead, NamesTheFailedValuesAndShowsNoValueForThem)
         args << "--output" << path;
 
     const CliRun result = run(onFaulty(args));
-    EXPECT_EQ(result.exitCode, 1);
+    // Their requests got no answer: the reader's silence is the cause.
+    EXPECT_EQ(result.exitCode, 5);
     EXPECT_TRUE(result.err.contains(QStringLiteral("korvane-rfid-cli: error: 2 values could not be read: DV, Link\n")))
         << result.err.toStdString();
     if (GetParam() == ReadForm::Json) {
@@ -361,7 +364,8 @@ TEST_F(CliFaults, JsonPartListKeepsEveryEntryInPlaceAndNoneForAFailedOne)
     ASSERT_NO_FATAL_FAILURE(startFaulty({"--fault", "tag-leaves:8"}));
     const CliRun result = run(onFaulty({"read", "--section", "parts", "--json", "--expert", "--password-stdin"}),
                               kCliPassword.toUtf8() + "\n");
-    EXPECT_EQ(result.exitCode, 1);
+    // The tag left the field: the reader said so.
+    EXPECT_EQ(result.exitCode, 6);
     EXPECT_TRUE(result.err.contains(QStringLiteral("korvane-rfid-cli: error: 35 values could not be read: D6, D7, ")))
         << result.err.toStdString();
     const QJsonObject root = QJsonDocument::fromJson(result.out.toUtf8()).object();
@@ -381,6 +385,7 @@ struct FailedWriteCase {
     QString fault;
     QStringList args; // FILE stands for an export of the demonstration tag
     QStringList errorLines;
+    int exitCode; // 5 when a request went unanswered, 6 when the tag left
 };
 
 class CliFailedWrite : public CliFaults, public ::testing::WithParamInterface<FailedWriteCase> {};
@@ -399,7 +404,7 @@ TEST_P(CliFailedWrite, NamesWhatWasNotWrittenAndSaysNoDone)
     ASSERT_NO_FATAL_FAILURE(startFaulty({"--fault", c.fault}));
     const CliRun result = run(onFaulty(QStringList{"write"} + args + QStringList{"--expert", "--password-stdin"}),
                               kCliPassword.toUtf8() + "\n");
-    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(result.out, QString());
     for (const QString& line : c.errorLines)
         EXPECT_TRUE(result.err.contains(QStringLiteral("korvane-rfid-cli: error: ") + line + QLatin1Char('\n')))
@@ -416,12 +421,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CliFailedWrite,
     ::testing::Values(
         FailedWriteCase{"LinkUnacknowledged", "silence:17", kThreeValues,
-                        {"1 value may be incomplete on the tag: Link", "Link may be incomplete on the tag"}},
+                        {"1 value may be incomplete on the tag: Link", "Link may be incomplete on the tag"}, 5},
         FailedWriteCase{"TagLeaves", "tag-leaves:14", kThreeValues,
                         {"1 value was not written: Link", "1 value may be incomplete on the tag: DU",
-                         "DU may be incomplete on the tag"}},
+                         "DU may be incomplete on the tag"}, 6},
         FailedWriteCase{"SecondSectionOfAFile", "silence:38", {"--input", "FILE", "--section", "main", "--section", "mass"},
-                        {"1 value may be incomplete on the tag: Gx", "Gx may be incomplete on the tag"}}),
+                        {"1 value may be incomplete on the tag: Gx", "Gx may be incomplete on the tag"}, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

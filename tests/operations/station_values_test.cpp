@@ -13,6 +13,7 @@ struct CsvCase {
     const char* name;
     QString text;
     QVector<QStringList> records;
+    QChar delimiter = QLatin1Char(',');
 };
 
 class CommaSeparated : public ::testing::TestWithParam<CsvCase> {};
@@ -20,7 +21,8 @@ class CommaSeparated : public ::testing::TestWithParam<CsvCase> {};
 TEST_P(CommaSeparated, GivesItsRecords)
 {
     QString error;
-    const std::optional<QVector<QStringList>> records = parseCommaSeparated(GetParam().text, &error);
+    const std::optional<QVector<QStringList>> records =
+        parseCommaSeparated(GetParam().text, &error, GetParam().delimiter);
     ASSERT_TRUE(records.has_value()) << error.toStdString();
     EXPECT_EQ(*records, GetParam().records);
 }
@@ -34,7 +36,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CsvCase{"EmptyCells", "N,DU\n,\n", {{"N", "DU"}, {"", ""}}},
                       CsvCase{"Quoted", "N\n\"a, \"\"b\"\"\nc\"\n", {{"N"}, {"a, \"b\"\nc"}}},
                       CsvCase{"QuotedEmptyKept", "N\n\"\"\n", {{"N"}, {""}}},
-                      CsvCase{"BlanksKept", "N\n a \n", {{"N"}, {" a "}}}),
+                      CsvCase{"BlanksKept", "N\n a \n", {{"N"}, {" a "}}},
+                      // A spreadsheet's export where the decimal separator is a comma.
+                      CsvCase{"Semicolons", "N;M\na;18,75\n\"b;c\";1\n", {{"N", "M"}, {"a", "18,75"}, {"b;c", "1"}},
+                              QLatin1Char(';')},
+                      CsvCase{"Tabs", "N\tM\na,b\t1\n", {{"N", "M"}, {"a,b", "1"}}, QLatin1Char('\t')}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadCsvCase {
