@@ -265,7 +265,8 @@ int runWrite(const GlobalOptions& global, ArgumentList& args)
     if (!options.inputPath.isEmpty())
         sections = sectionsToWrite(options, importDashboardInput(session, options.inputPath,
                                                                  options.force ? InvalidFile::Import
-                                                                               : InvalidFile::RefuseOfferForce));
+                                                                               : InvalidFile::RefuseOfferForce,
+                                                                 options.sections));
     session.connect();
     session.identify();
     session.op().setCounterResetAllowed(options.resetCounters);

@@ -112,6 +112,11 @@ void setReadModeSetting(ReadMode mode)
     saveToolSettings(settings);
 }
 
+bool decimalPointInFilesSetting()
+{
+    return openToolSettings().value(settings_keys::fileDecimalSeparator).toString() == QLatin1String("point");
+}
+
 bool isValidResyncQuietMs(int ms)
 {
     return ms >= kMinResyncQuietMs && ms <= kMaxResyncQuietMs;

@@ -19,6 +19,7 @@ inline constexpr const char* lastPortUsbIdentity = "lastPortUsbIdentity";
 inline constexpr const char* resyncQuietMs = "resyncQuietMs";
 inline constexpr const char* readMode = "readMode";
 inline constexpr const char* lastFileFolder = "lastFileFolder";
+inline constexpr const char* fileDecimalSeparator = "fileDecimalSeparator";
 } // namespace settings_keys
 
 // The settings store of the tool (returned by value: guaranteed elision, no copy). It holds the
@@ -53,6 +54,10 @@ int resyncQuietMsSetting();
 QString lastPortSetting();
 QString lastPortUsbIdentitySetting();
 void setLastPortSetting(const QString& portName, const QString& usbIdentity);
+
+// How exported dashboard files write numbers: "point" with a decimal point, for any machine to
+// read; anything else (or nothing) with the operator's decimal separator, as the cells show them.
+bool decimalPointInFilesSetting();
 
 // The folder of the last file the operator chose in a file dialog.
 QString lastFileFolderSetting();

@@ -229,9 +229,8 @@ TEST_F(DashboardImport, AFileThatFailsChangesNoCell)
     const Case cases[] = {
         {"four root children", test::replaceElement(replacedName, "PartList")},
         {"nested child element", replaced("<Mass>655.35</Mass>", "<Mass>12.50<b/></Mass>")},
-        {"comment in a value", replaced("<Jz>6553.5</Jz>", "<Jz>6553.5<!-- note --></Jz>")},
-        {"text and CDATA in a value", replaced("<Quantity>1000</Quantity>", "<Quantity>10<![CDATA[00]]></Quantity>")},
-        {"comment shifts the sections", replaced("<MassProperties>", "<!-- shift --><MassProperties>")},
+        {"comment and element in a value", replaced("<Jz>6553.5</Jz>", "<Jz>6553.5<!-- note --><i/></Jz>")},
+        {"comment in place of the part list", replaced("<PartList>", "<!-- <PartList>").replace("</PartList>", "</PartList> -->")},
         {"not well-formed", replaced("</PartList>", "</PartLists>")},
     };
     for (const Case& c : cases) {
