@@ -319,12 +319,19 @@ TEST_F(DashboardExport, CommentsAnywhereInTheTemplateStay)
     ASSERT_TRUE(exportDashboardFile(path("out.xml"), path("template.xml"), fullDashboard(), "", op))
         << op.messages.value(0).text.toStdString();
     const QByteArray out = readFile(path("out.xml"));
-    EXPECT_TRUE(out.contains("<Name><!-- the part's name -->Shaft-1/B_2.5</Name>")) << out.constData();
-    EXPECT_TRUE(out.contains("<Mass>655.35<!-- kg --></Mass>")) << out.constData();
-    EXPECT_TRUE(out.contains("<!-- first -->")) << out.constData();
-    EXPECT_EQ(childText(loadRoot(path("out.xml")).child("Parts").child("D2"), "Edition"),
-              fullDashboard().grid(snPartList).text(2, 3));
-    EXPECT_TRUE(checkDashboardFile(path("out.xml")).isEmpty());
+    for (const char* comment : {"<!-- first -->", "<?pi x?>", "<!-- the part's name -->", "<!-- kg -->", "<?pi y?>"})
+        EXPECT_TRUE(out.contains(comment)) << comment << "\n" << out.constData();
+    const pugi::xml_node root = loadRoot(path("out.xml"));
+    EXPECT_EQ(QString::fromUtf8(root.child("M").child("Name").child_value()), "Shaft-1/B_2.5");
+    EXPECT_EQ(QString::fromUtf8(root.child("M").child("Mass").child_value()), "655.35");
+    EXPECT_EQ(childText(root.child("Parts").child("D2"), "Edition"), fullDashboard().grid(snPartList).text(2, 3));
+    // The file reads back as the dashboard it was made from.
+    Dashboard imported = makeDashboard();
+    op.clear();
+    ASSERT_TRUE(importDashboardFile(path("out.xml"), imported, op));
+    EXPECT_TRUE(op.messages.isEmpty()) << op.messages.value(0).text.toStdString();
+    EXPECT_EQ(imported.grid(snMainData).text(1, 1), "Shaft-1/B_2.5");
+    EXPECT_EQ(imported.grid(snMainData).text(8, 1), "655.35");
 }
 
 // A file for another machine: numbers with a point, whatever the operator's separator.

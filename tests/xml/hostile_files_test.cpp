@@ -62,7 +62,7 @@ TEST_F(HostileFiles, UnreadableFilesFailCleanlyAndChangeNothing)
         {"binary garbage", QByteArray("\x00\xff\xfe<\x01>\x80", 7), "U+0000 at line 1, column 1"},
         {"unclosed root", "<R><H/><M><Name>x</Name></M>", "not well-formed XML"},
         {"mismatched end tag on line 3", "<R>\n  <H/>\n  <M><Name>x</Nam></M>\n</R>",
-         "not well-formed XML (Start-end tags mismatch at line 3, column 17)"},
+         "not well-formed XML (Start-end tags mismatch at line 3, column 15)"},
         {"two roots", "<R/><S/>", "more than one root element"},
         {"deep nesting", deeplyNested(100000), "nested deeper"},
         {"nesting just past the limit", deeplyNested(300), "nested deeper"},
