@@ -203,7 +203,9 @@ TEST_F(DashboardCheck, EmptySectionsAreLeftAloneUnlessNamed)
     EXPECT_EQ(checkDashboardFile(path, {false, false, false, true}), QStringList());
 
     // A section with one value is no longer empty: its other values are checked.
-    writeFile(dir.filePath("one.xml"), test::replaceElement(readFile(path), "Gx", "<Gx>1.5</Gx>"));
+    QByteArray one = readFile(path);
+    ASSERT_TRUE(one.contains("<Gx />"));
+    writeFile(dir.filePath("one.xml"), one.replace("<Gx />", "<Gx>1.5</Gx>"));
     EXPECT_EQ(checkDashboardFile(dir.filePath("one.xml")).size(), 8);
 }
 
