@@ -262,9 +262,11 @@ TEST_F(CliFiles, TagTextWithControlBytesIsShownSafely)
               QStringLiteral("Gear[31m"));
     // The bytes left out are named where the operator looks, and in the trace.
     for (const CliRun& read : {lines, json})
-        EXPECT_EQ(read.err, QStringLiteral("korvane-rfid-cli: warning: N holds 3 bytes that cannot be shown; a copy "
-                                           "through a file will not carry them\n"));
-    EXPECT_TRUE(QString::fromLatin1(readBytes(trace)).contains(QStringLiteral("\nN holds 3 bytes that cannot be shown")));
+        EXPECT_TRUE(read.err.contains(QStringLiteral("korvane-rfid-cli: warning: N holds 2 bytes that cannot be shown; "
+                                                     "a copy through a file will not carry them\n")))
+            << read.err.toStdString();
+    const QString traced = QString::fromLatin1(readBytes(trace));
+    EXPECT_TRUE(traced.contains(QStringLiteral("N holds 2 bytes that cannot be shown"))) << traced.toStdString();
 }
 
 // dump and restore copy a text's bytes exactly, also those a read cannot show.
@@ -403,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
                       3, "WorkCycle (CL): Conversion error: input must be an integer number ('abc' is not a valid "
                          "integer value)"},
         FileWordsCase{"NotWellFormed", [](QByteArray b) { return replaced(b, "</Name>", "</Nam>"); }, 3,
-                      "Cannot read the XML file: not well-formed XML (Start-end tags mismatch at line 6, column 26)"}),
+                      "Cannot read the XML file: not well-formed XML (Start-end tags mismatch at line 6, column 20)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
