@@ -2,7 +2,7 @@
 #include "cli/expert_access.h"
 #include "cli/result_report.h"
 
-#include "operations/settings.h"
+#include "access/settings.h"
 #include "tagdata/catalogue.h"
 #include "tagdata/conversions.h"
 #include "xml/dashboard_xml.h"
