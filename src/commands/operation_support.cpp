@@ -55,12 +55,12 @@ void runBracketed(CommandContext& ctx, const std::function<void()>& body)
         try {
             body();
         } catch (const CommandCancelled&) {
+            // The operator asked to stop between two rows.
             ctx.result.outcome = CommandOutcome::Cancelled;
-            ctx.link.sendBracketFrame(false);
-            ctx.op.setStatusText(spOutcome, QStringLiteral("CANCELLED"));
-            return;
         }
         ctx.link.sendBracketFrame(false);
+        if (ctx.result.outcome == CommandOutcome::Cancelled)
+            ctx.op.setStatusText(spOutcome, QStringLiteral("CANCELLED"));
     } catch (const PortError& error) {
         ctx.result.outcome = CommandOutcome::PortFailed;
         reportPortError(ctx.op, error);

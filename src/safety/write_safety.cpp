@@ -96,8 +96,10 @@ bool WriteSafety::prepare(const QVector<PlannedValue>& candidates)
             Question::OtherTag, MessageIcon::Warning, kProgramTitle,
             QStringLiteral("This is tag %1; the values were read from tag %2. Write anyway?").arg(present->tagUId, valuesUid_));
         if (!confirmed) {
+            // The operator's answer is the command's result: it ends as cancelled, nothing sent.
             ctx_.result.otherTagRefused = true;
-            throw CommandCancelled{};
+            ctx_.result.outcome = CommandOutcome::Cancelled;
+            return false;
         }
     }
     field_ = ctx_.dashboard.tagKnowledge.uid == present->tagUId ? ctx_.dashboard.tagKnowledge : TagKnowledge{present->tagUId, {}};

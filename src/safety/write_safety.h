@@ -29,7 +29,7 @@ public:
     WriteSafety(CommandContext& ctx, QString command, QString valuesUid);
 
     // Inside the bracket frames, before the first write: identifies the tag in the field; for
-    // another tag than valuesUid asks the operator (throws CommandCancelled on Cancel); learns
+    // another tag than valuesUid asks the operator (Cancel ends the command as cancelled); learns
     // what the tag holds of each value, from a read of this tag since which nothing was written
     // to it, else by reading it now; with ctx.onlyChanged leaves out the values the tag already
     // holds (Unchanged); leaves out the values whose bytes could not be read (NotWritten); saves

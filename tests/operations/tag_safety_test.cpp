@@ -176,6 +176,9 @@ TEST_F(TagSafety, AnotherTagIsWrittenOnlyWhenConfirmed)
         }
         EXPECT_EQ(result.otherTagRefused, !written);
         EXPECT_EQ(result.outcome, written ? CommandOutcome::Completed : CommandOutcome::Cancelled);
+        // The refusal is the command's answer, said where the operator looks.
+        if (!written)
+            EXPECT_EQ(op.status(spOutcome), QStringLiteral("CANCELLED"));
         EXPECT_EQ(QFileInfo::exists(result.backupPath), written);
         EXPECT_EQ(readAuditHistory(kOtherUid).records.size(), c.answer ? 1 : qsizetype(c.readFromDemo ? 0 : 2));
         sim.stop();
