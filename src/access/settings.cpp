@@ -112,6 +112,11 @@ void setReadModeSetting(ReadMode mode)
     saveToolSettings(settings);
 }
 
+bool decimalPointInFilesSetting()
+{
+    return openToolSettings().value(settings_keys::fileDecimalSeparator).toString() == QLatin1String("point");
+}
+
 bool isValidMarkerGiveUpMs(int ms)
 {
     return ms >= kMinMarkerGiveUpMs && ms <= kMaxMarkerGiveUpMs;

@@ -20,6 +20,7 @@ inline constexpr const char* markerGiveUpMs = "markerGiveUpMs";
 inline constexpr const char* readMode = "readMode";
 inline constexpr const char* lastFileFolder = "lastFileFolder";
 inline constexpr const char* port = "port";
+inline constexpr const char* fileDecimalSeparator = "fileDecimalSeparator";
 } // namespace settings_keys
 
 // The settings store of the tool (returned by value: guaranteed elision, no copy). It holds the
@@ -57,6 +58,10 @@ void setLastPortSetting(const QString& portName, const QString& usbIdentity);
 
 // The command-line tool's reader port when none is given (set by hand in the settings file).
 QString portSetting();
+
+// How exported dashboard files write numbers: "point" with a decimal point, for any machine to
+// read; anything else (or nothing) with the operator's decimal separator, as the cells show them.
+bool decimalPointInFilesSetting();
 
 // The folder of the last file the operator chose in a file dialog.
 QString lastFileFolderSetting();

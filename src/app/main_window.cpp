@@ -516,7 +516,8 @@ void MainWindow::btnXMLWriteClick()
 {
     const QString path = chooseXmlFile(true);
     if (!path.isEmpty())
-        exportDashboardFile(path, defaultTemplatePath(), dashboard_, tag_.tagUIdStr, *this);
+        exportDashboardFile(path, defaultTemplatePath(), dashboard_, tag_.tagUIdStr, *this,
+                            decimalPointInFilesSetting() ? FileDecimalSeparator::Point : FileDecimalSeparator::Locale);
 }
 
 // The write history; a backup chosen there is restored like a write (expert mode, connected).

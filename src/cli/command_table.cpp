@@ -69,14 +69,19 @@ std::vector<CommandSpec> makeCommandTable()
          runIdentify});
     commands.push_back(
         {QStringLiteral("read"),
-         QStringLiteral("[--section NAME]... [--json] [--output FILE.xml|-] [--per-parameter] [--wait SECONDS] "
+         QStringLiteral("[--section NAME]... [--json] [--output FILE.xml|-] [--c-locale] [--per-parameter] "
+                        "[--wait SECONDS] "
                         "[--expert [--password-stdin]]"),
          QStringLiteral("read the tag's values"),
          QStringLiteral("Reads sections of the tag (default MAIN DATA; all four with --expert) and prints one line per "
                         "value read: its name and its text, separated by a tab (a part-list entry: code, quantity "
                         "and edition). Only values that were read are printed; the others are named on stderr.\n\n"
                         "The tag is read in blocks of up to 64 bytes; --per-parameter reads each value and part-list "
-                        "entry with requests of its own."),
+                        "entry with requests of its own.\n\n"
+                        "Numbers in the XML have the locale's decimal separator, as files of earlier versions do; "
+                        "--c-locale (or the setting fileDecimalSeparator=point) writes a point. JSON always has a "
+                        "point. A text on the tag with bytes outside 32..126 (other than its zero fill) is shown "
+                        "without them, and a warning names it: a copy through a file will not carry them."),
          {sectionOption(QStringLiteral("main, mass, geometry or parts; once per section (mass, geometry and parts "
                                        "need --expert)")),
           jsonOption(QStringLiteral("print one JSON object: type, uid, values, partList (null for an entry not read) "
@@ -84,6 +89,8 @@ std::vector<CommandSpec> makeCommandTable()
           {QStringLiteral("output"), QStringLiteral("FILE"),
            QStringLiteral("write the values to the dashboard XML file FILE, only when every value was read; - prints "
                           "the XML instead of the values; never replaces a folder, device or FIFO")},
+          {QStringLiteral("c-locale"), {},
+           QStringLiteral("with --output: numbers in the XML with a decimal point, whatever the locale")},
           {QStringLiteral("per-parameter"), {}, QStringLiteral("read each value with requests of its own")},
           waitOption(), expertOption(), passwordStdinOption()},
          runRead});
@@ -177,7 +184,11 @@ std::vector<CommandSpec> makeCommandTable()
     commands.push_back({QStringLiteral("check"), QStringLiteral("FILE.xml"),
                         QStringLiteral("check a dashboard file"),
                         QStringLiteral("Lists every invalid or missing field of a dashboard XML file; exits 0 when "
-                                       "there is none, else 3."),
+                                       "there is none, else 3. A section empty in the file is left alone, as write "
+                                       "--input leaves it.\n\n"
+                                       "Numbers may have a point or a comma as decimal separator; the file may be "
+                                       "UTF-8 or declare ISO-8859-1; comments may stand anywhere. A file that is not "
+                                       "well-formed is named with the line and column of the fault."),
                         {},
                         runCheck});
     commands.push_back(

@@ -4,10 +4,11 @@
 
 namespace korvane::cli {
 
-SectionSet importDashboardInput(ReaderSession& session, const QString& path, InvalidFile invalid, const QString& name)
+SectionSet importDashboardInput(ReaderSession& session, const QString& path, InvalidFile invalid,
+                                 const SectionSet& named, const QString& name)
 {
     const QString shown = name.isEmpty() ? path : name;
-    const QStringList problems = checkDashboardFile(path);
+    const QStringList problems = checkDashboardFile(path, named);
     if (!problems.isEmpty() && invalid != InvalidFile::Import)
         throw CliFailure{exitInvalidInput,
                          QStringLiteral("nothing written, invalid file %1%2:")
@@ -15,7 +16,7 @@ SectionSet importDashboardInput(ReaderSession& session, const QString& path, Inv
                                                                                  : QString()),
                          problems};
     session.op().setImportConfirmed(true);
-    const ImportResult imported = importDashboardFile(path, session.dashboard(), session.op());
+    const ImportResult imported = importDashboardFile(path, session.dashboard(), session.op(), named);
     if (!imported)
         throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1 could not be imported").arg(shown), problems};
     return imported.emptySections;

@@ -330,7 +330,7 @@ int runWrite(const CommandLine& line)
         sections = sectionsToWrite(options,
                                    importDashboardInput(session, input.path(),
                                                         options.force ? InvalidFile::Import : InvalidFile::RefuseOfferForce,
-                                                        input.name()),
+                                                        options.sections, input.name()),
                                    input.name());
     session.connect();
     session.identify();

@@ -27,6 +27,13 @@ QString countedLine(const QStringList& names, const FailureWords& words)
 
 } // namespace
 
+QString unshownBytesText(const UnshownBytes& unshown)
+{
+    return QStringLiteral("%1 holds %2 %3 that cannot be shown; a copy through a file will not carry them")
+        .arg(unshown.name, QString::number(unshown.count),
+             unshown.count == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"));
+}
+
 void CommandResult::record(const QString& name, ValueOutcome outcome)
 {
     const auto it = std::find_if(values.begin(), values.end(), [&](const ValueReport& v) { return v.name == name; });

@@ -22,6 +22,16 @@ struct ValueReport {
     ValueOutcome outcome = ValueOutcome::Read;
 };
 
+// A text value read from the tag whose shown text leaves out some of its bytes (outside
+// 32..126, apart from the zero bytes that fill it up): a copy through a file loses them.
+struct UnshownBytes {
+    QString name; // parameter code or "Dn"
+    int count = 0;
+};
+
+// "N holds 2 bytes that cannot be shown; a copy through a file will not carry them"
+QString unshownBytesText(const UnshownBytes& unshown);
+
 enum class CommandOutcome {
     Completed, // ran to its end (values may still have failed)
     Cancelled, // the operator stopped it
@@ -45,6 +55,8 @@ struct CommandResult {
     // Set by a write with verification: the names whose bytes differ on the tag.
     bool verified = false;
     QStringList differing;
+    // Set by a read: the text values whose bytes were not all shown, in the order read.
+    QVector<UnshownBytes> unshownBytes;
     // The command has already told the operator of its failure in a box of its own words
     // (identification's "READING TAG ERROR"): a summary would only repeat it.
     bool failureShown = false;

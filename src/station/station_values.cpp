@@ -1,5 +1,7 @@
 #include "station/station_values.h"
 
+#include "tagdata/conversions.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -225,7 +227,7 @@ std::optional<QVector<QVector<StationValue>>> loadStationValues(const QString& f
     for (qsizetype row = 1; row < records->size(); ++row) {
         QVector<StationValue> values;
         for (qsizetype column = 0; column < columns.size(); ++column)
-            values.append({columns[column], records->at(row).at(column)});
+            values.append({columns[column], cellTextFromFile(columns[column], records->at(row).at(column))});
         rows.append(values);
     }
     return rows;

@@ -59,7 +59,8 @@ private:
 // A values file: comma-separated UTF-8 text, a header row of parameter codes (each a data
 // parameter that may be written), then one row per tag with as many cells. A cell in double
 // quotes may hold commas, line breaks and "" for a quote; empty lines are left out. The cells
-// are not checked here: each tag checks its own as a typed value is. Nothing, and *error
+// are not checked here: each tag checks its own as a typed value is. A number with a point or
+// a comma as its decimal separator takes the operator's. Nothing, and *error
 // saying why, when the file cannot be read or is not laid out so.
 // delimiter separates the cells (',' by default; ';' for a spreadsheet's export in many locales);
 // messages name the file name (its path when empty).

@@ -28,10 +28,12 @@ protected:
         ASSERT_TRUE(sim.startWithTag(memory, {"--profile", "instant"})) << sim.errorText().toStdString();
     }
 
-    CliRun run(const QStringList& args, const QByteArray& input = {})
+    CliRun run(const QStringList& args, const QByteArray& input = {}) { return runIn(environment(), args, input); }
+    // The same in another environment (a locale, for one).
+    CliRun runIn(const QProcessEnvironment& env, const QStringList& args, const QByteArray& input = {})
     {
         QProcess process;
-        process.setProcessEnvironment(environment());
+        process.setProcessEnvironment(env);
         process.start(QStringLiteral(KORVANE_BIN_DIR "/korvane-rfid-cli"), args);
         EXPECT_TRUE(process.waitForStarted());
         process.write(input);

@@ -184,7 +184,8 @@ TEST_F(Cli, ExportedFileIsCheckedAndWrittenBack)
 }
 
 // A user-mode export holds no MASS PROPERTIES, GEOMETRIC PROPERTIES or part list: writing it
-// back must not wipe them on the tag.
+// back must not wipe them on the tag. check and the write leave those sections alone, so the
+// file passes check and is written back without --force.
 TEST_F(Cli, EmptySectionsOfAFileAreWrittenOnlyWhenNamed)
 {
     ASSERT_NO_FATAL_FAILURE(storePassword());
@@ -196,8 +197,11 @@ TEST_F(Cli, EmptySectionsOfAFileAreWrittenOnlyWhenNamed)
     const CliRun exported = run(onPort({"read", "--output", path}));
     ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
     const TagMemory before = sim.savedTag().value_or(TagMemory());
+    const CliRun checked = run({"check", path});
+    EXPECT_EQ(checked.exitCode, 0) << checked.out.toStdString();
+    EXPECT_EQ(checked.out, QString());
 
-    const CliRun written = runExpert({"write", "--input", path, "--force"});
+    const CliRun written = runExpert({"write", "--input", path});
     EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
     EXPECT_EQ(written.out, QStringLiteral("DONE: a reading is recommended to check data consistency\n"));
     for (const char* section : {"MASS PROPERTIES is empty in %1: not written (name it with --section mass to write it anyway)",
@@ -212,7 +216,13 @@ TEST_F(Cli, EmptySectionsOfAFileAreWrittenOnlyWhenNamed)
     for (int bank = 1; bank <= TagMemory::kBankCount; ++bank)
         EXPECT_EQ(after.bank(bank), before.bank(bank)) << "bank " << bank;
 
-    const CliRun cleared = runExpert({"write", "--input", path, "--force", "--section", "parts"});
+    // A named empty section is checked: empty numbers cannot be written.
+    const CliRun namedMass = runExpert({"write", "--input", path, "--section", "mass"});
+    EXPECT_EQ(namedMass.exitCode, 3);
+    EXPECT_TRUE(namedMass.err.contains(QStringLiteral("Jx: Conversion error"))) << namedMass.err.toStdString();
+    EXPECT_EQ(sim.savedTag().value_or(TagMemory()).bank(1), before.bank(1));
+
+    const CliRun cleared = runExpert({"write", "--input", path, "--section", "parts"});
     EXPECT_EQ(cleared.exitCode, 0) << cleared.err.toStdString();
     EXPECT_FALSE(cleared.err.contains(QStringLiteral("is empty in")));
     EXPECT_EQ(sim.savedTag().value_or(TagMemory()).bank(3).left(40 * 24), QByteArray(40 * 24, '\0'));
