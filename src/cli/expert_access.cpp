@@ -64,6 +64,8 @@ int runSetExpertPassword(ArgumentList& args)
     }
     if (change.outcome == PasswordOutcome::StoreFailed)
         throw CliFailure{exitReaderError, change.message};
+    if (change.outcome == PasswordOutcome::SetBySite)
+        throw CliFailure{exitPassword, change.message};
     throw CliFailure{change.aboutCurrent ? exitPassword : exitInvalidInput, change.message};
 }
 
