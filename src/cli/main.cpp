@@ -1,6 +1,7 @@
 #include "cli/cli_commands.h"
 #include "cli/terminal_output.h"
 #include "operations/settings.h"
+#include "operations/signal_stop.h"
 #include "version/version.h"
 
 #include <QCoreApplication>
@@ -175,14 +176,21 @@ int main(int argc, char** argv)
     QStringList words = QCoreApplication::arguments();
     words.removeFirst();
     ArgumentList args(words);
+    int code = exitOk;
     try {
-        return runCommand(args);
+        code = runCommand(args);
     } catch (const CliFailure& failure) {
         printError(failure.message);
         for (const QString& detail : failure.details)
             printError(detail);
         if (failure.code == exitUsage)
             std::fputs("Try korvane-rfid-cli --help\n", stderr);
-        return failure.code;
+        code = failure.code;
     }
+    // A signal stopped the command: what it did and did not do is said above.
+    if (const int signal = korvane::SignalStop::received(); signal != 0) {
+        printError(QStringLiteral("stopped by %1").arg(QLatin1String(korvane::SignalStop::nameOf(signal))));
+        return korvane::SignalStop::exitCodeOf(signal);
+    }
+    return code;
 }

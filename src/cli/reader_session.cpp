@@ -34,6 +34,7 @@ ReaderSession::ReaderSession(const GlobalOptions& options)
         throw CliFailure{exitUsage, QStringLiteral("this command needs --port PATH before it")};
     options_.port = portPathOf(options_.port);
     link_.setResyncQuietMs(options_.resyncQuietMs.value_or(resyncQuietMsSetting()));
+    signalStop_.watch(&link_);
 }
 
 ReaderSession::~ReaderSession()
@@ -59,6 +60,8 @@ void ReaderSession::identify()
 
 int ReaderSession::exitCode(int commandExitCode) const
 {
+    if (const int signal = SignalStop::received(); signal != 0)
+        return SignalStop::exitCodeOf(signal);
     return commandExitCode == exitOk && op_.traceFailed() ? exitReaderError : commandExitCode;
 }
 

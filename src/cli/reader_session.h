@@ -2,6 +2,7 @@
 
 #include "cli/cli_operator.h"
 #include "operations/commands.h"
+#include "operations/signal_stop.h"
 #include "reader/serial_port_link.h"
 
 #include <optional>
@@ -33,7 +34,8 @@ public:
     void connect();
     // Identifies the tag. Throws CliFailure (exit 1) when none answers.
     void identify();
-    // The command's exit code, made a failure when the trace file could not be written.
+    // The command's exit code, made a failure when the trace file could not be written, and
+    // 128 + signal when a signal stopped it.
     int exitCode(int commandExitCode) const;
 
 private:
@@ -44,6 +46,8 @@ private:
     Dashboard dashboard_;
     TagIdentity tag_;
     CommandContext context_;
+    // SIGINT, SIGTERM and SIGHUP stop the command after its exchange in progress.
+    SignalStop signalStop_;
 };
 
 } // namespace korvane::cli
