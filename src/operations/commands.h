@@ -5,6 +5,7 @@
 #include "tagdata/dashboard.h"
 
 #include <QStringList>
+#include <functional>
 
 namespace korvane {
 
@@ -26,8 +27,18 @@ struct CommandContext {
     ReadMode readMode = ReadMode::PerParameter;
     // Write only the values that differ from what the tag in the field holds.
     bool onlyChanged = false;
+    // Ask before a write replaces texts or part-list entries the tag holds by empty ones
+    // (the window); otherwise they are erased and named in the result.
+    bool askBeforeErasing = false;
     // Set by a write before its first frame: the names of the values it may send.
     QStringList valuesToSend = {};
+    // Set by a write: called before the first frame of each value it sends; false when the
+    // value must not be sent (its intent could not be recorded).
+    std::function<bool(const QString& name)> beforeValueFrames = {};
+    // Set by a write: called after the last frame of each value it sent, its outcome recorded.
+    std::function<void(const QString& name)> afterValueFrames = {};
+    // Called when a write's verification begins (the station tells what it does now).
+    std::function<void()> beforeVerification = {};
     // What the running command has achieved so far; the command returns it.
     CommandResult result = {};
 };

@@ -54,6 +54,9 @@ QString formatNumber(double value, const char* displayFormat);
 // scale, nearest with halves to even. Throws ConversionError when it does not parse or does
 // not fit the row's bytes (a value that would wrap is refused, never stored truncated).
 std::int64_t storedIntegerOf(ParameterIndex index, const QString& text);
+// The number text of a numeric parameter is stored as it stands, not rounded to the
+// parameter's scale. Throws ConversionError as storedIntegerOf.
+bool storedWithoutRounding(ParameterIndex index, const QString& text);
 // The exact text of stored x scale of a numeric row, with its displayFormat.
 QString formatStoredValue(ParameterIndex index, std::int64_t stored);
 
