@@ -219,7 +219,7 @@ TEST_F(CliStation, AValuesRowWithARefusedCellFailsItsTag)
     EXPECT_EQ(nameOf(tagOnLine(kUids[1])), QByteArray());
 }
 
-TEST_F(CliStation, CtrlCGivesTheSummary)
+TEST_F(CliStation, CtrlCGivesTheSummaryAndExit130)
 {
     ASSERT_NO_FATAL_FAILURE(startLine({kUids[0]}));
     QProcess process;
@@ -229,7 +229,9 @@ TEST_F(CliStation, CtrlCGivesTheSummary)
     ::kill(pid_t(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForFinished(60000));
     out += process.readAllStandardOutput();
-    EXPECT_EQ(process.exitCode(), 1);
+    // Ended by SIGINT: 128 + 2.
+    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_TRUE(out.contains("\n1 tag seen: 1 written, 0 failed, 0 skipped, 0 passed unwritten\n")) << out.toStdString();
     EXPECT_TRUE(out.contains("\n1 written, 0 failed, 0 skipped, ")) << out.toStdString();
     EXPECT_TRUE(out.endsWith("tags per minute: stopped by the operator\n")) << out.toStdString();
 }
