@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/cli_operator.h"
+#include "cli/command_line.h"
 #include "operations/commands.h"
 #include "operations/signal_stop.h"
 #include "reader/serial_port_link.h"
@@ -8,14 +9,6 @@
 #include <optional>
 
 namespace korvane::cli {
-
-struct GlobalOptions {
-    QString port;
-    QString tracePath;
-    bool fixedWaits = false;
-    // --resync-ms; the setting when not given.
-    std::optional<int> resyncQuietMs;
-};
 
 // A connected reader with an identified tag: what every reader command of the tool starts from.
 class ReaderSession {
