@@ -48,7 +48,8 @@ protected:
         waited.start();
         while (process.state() == QProcess::Running && waited.elapsed() < 60000) {
             QFile file(trace);
-            const QByteArray request = kind.isEmpty() ? QByteArray("WRITING DATA") : "WRITING DATA\ndata string: 0000" + kind;
+            // A block write in the trace: "\x02E30000..." (its answer reads "E300").
+            const QByteArray request = kind.isEmpty() ? QByteArray("WRITING DATA") : "\\x02" + kind + "0000";
             if (file.open(QIODevice::ReadOnly) && file.readAll().count(request) >= requests)
                 break;
             QThread::msleep(2);
