@@ -1,8 +1,8 @@
 #include "app/app_options.h"
 #include "app/main_window.h"
 #include "app/startup_probe.h"
-#include "operations/commands.h"
-#include "operations/signal_stop.h"
+#include "commands/commands.h"
+#include "commands/signal_stop.h"
 #include "version/version.h"
 
 #include <QApplication>

@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <exception>
+#include <utility>
 #include <vector>
 
 namespace korvane::cli {
@@ -16,10 +18,19 @@ enum ExitCode : int {
 
 // A failure that ends the run with its exit code and a message for stderr; each detail (one
 // refused field and its reason) gets a line of its own.
-struct CliFailure {
+struct CliFailure : std::exception {
+    CliFailure(ExitCode code, QString message, QStringList details = {})
+        : code(code), message(std::move(message)), details(std::move(details)), what_(this->message.toUtf8())
+    {
+    }
+    const char* what() const noexcept override { return what_.constData(); }
+
     ExitCode code;
     QString message;
-    QStringList details = {};
+    QStringList details;
+
+private:
+    QByteArray what_;
 };
 
 // What each exit status means, for the help and the manual page.

@@ -1,7 +1,7 @@
 #include "cli/command_table.h"
 #include "cli/help_text.h"
 #include "cli/terminal_output.h"
-#include "operations/signal_stop.h"
+#include "commands/signal_stop.h"
 #include "version/version.h"
 
 #include <QCoreApplication>

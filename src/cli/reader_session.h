@@ -2,8 +2,8 @@
 
 #include "cli/cli_operator.h"
 #include "cli/command_line.h"
-#include "operations/commands.h"
-#include "operations/signal_stop.h"
+#include "commands/commands.h"
+#include "commands/signal_stop.h"
 #include "reader/serial_port_link.h"
 
 #include <optional>

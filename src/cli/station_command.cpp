@@ -2,9 +2,9 @@
 #include "cli/dashboard_input.h"
 #include "cli/expert_access.h"
 
-#include "operations/serial_ports.h"
-#include "operations/station.h"
-#include "operations/station_report.h"
+#include "reader/serial_ports.h"
+#include "station/station.h"
+#include "station/station_report.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

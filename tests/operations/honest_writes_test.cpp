@@ -2,10 +2,10 @@
 // verified", never a difference; a number stored rounded is named with what the tag holds; a
 // section write sends only the cells someone touched; erasing a text the tag holds asks in the
 // window and is named elsewhere.
-#include "operations/audit_trail.h"
+#include "safety/audit_trail.h"
 #include "operations/reader_fixture.h"
-#include "operations/tag_layout.h"
-#include "operations/writing.h"
+#include "commands/tag_layout.h"
+#include "commands/writing.h"
 #include "sim/demo_tag.h"
 
 #include <QTemporaryDir>

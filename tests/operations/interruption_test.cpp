@@ -2,12 +2,12 @@
 // the audit trail holds an intent before each value's first frame (what a SIGKILL would
 // leave), and after a stop every value sent has its true outcome and nothing is left
 // "interrupted".
-#include "operations/audit_trail.h"
-#include "operations/data_folder.h"
+#include "safety/audit_trail.h"
+#include "safety/data_folder.h"
 #include "operations/reader_fixture.h"
-#include "operations/signal_stop.h"
-#include "operations/tag_image_commands.h"
-#include "operations/writing.h"
+#include "commands/signal_stop.h"
+#include "commands/tag_image_commands.h"
+#include "commands/writing.h"
 #include "sim/demo_tag.h"
 
 #include <QFile>

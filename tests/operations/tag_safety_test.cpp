@@ -1,11 +1,11 @@
 // What every write does around its frames, against the simulated reader: the tag in the field
 // against the values' own, the backup of what it overwrites, the audit trail; dump, restore and
 // writing only the values that changed.
-#include "operations/audit_trail.h"
-#include "operations/data_folder.h"
+#include "safety/audit_trail.h"
+#include "safety/data_folder.h"
 #include "operations/reader_fixture.h"
-#include "operations/tag_image_commands.h"
-#include "operations/write_safety.h"
+#include "commands/tag_image_commands.h"
+#include "safety/write_safety.h"
 #include "sim/demo_tag.h"
 
 #include <QDir>
@@ -176,6 +176,9 @@ TEST_F(TagSafety, AnotherTagIsWrittenOnlyWhenConfirmed)
         }
         EXPECT_EQ(result.otherTagRefused, !written);
         EXPECT_EQ(result.outcome, written ? CommandOutcome::Completed : CommandOutcome::Cancelled);
+        // The refusal is the command's answer, said where the operator looks.
+        if (!written)
+            EXPECT_EQ(op.status(spOutcome), QStringLiteral("CANCELLED"));
         EXPECT_EQ(QFileInfo::exists(result.backupPath), written);
         EXPECT_EQ(readAuditHistory(kOtherUid).records.size(), c.answer ? 1 : qsizetype(c.readFromDemo ? 0 : 2));
         sim.stop();
