@@ -56,6 +56,8 @@ void CommandRunner::execute(const Command& command, Dashboard dashboard, TagIden
     } else if (!closing_) {
         CommandContext context{link_, operator_, dashboard, tag, choices.verifyAfterWrite, readModeSetting(),
                                choices.onlyChanged};
+        context.askBeforeErasing = !choices.unattended;
+        operator_.setUnattended(choices.unattended);
         // A failure no operation handles is shown in a box, as an unhandled error would be.
         try {
             result = command(context);
@@ -76,6 +78,7 @@ void CommandRunner::execute(const Command& command, Dashboard dashboard, TagIden
             operator_.showMessage(MessageIcon::Error, kProgramTitle, QString::fromLocal8Bit(error.what()));
         }
     }
+    operator_.setUnattended(false);
     cancelRequested_ = false;
     // A port that failed is given up: the window then shows no connection it does not have.
     if (result.outcome == CommandOutcome::PortFailed)

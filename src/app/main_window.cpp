@@ -14,6 +14,7 @@
 #include "access/expert_password.h"
 #include "access/settings.h"
 #include "commands/tag_image_commands.h"
+#include "commands/tag_layout.h"
 #include "tagdata/catalogue.h"
 #include "xml/dashboard_xml.h"
 #include "xml/xml_file.h"
@@ -363,10 +364,10 @@ void MainWindow::connectCommandButtons()
             [](bool checked) { setReadModeSetting(checked ? ReadMode::Blocks : ReadMode::PerParameter); });
 }
 
-bool MainWindow::runCommand(CommandRunner::Command command, bool writes)
+bool MainWindow::runCommand(CommandRunner::Command command, bool writes, bool unattended)
 {
     const CommandRunner::WriteChoices choices{gridButtons_->verifyAfterWrite->isChecked(),
-                                              gridButtons_->onlyChangedValues->isChecked()};
+                                              gridButtons_->onlyChangedValues->isChecked(), unattended};
     if (!runner_->run(std::move(command), dashboard_, tag_, choices))
         return false;
     runningWrites_.enqueue(writes);
@@ -409,10 +410,10 @@ void MainWindow::showDisconnected()
     controls_.gridButtons = false;
 }
 
-// A command that ran to its end with values that failed says so in one box.
+// A command that ran to its end with values that failed, or that it left out, says so in one box.
 void MainWindow::showFailureSummary(const CommandResult& result)
 {
-    if (result.outcome != CommandOutcome::Completed || result.succeeded() || result.failureShown)
+    if (result.outcome != CommandOutcome::Completed || failureSummary(result).isEmpty() || result.failureShown)
         return;
     makeBox(MessageIcon::Warning, kProgramTitle, failureSummary(result).join(QStringLiteral("\r\n")), false)->show();
 }
@@ -512,8 +513,43 @@ void MainWindow::btnXMLReadClick()
     refreshGrids();
 }
 
+// The values an export would leave empty because nobody read, typed, imported or cleared
+// them (or their read failed): a whole section by its caption, else each by its name.
+QStringList MainWindow::unreadValueNames() const
+{
+    QStringList names;
+    for (int section = 0; section < kSectionCount; ++section) {
+        const Grid& grid = dashboard_.grid(section);
+        const int rows = section == snPartList ? kPartListEntries : int(sectionMembers(section).size());
+        QStringList unread;
+        for (int row = 1; row <= rows; ++row) {
+            const ValueOrigin origin = grid.origin(row);
+            const std::optional<TagValue> value = tagValueOf(section, row);
+            if (value && (origin == ValueOrigin::None || origin == ValueOrigin::ReadFailed))
+                unread.append(value->name);
+        }
+        if (unread.size() == rows)
+            names.append(QStringLiteral("all of %1").arg(QLatin1String(kPageCaptions[section])));
+        else
+            names += unread;
+    }
+    return names;
+}
+
 void MainWindow::btnXMLWriteClick()
 {
+    if (const QStringList unread = unreadValueNames(); !unread.isEmpty()) {
+        QMessageBox question(QMessageBox::Warning, kProgramTitle,
+                             QStringLiteral("These values were not read from the tag and will be empty in the file: %1")
+                                 .arg(unread.join(QStringLiteral(", "))),
+                             QMessageBox::Cancel, this);
+        question.setObjectName(QStringLiteral("boxExportUnread"));
+        QPushButton* anyway = question.addButton(QStringLiteral("Export anyway"), QMessageBox::AcceptRole);
+        question.setDefaultButton(QMessageBox::Cancel);
+        question.exec();
+        if (question.clickedButton() != anyway)
+            return;
+    }
     const QString path = chooseXmlFile(true);
     if (!path.isEmpty())
         exportDashboardFile(path, defaultTemplatePath(), dashboard_, tag_.tagUIdStr, *this,
@@ -533,8 +569,9 @@ void MainWindow::btnHistoryClick()
 }
 
 // The station runs as a write (closing the window asks first). Its dialog is not modal: the
-// window's command buttons wait while it runs anyway, and a box its writes open must stay
-// answerable. One dialog at a time.
+// window's command buttons wait while it runs anyway. It runs unattended: no box holds it,
+// and the window's grid keeps what it shows (the station writes dashboards of its own). One
+// dialog at a time.
 void MainWindow::btnStationClick()
 {
     if (stationDialog_) {
@@ -547,7 +584,7 @@ void MainWindow::btnStationClick()
         device = StationSetup::Device{portName_, usbIdentityAt(portName_)};
     stationDialog_ = new StationDialog(
         device,
-        {[this](CommandRunner::Command command) { return runCommand(std::move(command), true); },
+        {[this](CommandRunner::Command command) { return runCommand(std::move(command), true, true); },
          [this] { cancelCommand(); }},
         this);
     stationDialog_->setAttribute(Qt::WA_DeleteOnClose);
@@ -635,9 +672,22 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+void MainWindow::closeOnSignal()
+{
+    closingOnSignal_ = true;
+    // An open box or question of the window's own is answered with Cancel first; the window
+    // closes once its event loop is back.
+    for (QMessageBox* box : findChildren<QMessageBox*>())
+        box->reject();
+    for (QDialog* dialog : findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
+        if (dialog->isVisible() && !qobject_cast<QMessageBox*>(dialog))
+            dialog->hide();
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (askingToClose_ || (writeRunning() && !closeDuringWriteConfirmed())) {
+    if (!closingOnSignal_ && (askingToClose_ || (writeRunning() && !closeDuringWriteConfirmed()))) {
         event->ignore();
         return;
     }

@@ -44,6 +44,9 @@ public:
     bool expertMode() const { return expertMode_; }
     bool commandRunning() const { return runner_->busy(); }
     DashboardGrid* grid(int section) const { return grids_.at(std::size_t(section)); }
+    // A signal asked the program to end: the running command ends as its Stop would, its
+    // records written, and the window closes without asking.
+    void closeOnSignal();
 
     void appendConsole(const QString& line) override;
     void clearConsole() override;
@@ -104,7 +107,9 @@ private:
     void runClear(void (*clear)(Dashboard&, Operator&));
     // writes: the command writes to the tag (closing the window during it asks first).
     // False when the runner takes no more commands (the window is closing).
-    bool runCommand(CommandRunner::Command command, bool writes = false);
+    // unattended: the station's run, which shows no box and leaves the grid alone.
+    bool runCommand(CommandRunner::Command command, bool writes = false, bool unattended = false);
+    QStringList unreadValueNames() const;
     void onCommandFinished(bool portOpen, const TagIdentity& tag, const TagKnowledge& knowledge,
                            const CommandResult& result);
     void btnHistoryClick();
@@ -151,6 +156,7 @@ private:
     QList<QPointer<QMessageBox>> commandBoxes_;
     QPointer<StationDialog> stationDialog_;
     bool askingToClose_ = false;
+    bool closingOnSignal_ = false;
 };
 
 } // namespace korvane

@@ -61,6 +61,7 @@ public:
         say(QStringLiteral("The reader's port failed (%1): waiting for the reader to come back").arg(error));
     }
     void portBack(const QString& path) override { say(QStringLiteral("The reader is back at %1: going on").arg(path)); }
+    void activity(const QString& text) override { say(QStringLiteral("Running: %1").arg(text)); }
 
 private:
     void say(const QString& text)
@@ -276,7 +277,7 @@ void StationDialog::start()
     std::optional<StationSetup> setup = setupFromControls();
     if (!setup)
         return;
-    written_ = failed_ = skipped_ = 0;
+    written_ = failed_ = skipped_ = passed_ = 0;
     table_->setRowCount(0);
     lastTag_->clear();
     showCounts();
@@ -325,6 +326,9 @@ void StationDialog::showTag(const StationTagReport& report)
     case StationTagStatus::Interrupted:
         ++failed_;
         break;
+    case StationTagStatus::PassedUnwritten:
+        ++passed_;
+        break;
     }
     showCounts();
     const QString reason = (QStringList(report.reasons) + stationIncompleteLines(report)).join(QStringLiteral("; "));
@@ -348,9 +352,12 @@ void StationDialog::showEnd(const StationSummary& summary, int maxFailures)
     written_ = summary.written;
     failed_ = summary.failed;
     skipped_ = summary.skipped;
+    passed_ = summary.passedUnwritten;
     showCounts();
     QStringList lines{QStringLiteral("%1 tags per minute: %2")
-                          .arg(QString::number(summary.tagsPerMinute(), 'f', 1), stationEndText(summary.end, maxFailures))};
+                          .arg(QString::number(summary.tagsPerMinute(), 'f', 1), stationEndText(summary.end, maxFailures)),
+                      stationCountsText(summary)};
+    lines += stationUnusedLines(summary);
     if (!summary.portError.isEmpty())
         lines.append(QStringLiteral("the reader's port failed: %1").arg(summary.portError));
     if (summary.inProgress)
@@ -364,7 +371,11 @@ void StationDialog::showEnd(const StationSummary& summary, int maxFailures)
 
 void StationDialog::showCounts()
 {
-    counts_->setText(QStringLiteral("Written: %1   Failed: %2   Skipped: %3").arg(written_).arg(failed_).arg(skipped_));
+    counts_->setText(QStringLiteral("Written: %1   Failed: %2   Skipped: %3   Passed unwritten: %4")
+                         .arg(written_)
+                         .arg(failed_)
+                         .arg(skipped_)
+                         .arg(passed_));
 }
 
 void StationDialog::updateControls()

@@ -67,6 +67,7 @@ private:
     int written_ = 0;
     int failed_ = 0;
     int skipped_ = 0;
+    int passed_ = 0;
 
     QLineEdit* templatePath_;
     QPushButton* templateButton_;

@@ -1,6 +1,7 @@
 #include "cli/command_table.h"
 #include "cli/help_text.h"
 #include "cli/terminal_output.h"
+#include "commands/signal_stop.h"
 #include "version/version.h"
 
 #include <QCoreApplication>
@@ -67,20 +68,29 @@ int main(int argc, char** argv)
     QStringList words = QCoreApplication::arguments();
     words.removeFirst();
     const bool json = jsonAsked(words);
+    int code = exitOk;
     try {
-        const int code = runCommandLine(words);
+        code = runCommandLine(words);
         clearProgress();
-        if (code != exitOk && json)
+        if (code != exitOk && json && korvane::SignalStop::received() == 0)
             printJsonError(code, firstErrorText(), failedParameter(), {});
-        return code;
     } catch (const CliFailure& failure) {
         printError(failure.message);
         for (const QString& detail : failure.details)
             printError(detail);
         if (failure.code == exitUsage)
             std::fputs("Try korvane-rfid-cli --help\n", stderr);
-        if (json)
+        if (json && korvane::SignalStop::received() == 0)
             printJsonError(failure.code, failure.message, failure.parameter, failure.details);
-        return failure.code;
+        code = failure.code;
     }
+    // A signal stopped the command: what it did and did not do is said above.
+    if (const int signal = korvane::SignalStop::received(); signal != 0) {
+        const QString stopped = QStringLiteral("stopped by %1").arg(QLatin1String(korvane::SignalStop::nameOf(signal)));
+        printError(stopped);
+        if (json)
+            printJsonError(korvane::SignalStop::exitCodeOf(signal), stopped, {}, {});
+        return korvane::SignalStop::exitCodeOf(signal);
+    }
+    return code;
 }

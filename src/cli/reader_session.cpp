@@ -39,6 +39,7 @@ ReaderSession::ReaderSession(const GlobalOptions& options)
                          {}, QStringLiteral("--port")};
     options_.port = portPathOf(options_.port);
     link_.setMarkerGiveUpMs(markerGiveUpMsSetting());
+    signalStop_.watch(&link_);
 }
 
 ReaderSession::~ReaderSession()
@@ -92,6 +93,8 @@ ExitCode ReaderSession::failureCause() const
 
 int ReaderSession::exitCode(int commandExitCode) const
 {
+    if (const int signal = SignalStop::received(); signal != 0)
+        return SignalStop::exitCodeOf(signal);
     if (commandExitCode == exitReaderError)
         return failureCause();
     return commandExitCode == exitOk && op_.traceFailed() ? exitReaderError : commandExitCode;

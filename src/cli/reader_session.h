@@ -3,6 +3,7 @@
 #include "cli/cli_operator.h"
 #include "cli/command_line.h"
 #include "commands/commands.h"
+#include "commands/signal_stop.h"
 #include "reader/serial_port_link.h"
 
 #include <optional>
@@ -31,7 +32,8 @@ public:
     void identify(double waitSeconds = 0);
     // The exit code of a command's result: a failure (1) told by its cause (7 the port failed,
     // 5 a request got no answer, 6 the reader said no tag is in its field, in that order); a
-    // success made a failure when the trace file could not be written.
+    // success made a failure when the trace file could not be written; 128 + signal when a
+    // signal stopped it.
     int exitCode(int commandExitCode) const;
     // The exit code of a failure by what the reader did since connect().
     ExitCode failureCause() const;
@@ -47,6 +49,8 @@ private:
     // The link's tally when the last identification began: what came before (the baud-rate
     // query unanswered at the wrong rate, a try while waiting for a tag) is not this run's cause.
     AnswerTally since_;
+    // SIGINT, SIGTERM and SIGHUP stop the command after its exchange in progress.
+    SignalStop signalStop_;
 };
 
 // --wait SECONDS of identify and read: 0 when not given; a usage failure for anything but a

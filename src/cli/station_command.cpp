@@ -11,8 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
-#include <atomic>
-#include <csignal>
 
 namespace korvane::cli {
 
@@ -160,7 +158,8 @@ void printJson(const QJsonObject& object)
 QString reasonText(const StationTagReport& report)
 {
     QString text = report.reasons.join(QStringLiteral("; "));
-    if (report.status == StationTagStatus::Skipped)
+    // A tag written earlier in the run is never written again, --overwrite or not.
+    if (report.status == StationTagStatus::Skipped && !report.reasons.contains(QStringLiteral("written earlier in this run")))
         text += QStringLiteral(" (--overwrite writes it)");
     return text;
 }
@@ -205,6 +204,9 @@ void printSummary(const StationSummary& summary, const StationSetup& setup, bool
         QJsonObject object{{QStringLiteral("written"), summary.written},
                            {QStringLiteral("failed"), summary.failed},
                            {QStringLiteral("skipped"), summary.skipped},
+                           {QStringLiteral("passedUnwritten"), summary.passedUnwritten},
+                           {QStringLiteral("tagsSeen"), summary.tagsSeen()},
+                           {QStringLiteral("notUsed"), QJsonArray::fromStringList(stationUnusedLines(summary))},
                            {QStringLiteral("tagsPerMinute"), perMinute.toDouble()},
                            {QStringLiteral("end"), stationEndText(summary.end, setup.maxFailures)},
                            {QStringLiteral("ok"), summary.succeeded()}};
@@ -212,12 +214,15 @@ void printSummary(const StationSummary& summary, const StationSetup& setup, bool
             object.insert(QStringLiteral("inProgress"), jsonOf(*summary.inProgress));
         printJson(QJsonObject{{QStringLiteral("summary"), object}});
     } else {
+        printOut(stationCountsText(summary));
         printOut(QStringLiteral("%1 written, %2 failed, %3 skipped, %4 tags per minute: %5")
                      .arg(summary.written)
                      .arg(summary.failed)
                      .arg(summary.skipped)
                      .arg(perMinute, stationEndText(summary.end, setup.maxFailures)));
     }
+    for (const QString& line : stationUnusedLines(summary))
+        printWarning(line);
     if (!summary.portError.isEmpty())
         printError(QStringLiteral("the reader's port failed: %1").arg(summary.portError));
     if (summary.inProgress)
@@ -226,40 +231,6 @@ void printSummary(const StationSummary& summary, const StationSetup& setup, bool
     if (!summary.succeeded())
         printError(stationEndText(summary.end, setup.maxFailures));
 }
-
-// Ctrl+C asks the running station to stop after its current step; a second one ends the
-// program at once (the handler is reset when it runs).
-std::atomic<ReaderLink*> stationLink{nullptr};
-static_assert(std::atomic<ReaderLink*>::is_always_lock_free);
-
-extern "C" void stopStation(int)
-{
-    if (ReaderLink* link = stationLink.load())
-        link->requestCancel();
-}
-
-class InterruptStops {
-public:
-    explicit InterruptStops(ReaderLink& link)
-    {
-        stationLink.store(&link);
-        struct sigaction action = {};
-        action.sa_handler = stopStation;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previous_);
-    }
-    ~InterruptStops()
-    {
-        sigaction(SIGINT, &previous_, nullptr);
-        stationLink.store(nullptr);
-    }
-    InterruptStops(const InterruptStops&) = delete;
-    InterruptStops& operator=(const InterruptStops&) = delete;
-
-private:
-    struct sigaction previous_ = {};
-};
 
 } // namespace
 
@@ -285,11 +256,7 @@ int runStation(const CommandLine& line)
     session.op().setBoxesTraced(true);
     TagLines lines(options.json);
     Station station(session.context().link, session.op(), setup, lines);
-    StationSummary summary;
-    {
-        const InterruptStops interrupt(session.context().link);
-        summary = station.run();
-    }
+    const StationSummary summary = station.run();
     printSummary(summary, setup, options.json);
     // Tags come and go at a station: its failures are its tags', told in its summary.
     return summary.succeeded() ? session.exitCode(exitOk) : exitReaderError;

@@ -205,6 +205,9 @@ void addSectionResult(CommandResult& total, const CommandResult& section)
     total.outcome = section.outcome;
     total.verified = section.verified;
     total.differing += section.differing;
+    total.notVerified += section.notVerified;
+    total.storedAs += section.storedAs;
+    total.erased += section.erased;
     total.tagUid = section.tagUid;
     total.preview += section.preview;
     total.otherTagRefused = total.otherTagRefused || section.otherTagRefused;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QPair>
 #include <QVector>
 
 namespace korvane {
@@ -15,6 +16,7 @@ enum class ValueOutcome {
     MayBeIncomplete, // a frame went out without an acknowledgement: the tag may hold part of it
     Skipped,         // not written: its read had failed and it was not edited since
     Unchanged,       // not sent: the tag already holds this value
+    Untouched,       // not sent by a section write: never read, edited, imported or cleared
 };
 
 struct ValueReport {
@@ -52,9 +54,18 @@ struct PreviewedValue {
 struct CommandResult {
     CommandOutcome outcome = CommandOutcome::Completed;
     QVector<ValueReport> values;
-    // Set by a write with verification: the names whose bytes differ on the tag.
+    // Set by a write with verification: the names whose bytes differ on the tag, and those
+    // whose read-back failed (nothing is known of them: never called a difference).
     bool verified = false;
     QStringList differing;
+    QStringList notVerified;
+    // A restore's blocks whose read-back failed.
+    int blocksNotReadBack = 0;
+    // Values the tag now holds otherwise than asked, with the text it holds ("M", "1.02"): a
+    // number rounded to its parameter's scale.
+    QVector<QPair<QString, QString>> storedAs;
+    // Texts and part-list entries the tag held that the write replaced by empty ones.
+    QStringList erased;
     // Set by a read: the text values whose bytes were not all shown, in the order read.
     QVector<UnshownBytes> unshownBytes;
     // The command has already told the operator of its failure in a box of its own words
@@ -90,7 +101,9 @@ struct CommandResult {
 void recordUnreached(CommandResult& result, const QStringList& requested, ValueOutcome outcome);
 
 // One line per kind of failure, in the tool's words ("3 values could not be read: DU, Link,
-// D5"); the command's interruption first. Empty when the command succeeded.
+// D5"); the command's interruption first; last the values a section write left out because
+// nobody touched them ("not written, never read or edited: N, DU"). Empty when the command
+// succeeded and left nothing out.
 QStringList failureSummary(const CommandResult& result);
 
 } // namespace korvane

@@ -5,6 +5,7 @@
 #include "tagdata/dashboard.h"
 
 #include <QStringList>
+#include <functional>
 
 namespace korvane {
 
@@ -29,8 +30,18 @@ struct CommandContext {
     // A write reads what the tag holds of each value and records it with the new value in the
     // result's preview, then sends nothing (no backup, no audit record).
     bool dryRun = false;
+    // Ask before a write replaces texts or part-list entries the tag holds by empty ones
+    // (the window); otherwise they are erased and named in the result.
+    bool askBeforeErasing = false;
     // Set by a write before its first frame: the names of the values it may send.
     QStringList valuesToSend = {};
+    // Set by a write: called before the first frame of each value it sends; false when the
+    // value must not be sent (its intent could not be recorded).
+    std::function<bool(const QString& name)> beforeValueFrames = {};
+    // Set by a write: called after the last frame of each value it sent, its outcome recorded.
+    std::function<void(const QString& name)> afterValueFrames = {};
+    // Called when a write's verification begins (the station tells what it does now).
+    std::function<void()> beforeVerification = {};
     // What the running command has achieved so far; the command returns it.
     CommandResult result = {};
 };

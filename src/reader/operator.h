@@ -34,6 +34,7 @@ enum class Question {
     ImportOverwrite, // replace the dashboard with a file's values
     ClearContent,    // clear a parameter, a section or the whole dashboard
     OtherTag,        // write to a tag other than the one the values came from
+    EraseValues,     // replace texts or part-list entries the tag holds by empty ones
 };
 
 // The console: trace and one line per value.

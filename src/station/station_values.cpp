@@ -119,6 +119,16 @@ void StationValues::advance()
         ++row_;
 }
 
+QString StationValues::rowsLeft() const
+{
+    if (!rows_ || usedUp())
+        return {};
+    // Row 1 of the file is its header.
+    const qsizetype first = row_ + 2;
+    const qsizetype last = rows_->size() + 1;
+    return first == last ? QStringLiteral("row %1").arg(first) : QStringLiteral("rows %1 to %2").arg(first).arg(last);
+}
+
 std::optional<QVector<QStringList>> parseCommaSeparated(const QString& text, QString* error, QChar delimiter)
 {
     QVector<QStringList> records;

@@ -48,6 +48,9 @@ public:
     QString nextSource() const;
     // The next tag's values went onto a tag: the tag after it gets the next ones.
     void advance();
+    // The rows of a values file no tag got: "row 7" or "rows 5 to 9"; empty when none is left
+    // or the values are no file's.
+    QString rowsLeft() const;
 
 private:
     std::optional<ParameterIndex> serialIndex_;

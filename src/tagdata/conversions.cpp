@@ -96,6 +96,12 @@ std::int64_t storedIntegerOf(ParameterIndex index, const QString& text)
     return *stored;
 }
 
+bool storedWithoutRounding(ParameterIndex index, const QString& text)
+{
+    const std::int64_t stored = storedIntegerOf(index, text);
+    return compareScaled(*parseDecimalNumber(text), *scaleDecimals(parameterDef(index).scale), stored) == 0;
+}
+
 QString decodeParameterHex(ParameterIndex index, const QString& hex)
 {
     const ParameterDef& def = parameterDef(index);

@@ -66,6 +66,9 @@ QString cellTextFromFile(ParameterIndex index, const QString& text);
 // decimal separator. Every other text unchanged.
 QString cellTextWithPoint(ParameterIndex index, const QString& text);
 
+// The number text of a numeric parameter is stored as it stands, not rounded to the
+// parameter's scale. Throws ConversionError as storedIntegerOf.
+bool storedWithoutRounding(ParameterIndex index, const QString& text);
 // The exact text of stored x scale of a numeric row, with its displayFormat.
 QString formatStoredValue(ParameterIndex index, std::int64_t stored);
 

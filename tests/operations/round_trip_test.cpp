@@ -52,6 +52,11 @@ protected:
         parts.setText(3, 3, QStringLiteral("B"));
         parts.setText(40, 2, QStringLiteral("1023"));
         parts.setText(40, 3, QStringLiteral("BJ"));
+        // Every cell as typed by the operator, the empty entries 10 and 20 too: a section write
+        // sends only what was touched.
+        for (int section = 0; section < kSectionCount; ++section)
+            for (int row = 1; row < dashboard.grid(section).rowCount(); ++row)
+                dashboard.grid(section).setOrigin(row, ValueOrigin::Edited);
     }
     void setValue(ParameterIndex index, const QString& text)
     {
