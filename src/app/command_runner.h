@@ -28,6 +28,8 @@ public:
     struct WriteChoices {
         bool verifyAfterWrite = false;
         bool onlyChanged = false;
+        // Show the changes before writing them (Write Section and Write ALL Sections).
+        bool confirmChanges = false;
     };
 
     // Posts command; dashboard and tag are copied now, when the command is handed over.

@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 #include "app/startup_probe.h"
 #include "operations/commands.h"
+#include "reader/session_log.h"
 #include "version/version.h"
 
 #include <QApplication>
@@ -28,6 +29,8 @@ int main(int argc, char* argv[])
         QTextStream(stdout) << versionLine(QStringLiteral("korvane-rfid")) << '\n';
         return 0;
     }
+    // What support needs to know of this run: kept on disk whoever started the window.
+    startSessionLog(QStringLiteral("korvane-rfid"), arguments);
     if (options.setExpertPassword) {
         QCoreApplication app(argc, argv);
         return runSetExpertPassword();
@@ -41,5 +44,7 @@ int main(int argc, char* argv[])
     window.resize(window.screen()->availableSize());
     window.showMaximized();
     armStartupProbe();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    logSession(QStringLiteral("ended, exit code %1").arg(code));
+    return code;
 }

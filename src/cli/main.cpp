@@ -1,6 +1,7 @@
 #include "cli/cli_commands.h"
 #include "cli/terminal_output.h"
 #include "operations/settings.h"
+#include "reader/session_log.h"
 #include "version/version.h"
 
 #include <QCoreApplication>
@@ -172,17 +173,21 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Korvane"));
     QCoreApplication::setApplicationName(QStringLiteral("korvane-rfid"));
+    korvane::startSessionLog(QStringLiteral("korvane-rfid-cli"), QCoreApplication::arguments());
     QStringList words = QCoreApplication::arguments();
     words.removeFirst();
     ArgumentList args(words);
     try {
-        return runCommand(args);
+        const int code = runCommand(args);
+        korvane::logSession(QStringLiteral("ended, exit code %1").arg(code));
+        return code;
     } catch (const CliFailure& failure) {
         printError(failure.message);
         for (const QString& detail : failure.details)
             printError(detail);
         if (failure.code == exitUsage)
             std::fputs("Try korvane-rfid-cli --help\n", stderr);
+        korvane::logSession(QStringLiteral("ended, exit code %1").arg(failure.code));
         return failure.code;
     }
 }

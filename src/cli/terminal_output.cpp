@@ -1,5 +1,7 @@
 #include "cli/terminal_output.h"
 
+#include "reader/session_log.h"
+
 #include <cstdio>
 
 namespace korvane::cli {
@@ -32,6 +34,7 @@ void printDiagnostic(const char* word, const QString& text)
         line.chop(2);
     line.replace(QLatin1String("\r\n"), QLatin1String(" "));
     std::fprintf(stderr, "korvane-rfid-cli: %s: %s\n", word, escapeControlChars(line).toLocal8Bit().constData());
+    logSession(QStringLiteral("%1: %2").arg(QLatin1String(word), line));
 }
 
 void printError(const QString& text)

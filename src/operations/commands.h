@@ -26,6 +26,9 @@ struct CommandContext {
     ReadMode readMode = ReadMode::PerParameter;
     // Write only the values that differ from what the tag in the field holds.
     bool onlyChanged = false;
+    // With onlyChanged: before the first frame, show every value's old and new text and ask
+    // (Question::ChangesToWrite); Cancel writes nothing.
+    bool confirmChanges = false;
     // Set by a write before its first frame: the names of the values it may send.
     QStringList valuesToSend = {};
     // What the running command has achieved so far; the command returns it.
@@ -35,7 +38,8 @@ struct CommandContext {
 // Port connection (the ports themselves: serial_ports.h).
 // CONNECT: open, "CONNECTED", console cleared, baud-rate set-up, CHECK TAG PRESENCE and the
 // command panel enabled. Throws PortError when the port cannot be opened.
-void connectReader(ReaderLink& link, const QString& portName);
+// keepConsole: the window's own reconnection after an unplugging keeps what the console says.
+void connectReader(ReaderLink& link, const QString& portName, bool keepConsole = false);
 // DISCONNECT: close, "DISCONNECTED", CHECK TAG PRESENCE, ENABLE EXPERT MODE and panel disabled.
 void disconnectReader(ReaderLink& link);
 void queryBaudRate(ReaderLink& link);

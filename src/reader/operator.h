@@ -34,6 +34,7 @@ enum class Question {
     ImportOverwrite, // replace the dashboard with a file's values
     ClearContent,    // clear a parameter, a section or the whole dashboard
     OtherTag,        // write to a tag other than the one the values came from
+    ChangesToWrite,  // write the values listed, each with what the tag holds and what it gets
 };
 
 // The console: trace and one line per value.

@@ -46,6 +46,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
         env.insert(QStringLiteral("XDG_DATA_HOME"), data_.path());
+        env.insert(QStringLiteral("XDG_STATE_HOME"), data_.filePath(QStringLiteral("state")));
         return env;
     }
     QStringList onPort(const QStringList& args) { return QStringList{"--port", sim.portPath()} + args; }
@@ -63,6 +64,8 @@ protected:
 
     // The tool's data folder (backups, audit trail) in the test's own XDG_DATA_HOME.
     QString dataFolder() const { return data_.filePath(QStringLiteral("korvane-rfid")); }
+    // The session log of the runs, in the test's own XDG_STATE_HOME.
+    QString sessionLogFile() const { return data_.filePath(QStringLiteral("state/korvane-rfid/session.log")); }
 
     SimulatedReader sim;
 

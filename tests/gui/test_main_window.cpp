@@ -160,7 +160,7 @@ void TestMainWindow::startState()
     };
     for (const auto& [name, caption, enabled] : buttons) {
         auto* button = child<QPushButton>(w, name);
-        QCOMPARE(button->text(), QLatin1String(caption));
+        QCOMPARE(withoutMnemonic(button->text()), QLatin1String(caption));
         QVERIFY2(button->isEnabledTo(w) == enabled, name);
     }
     QVERIFY(child(w, "pGridButtons")->isEnabled());
