@@ -101,6 +101,19 @@ private:
     QStringList widest_;
 };
 
+// The window's scroll area: it asks for the room its content wants (a plain scroll area asks
+// for a fixed few lines), and scrolls only where the screen gives less.
+class WindowScroller : public QScrollArea {
+public:
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        const int frame = 2 * frameWidth();
+        return widget()->sizeHint() + QSize(frame, frame);
+    }
+};
+
 const QString kReaderUnplugged = QStringLiteral("READER UNPLUGGED: waiting for it to come back");
 const QString kReaderReconnected = QStringLiteral("READER RECONNECTED");
 
@@ -141,6 +154,8 @@ MainWindow::MainWindow(const QStringList& extraPorts, QWidget* parent)
     connectReaderWatch();
     fillPortBox();
     applyControlStates();
+    // The room the controls want; the window scrolls only when it is made smaller than that.
+    resize(sizeHint());
     restoreWindowSettings();
     qApp->installEventFilter(this);
 }
@@ -197,7 +212,7 @@ void MainWindow::buildLayout()
     layout->addLayout(progressRow);
     // On a screen smaller than the window needs (a large font, a high scale), the window
     // scrolls, so that every command can still be reached.
-    auto* scroller = new QScrollArea;
+    auto* scroller = new WindowScroller;
     scroller->setObjectName(QStringLiteral("scrWindow"));
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);

@@ -46,7 +46,7 @@ TEST(SessionLog, CommandLineHidesSecrets)
         {{"korvane-rfid-cli", "--plant-connection", "dbname=x"}, "korvane-rfid-cli --plant-connection <hidden>"},
         {{"korvane-rfid", "postgresql://op:pw@plant/db"}, "korvane-rfid postgresql://<hidden>@plant/db"},
         {{"korvane-rfid", "password=pw"}, "korvane-rfid password=<hidden>"},
-        {{"korvane-rfid", "--port", "/tmp/a\x01b"}, "korvane-rfid --port /tmp/a\\x01b"},
+        {{"korvane-rfid", "--port", "/tmp/a\x01" "b"}, "korvane-rfid --port /tmp/a\\x01b"},
     };
     for (const SecretCase& c : cases)
         EXPECT_EQ(commandLineWithoutSecrets(c.arguments), c.shown) << c.arguments.join(' ').toStdString();
