@@ -1,6 +1,6 @@
 #include "app/command_runner.h"
 
-#include "operations/settings.h"
+#include "access/settings.h"
 #include "tagdata/conversion_error.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "app/history_dialog.h"
 
-#include "operations/tag_layout.h"
-#include "operations/write_safety.h"
+#include "commands/tag_layout.h"
+#include "safety/write_safety.h"
 #include "reader/operator.h"
 
 #include <QDialogButtonBox>

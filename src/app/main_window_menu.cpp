@@ -4,8 +4,8 @@
 #include "app/output_panel.h"
 #include "app/side_panel.h"
 #include "app/window_menu.h"
-#include "operations/data_folder.h"
-#include "operations/settings.h"
+#include "safety/data_folder.h"
+#include "access/settings.h"
 #include "reader/session_log.h"
 #include "version/version.h"
 

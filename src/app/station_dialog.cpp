@@ -1,9 +1,9 @@
 #include "app/station_dialog.h"
 
 #include "app/file_dialogs.h"
+#include "access/settings.h"
 #include "app/value_state.h"
-#include "operations/settings.h"
-#include "operations/station_report.h"
+#include "station/station_report.h"
 #include "reader/quiet_operator.h"
 #include "xml/dashboard_xml.h"
 

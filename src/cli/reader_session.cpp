@@ -1,6 +1,6 @@
 #include "cli/reader_session.h"
 
-#include "operations/settings.h"
+#include "access/settings.h"
 #include "tagdata/catalogue.h"
 
 #include <QFileInfo>

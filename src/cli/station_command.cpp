@@ -2,9 +2,9 @@
 #include "cli/dashboard_input.h"
 #include "cli/expert_access.h"
 
-#include "operations/serial_ports.h"
-#include "operations/station.h"
-#include "operations/station_report.h"
+#include "reader/serial_ports.h"
+#include "station/station.h"
+#include "station/station_report.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -40,35 +40,29 @@ qint64 numberOf(const QString& option, const QString& text, qint64 minimum, qint
     return number;
 }
 
-StationOptions parseStationOptions(ArgumentList& args)
+StationOptions parseStationOptions(const CommandLine& line)
 {
+    line.refuseArgumentsBeyond(0);
     StationOptions options;
     constexpr qint64 kMaxCount = 1000000000;
     // Far from the end of qint64, so that counting up never overflows.
     constexpr qint64 kMaxSerialStart = 999999999999999999;
-    while (!args.atEnd()) {
-        if (options.expert.take(args))
-            continue;
-        const QString word = args.take();
-        if (word == QLatin1String("--input"))
-            options.inputPath = args.takeValue(word);
-        else if (word == QLatin1String("--serial-code"))
-            options.serialCode = args.takeValue(word);
-        else if (word == QLatin1String("--serial-start"))
-            options.serialStart = numberOf(word, args.takeValue(word), 0, kMaxSerialStart);
-        else if (word == QLatin1String("--values"))
-            options.valuesPath = args.takeValue(word);
-        else if (word == QLatin1String("--count"))
-            options.count = int(numberOf(word, args.takeValue(word), 1, kMaxCount));
-        else if (word == QLatin1String("--max-failures"))
-            options.maxFailures = int(numberOf(word, args.takeValue(word), 1, kMaxCount));
-        else if (word == QLatin1String("--overwrite"))
-            options.overwrite = true;
-        else if (word == QLatin1String("--json"))
-            options.json = true;
-        else
-            throw CliFailure{exitUsage, QStringLiteral("unknown option or argument: %1").arg(word)};
-    }
+    const auto numberOption = [&](const char* name, qint64 minimum, qint64 maximum) -> std::optional<qint64> {
+        const QString option = QLatin1String(name);
+        if (!line.isSet(option))
+            return std::nullopt;
+        return numberOf(QStringLiteral("--") + option, line.value(option), minimum, maximum);
+    };
+    options.expert = ExpertOptions::of(line);
+    options.inputPath = line.value(QStringLiteral("input"));
+    options.serialCode = line.value(QStringLiteral("serial-code"));
+    options.serialStart = numberOption("serial-start", 0, kMaxSerialStart);
+    options.valuesPath = line.value(QStringLiteral("values"));
+    if (const std::optional<qint64> count = numberOption("count", 1, kMaxCount))
+        options.count = int(*count);
+    options.maxFailures = int(numberOption("max-failures", 1, kMaxCount).value_or(options.maxFailures));
+    options.overwrite = line.isSet(QStringLiteral("overwrite"));
+    options.json = line.isSet(QStringLiteral("json"));
     if (options.inputPath.isEmpty())
         throw CliFailure{exitUsage, QStringLiteral("station needs --input TEMPLATE.xml")};
     if (options.serialCode.isEmpty() != !options.serialStart)
@@ -256,9 +250,10 @@ private:
 
 } // namespace
 
-int runStation(const GlobalOptions& global, ArgumentList& args)
+int runStation(const CommandLine& line)
 {
-    const StationOptions options = parseStationOptions(args);
+    const GlobalOptions& global = line.global();
+    const StationOptions options = parseStationOptions(line);
     refuseTraceOnto(global.tracePath, options.inputPath, QStringLiteral("--input"));
     refuseTraceOnto(global.tracePath, options.valuesPath, QStringLiteral("--values"));
     StationSetup setup;

@@ -2,8 +2,8 @@
 #include "cli/expert_access.h"
 #include "cli/result_report.h"
 
-#include "operations/audit_trail.h"
-#include "operations/tag_image_commands.h"
+#include "safety/audit_trail.h"
+#include "commands/tag_image_commands.h"
 #include "xml/dashboard_xml.h"
 
 #include <QJsonArray>
@@ -14,23 +14,13 @@ namespace korvane::cli {
 
 namespace {
 
-// The value of option, the only option besides --expert and --password-stdin.
-QString takeFileOption(ArgumentList& args, const QString& option, ExpertOptions& expert, bool* anyTag = nullptr)
+// The file of the command's one file option, which it needs.
+QString fileOption(const CommandLine& line, const QString& option)
 {
-    QString path;
-    while (!args.atEnd()) {
-        if (expert.take(args))
-            continue;
-        const QString word = args.take();
-        if (word == option)
-            path = args.takeValue(word);
-        else if (anyTag && word == QLatin1String("--any-tag"))
-            *anyTag = true;
-        else
-            throw CliFailure{exitUsage, QStringLiteral("unknown option or argument: %1").arg(word)};
-    }
+    line.refuseArgumentsBeyond(0);
+    const QString path = line.value(option);
     if (path.isEmpty())
-        throw CliFailure{exitUsage, QStringLiteral("this command needs %1 FILE.json").arg(option)};
+        throw CliFailure{exitUsage, QStringLiteral("this command needs --%1 FILE.json").arg(option)};
     return path;
 }
 
@@ -41,10 +31,11 @@ QString oldValueText(const AuditRecord& record)
 
 } // namespace
 
-int runDump(const GlobalOptions& global, ArgumentList& args)
+int runDump(const CommandLine& line)
 {
-    ExpertOptions expert;
-    const QString output = takeFileOption(args, QStringLiteral("--output"), expert);
+    const GlobalOptions& global = line.global();
+    const ExpertOptions expert = ExpertOptions::of(line);
+    const QString output = fileOption(line, QStringLiteral("output"));
     refuseTraceOnto(global.tracePath, output, QStringLiteral("--output"));
     if (const QString fault = exportTargetFault(output); !fault.isEmpty())
         throw CliFailure{exitUsage, QStringLiteral("--output %1: %2; nothing was read").arg(output, fault)};
@@ -66,11 +57,12 @@ int runDump(const GlobalOptions& global, ArgumentList& args)
     return session.exitCode(exitOk);
 }
 
-int runRestore(const GlobalOptions& global, ArgumentList& args)
+int runRestore(const CommandLine& line)
 {
-    ExpertOptions expert;
-    bool anyTag = false;
-    const QString input = takeFileOption(args, QStringLiteral("--input"), expert, &anyTag);
+    const GlobalOptions& global = line.global();
+    const ExpertOptions expert = ExpertOptions::of(line);
+    const bool anyTag = line.isSet(QStringLiteral("any-tag"));
+    const QString input = fileOption(line, QStringLiteral("input"));
     refuseTraceOnto(global.tracePath, input, QStringLiteral("--input"));
     QString error;
     const std::optional<TagImage> image = loadTagImage(input, &error);
@@ -91,19 +83,11 @@ int runRestore(const GlobalOptions& global, ArgumentList& args)
     return exitCode;
 }
 
-int runHistory(ArgumentList& args)
+int runHistory(const CommandLine& line)
 {
-    QString uid;
-    bool json = false;
-    while (!args.atEnd()) {
-        const QString word = args.take();
-        if (word == QLatin1String("--uid"))
-            uid = args.takeValue(word);
-        else if (word == QLatin1String("--json"))
-            json = true;
-        else
-            throw CliFailure{exitUsage, QStringLiteral("unknown option or argument: %1").arg(word)};
-    }
+    line.refuseArgumentsBeyond(0);
+    const QString uid = line.value(QStringLiteral("uid"));
+    const bool json = line.isSet(QStringLiteral("json"));
     const AuditHistory history = readAuditHistory(uid);
     if (json) {
         QJsonArray records;
