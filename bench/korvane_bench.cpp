@@ -160,6 +160,7 @@ int main(int argc, char* argv[])
     if (!dataHome.isValid())
         return kExitFailure;
     qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
+    qputenv("XDG_STATE_HOME", (dataHome.path() + QStringLiteral("/state")).toLocal8Bit());
     QCoreApplication app(argc, argv);
     QString error;
     const auto options = parseOptions(app, &error);

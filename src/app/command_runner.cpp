@@ -55,7 +55,7 @@ void CommandRunner::execute(const Command& command, Dashboard dashboard, TagIden
         operator_.setStatusText(spOutcome, QStringLiteral("CANCELLED"));
     } else if (!closing_) {
         CommandContext context{link_, operator_, dashboard, tag, choices.verifyAfterWrite, readModeSetting(),
-                               choices.onlyChanged};
+                               choices.onlyChanged, choices.confirmChanges};
         context.askBeforeErasing = !choices.unattended;
         operator_.setUnattended(choices.unattended);
         // A failure no operation handles is shown in a box, as an unhandled error would be.

@@ -3,6 +3,7 @@
 #include "app/startup_probe.h"
 #include "commands/commands.h"
 #include "commands/signal_stop.h"
+#include "reader/session_log.h"
 #include "version/version.h"
 
 #include <QApplication>
@@ -33,6 +34,8 @@ int main(int argc, char* argv[])
         QTextStream(stdout) << versionLine(QStringLiteral("korvane-rfid")) << '\n';
         return 0;
     }
+    // What support needs to know of this run: kept on disk whoever started the window.
+    startSessionLog(QStringLiteral("korvane-rfid"), arguments);
     if (options.setExpertPassword) {
         QCoreApplication app(argc, argv);
         return runSetExpertPassword();
@@ -62,6 +65,7 @@ int main(int argc, char* argv[])
     window.showMaximized();
     armStartupProbe();
     const int code = QApplication::exec();
+    logSession(QStringLiteral("ended, exit code %1").arg(code));
     if (const int signal = SignalStop::received(); signal != 0)
         return SignalStop::exitCodeOf(signal);
     return code;

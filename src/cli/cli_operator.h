@@ -42,6 +42,8 @@ public:
     void setViewerText(const QString&) override {}
 
 private:
+    void writeTrace(const QByteArray& bytes);
+
     std::unique_ptr<QFile> trace_;
     bool traceFailed_ = false;
     bool counterResetAllowed_ = false;

@@ -2,6 +2,7 @@
 #include "cli/help_text.h"
 #include "cli/terminal_output.h"
 #include "commands/signal_stop.h"
+#include "reader/session_log.h"
 #include "version/version.h"
 
 #include <QCoreApplication>
@@ -65,6 +66,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Korvane"));
     QCoreApplication::setApplicationName(QStringLiteral("korvane-rfid"));
+    korvane::startSessionLog(QStringLiteral("korvane-rfid-cli"), QCoreApplication::arguments());
     QStringList words = QCoreApplication::arguments();
     words.removeFirst();
     const bool json = jsonAsked(words);
@@ -90,7 +92,8 @@ int main(int argc, char** argv)
         printError(stopped);
         if (json)
             printJsonError(korvane::SignalStop::exitCodeOf(signal), stopped, {}, {});
-        return korvane::SignalStop::exitCodeOf(signal);
+        code = korvane::SignalStop::exitCodeOf(signal);
     }
+    korvane::logSession(QStringLiteral("ended, exit code %1").arg(code));
     return code;
 }

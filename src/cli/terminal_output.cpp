@@ -1,6 +1,7 @@
 #include "cli/terminal_output.h"
 
 #include "cli/exit_codes.h"
+#include "reader/session_log.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -75,6 +76,7 @@ void printDiagnostic(const char* word, const QString& text)
     if (qstrcmp(word, "error") == 0 && runFailures().firstError.isEmpty())
         runFailures().firstError = line;
     std::fprintf(stderr, "korvane-rfid-cli: %s: %s\n", word, escapeControlChars(line).toLocal8Bit().constData());
+    logSession(QStringLiteral("%1: %2").arg(QLatin1String(word), line));
 }
 
 void printError(const QString& text)

@@ -33,6 +33,9 @@ struct CommandContext {
     // Ask before a write replaces texts or part-list entries the tag holds by empty ones
     // (the window); otherwise they are erased and named in the result.
     bool askBeforeErasing = false;
+    // With onlyChanged: before the first frame, show every value's old and new text and ask
+    // (Question::ChangesToWrite); Cancel writes nothing.
+    bool confirmChanges = false;
     // Set by a write before its first frame: the names of the values it may send.
     QStringList valuesToSend = {};
     // Set by a write: called before the first frame of each value it sends; false when the
@@ -49,8 +52,9 @@ struct CommandContext {
 // Port connection (the ports themselves: serial_ports.h).
 // CONNECT: open, "CONNECTED", console cleared, baud-rate set-up, CHECK TAG PRESENCE and the
 // command panel enabled. Throws PortError when the port cannot be opened.
-void connectReader(ReaderLink& link, const QString& portName);
-// CONNECT on a port where the reader's device was found again: true once the reader answered
+// keepConsole: the window's own reconnection after an unplugging keeps what the console says.
+void connectReader(ReaderLink& link, const QString& portName, bool keepConsole = false);
+// CONNECT, keeping the console, on a port where the reader's device was found again: true once the reader answered
 // the connect steps and a sync marker; otherwise the port stays open for the caller to close.
 // Throws PortError when the port cannot be opened.
 bool reconnectReader(ReaderLink& link, const QString& portName);

@@ -3,12 +3,13 @@
 
 namespace korvane {
 
-void connectReader(ReaderLink& link, const QString& portName)
+void connectReader(ReaderLink& link, const QString& portName, bool keepConsole)
 {
     Operator& op = link.op();
     link.serial().open(portName);
     op.setStatusText(spConnection, QStringLiteral("CONNECTED"));
-    op.clearConsole();
+    if (!keepConsole)
+        op.clearConsole();
     queryBaudRate(link);
     op.setControlEnabled(Control::CheckTagPresence, true);
     op.setControlEnabled(Control::GridButtons, true);
@@ -16,7 +17,7 @@ void connectReader(ReaderLink& link, const QString& portName)
 
 bool reconnectReader(ReaderLink& link, const QString& portName)
 {
-    connectReader(link, portName);
+    connectReader(link, portName, true);
     return link.synchronised();
 }
 

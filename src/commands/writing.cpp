@@ -271,6 +271,8 @@ std::optional<QString> rowWriteHex(const Dashboard& dashboard, int section, int 
 bool confirmCounterReset(Operator& op, ParameterIndex index)
 {
     const ParameterDef& def = parameterDef(index);
+    // The status names the question, not the value written before it.
+    op.setStatusText(spOutcome, QStringLiteral("Confirm the reset of %1").arg(QLatin1String(def.code)));
     return op.confirm(Question::CounterReset, MessageIcon::Warning, QStringLiteral("COUNTER reset confirmation"),
                       QStringLiteral("Parameter of type COUNTER can only be set to ZERO\r\n"
                                      "Do you want to reset the parameter ?\r\n%1 (%2)")

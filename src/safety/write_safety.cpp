@@ -163,6 +163,10 @@ bool WriteSafety::prepare(const QVector<PlannedValue>& candidates)
         ctx_.op.appendConsole(QStringLiteral("ONLY CHANGED VALUES: %1 to write, %2 unchanged not written")
                                   .arg(values.size())
                                   .arg(unchangedNames.size()));
+    if (ctx_.onlyChanged && ctx_.confirmChanges && !values.isEmpty() && !changesConfirmed(values)) {
+        recordAll(ctx_.result, values, ValueOutcome::NotWritten);
+        throw CommandCancelled{};
+    }
     toSend_ = values;
     if (toSend_.isEmpty())
         return true;
@@ -229,6 +233,28 @@ bool WriteSafety::intend(const QString& name)
     synced_ = true;
     intents_.insert(name, id);
     return true;
+}
+
+// What will change, before it changes: one line per value, "M: 18.75 -> 12.34" (an entry as
+// code,quantity,edition; a counter is reset to 0), on the console and in one question.
+bool WriteSafety::changesConfirmed(const QVector<PlannedValue>& values)
+{
+    constexpr int kLinesShown = 20;
+    QStringList lines;
+    for (const PlannedValue& planned : values) {
+        const QString old = valueTextOf(planned.value, planned.old.hex).value_or(QStringLiteral("(unreadable)"));
+        const QString now = planned.value.isCounter() ? kCounterReset : planned.newText;
+        lines.append(QStringLiteral("%1: %2 -> %3").arg(planned.value.name, old, now));
+    }
+    for (const QString& line : lines)
+        ctx_.op.appendConsole(QStringLiteral("CHANGE ") + line);
+    QStringList shown = lines.mid(0, kLinesShown);
+    if (lines.size() > kLinesShown)
+        shown.append(QStringLiteral("... and %1 more (all on the console)").arg(lines.size() - kLinesShown));
+    const QString text = QStringLiteral("Write %1 changed value(s) to tag %2?\r\n%3")
+                             .arg(QString::number(values.size()), field_.uid, shown.join(QStringLiteral("\r\n")));
+    ctx_.op.setStatusText(spOutcome, QStringLiteral("Confirm the changes to write"));
+    return ctx_.op.confirm(Question::ChangesToWrite, MessageIcon::Question, QStringLiteral("Changes to write"), text);
 }
 
 // A value whose bytes are known only from a write, or not at all, is read now: the backup

@@ -60,6 +60,7 @@ public:
 
 private:
     bool valueChanged(const PlannedValue& planned) const;
+    bool changesConfirmed(const QVector<PlannedValue>& values);
     void learnUnknownBytes(QVector<PlannedValue>& values);
     bool saveBackup();
     void rememberWritten();

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
+#include <QRegularExpression>
 #include <algorithm>
 #include <functional>
 #include <sys/stat.h>
@@ -234,7 +235,13 @@ TEST_F(CliFiles, TraceShowsFramesEscaped)
     const QString trace = path(QStringLiteral("trace.txt"));
     ASSERT_EQ(run(QStringList{"--trace", trace} + onPort({"identify"})).exitCode, 0);
     const QString text = QString::fromLatin1(readBytes(trace));
-    EXPECT_TRUE(text.contains(QStringLiteral("\nWRITING DATA\ndata string: \\x01FF\\x0218\\x03\\x09\\x0d\nsize: 9\n")))
+    // Each line after its time of day.
+    const QString stamp = QStringLiteral("\\d\\d:\\d\\d:\\d\\d\\.\\d{3} ");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\n") + stamp + QStringLiteral("WRITING DATA\n") + stamp +
+                                   QStringLiteral("data string: \\\\x01FF\\\\x0218\\\\x03\\\\x09\\\\x0d\n") + stamp +
+                                   QStringLiteral("size: 9\n"))
+                    .match(text)
+                    .hasMatch())
         << text.toStdString();
     EXPECT_FALSE(holdsRawControlChar(text)) << text.toStdString();
 }

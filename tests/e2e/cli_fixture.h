@@ -50,6 +50,7 @@ protected:
         env.insert(QStringLiteral("XDG_DATA_HOME"), data_.path());
         // A port of the caller's own is no default of the runs.
         env.remove(QStringLiteral("KORVANE_PORT"));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), data_.filePath(QStringLiteral("state")));
         return env;
     }
     QStringList onPort(const QStringList& args) { return QStringList{"--port", sim.portPath()} + args; }
@@ -67,6 +68,8 @@ protected:
 
     // The tool's data folder (backups, audit trail) in the test's own XDG_DATA_HOME.
     QString dataFolder() const { return data_.filePath(QStringLiteral("korvane-rfid")); }
+    // The session log of the runs, in the test's own XDG_STATE_HOME.
+    QString sessionLogFile() const { return data_.filePath(QStringLiteral("state/korvane-rfid/session.log")); }
 
     SimulatedReader sim;
 
