@@ -115,15 +115,14 @@ bool jsonAsked(const QStringList& words)
 
 std::optional<int> commandWordAt(const QStringList& words, const std::vector<CommandSpec>& commands)
 {
-    const auto takesValue = [&](const QString& name) {
-        for (const OptionSpec& option : globalOptionSpecs())
-            if (option.name == name)
-                return option.takesValue();
+    // The option of that name in any table, or nothing for an option nobody knows.
+    const auto known = [&](const QString& name) -> const OptionSpec* {
+        if (const OptionSpec* option = findOption(globalOptionSpecs(), name))
+            return option;
         for (const CommandSpec& command : commands)
-            for (const OptionSpec& option : command.options)
-                if (option.name == name)
-                    return option.takesValue();
-        return false;
+            if (const OptionSpec* option = findOption(command.options, name))
+                return option;
+        return nullptr;
     };
     for (int at = 0; at < words.size(); ++at) {
         const QString& word = words[at];
@@ -132,7 +131,12 @@ std::optional<int> commandWordAt(const QStringList& words, const std::vector<Com
         const std::optional<QString> name = optionNameOf(word);
         if (!name)
             return at;
-        if (!word.contains(QLatin1Char('=')) && takesValue(*name))
+        // An unknown option before the command is refused as such: its value, perhaps a
+        // secret, is never taken for the command's name.
+        const OptionSpec* option = known(*name);
+        if (!option)
+            return std::nullopt;
+        if (!word.contains(QLatin1Char('=')) && option->takesValue())
             ++at;
     }
     return std::nullopt;

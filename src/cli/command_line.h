@@ -78,7 +78,7 @@ const std::vector<OptionSpec>& globalOptionSpecs();
 bool jsonAsked(const QStringList& words);
 
 // The index of the command's name among words (the first word that is neither an option nor
-// the value of one); nothing when there is none.
+// the value of one); nothing when there is none or an unknown option comes before it.
 std::optional<int> commandWordAt(const QStringList& words, const std::vector<CommandSpec>& commands);
 
 // Parses words (the command's name left out) against options; a failure with the tool's

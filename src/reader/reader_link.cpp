@@ -225,6 +225,8 @@ void ReaderLink::resynchronise(int giveUpMs)
         reportDiscarded(dropped);
     } while (clock_.nowMs() < giveUpAt);
     needMarker_ = true;
+    // A reader that answers no marker is a reader that does not answer.
+    ++tally_.silent;
     qCWarning(lcReaderLink) << "no answer to" << sent << "sync markers within" << giveUpMs << "ms";
     throw ReaderSilence(QStringLiteral("the reader does not answer: none of %1 sync markers was answered within %2 ms")
                             .arg(QString::number(sent), QString::number(giveUpMs)));

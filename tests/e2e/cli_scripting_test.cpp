@@ -116,7 +116,7 @@ TEST_P(CliCause, ExitCodeAndJsonErrorTellTheCause)
     const QString port = c.simArgs.isEmpty() ? sim.portPath() : faulty.portPath();
     QStringList args = c.args;
     args.replaceInStrings(QStringLiteral("PORT"), port);
-    args << "--json" << "--resync-ms" << "50";
+    args << "--json";
     if (c.expert)
         args << "--expert" << "--password-stdin";
     std::optional<QSerialPort> holder;
@@ -235,7 +235,7 @@ TEST_F(CliScripting, DryRunThatCannotReadFails)
     // The baud-rate query, the identification's three, the open bracket, the presence: the tag
     // leaves before the seventh request, which reads N for the comparison.
     ASSERT_TRUE(faulty.start({"--demo", "--fault", "tag-leaves:6"})) << faulty.errorText().toStdString();
-    const CliRun result = run({"--port", faulty.portPath(), "--resync-ms", "50", "write", "--dry-run", "--set", "N=X",
+    const CliRun result = run({"--port", faulty.portPath(), "write", "--dry-run", "--set", "N=X",
                                "--expert", "--password-stdin"},
                               kCliPassword.toUtf8() + "\n");
     EXPECT_EQ(result.exitCode, 6) << result.err.toStdString();

@@ -43,6 +43,8 @@ protected:
                           + QStringList{"--expert", "--password-stdin"});
         EXPECT_TRUE(process.waitForStarted());
         process.write(kCliPassword.toUtf8() + "\n");
+        // The loop below runs no event loop: the password must be on the pipe before it.
+        EXPECT_TRUE(process.waitForBytesWritten());
         process.closeWriteChannel();
         QElapsedTimer waited;
         waited.start();

@@ -145,14 +145,16 @@ QByteArray tagEntry(SimulatedReader& sim, int entry)
     return sim.savedTag().value_or(TagMemory()).bank(3).mid((entry - 1) * 24, 24);
 }
 
-TEST_F(Cli, EntryWithThreeEmptyValuesIsDeletedWithoutAWord)
+// Three empty values delete the entry; the entry the tag held is named as erased, nothing else.
+TEST_F(Cli, EntryWithThreeEmptyValuesIsDeletedAndNamed)
 {
     ASSERT_NO_FATAL_FAILURE(storePassword());
     ASSERT_EQ(runExpert({"write", "--set", "D2=BRG-6205,4,AB"}).exitCode, 0);
     ASSERT_NE(tagEntry(sim, 2), QByteArray(24, '\0'));
     const CliRun deleted = runExpert({"write", "--set", "D2=,,"});
     EXPECT_EQ(deleted.exitCode, 0) << deleted.err.toStdString();
-    EXPECT_FALSE(deleted.err.contains(QStringLiteral("warning"))) << deleted.err.toStdString();
+    EXPECT_EQ(deleted.err.count(QStringLiteral("warning")), 1) << deleted.err.toStdString();
+    EXPECT_TRUE(deleted.err.contains(QStringLiteral("warning: erased on the tag: D2\n"))) << deleted.err.toStdString();
     EXPECT_EQ(tagEntry(sim, 2), QByteArray(24, '\0'));
 }
 
@@ -307,9 +309,9 @@ class CliFailedRead : public CliFaults, public ::testing::WithParamInterface<Rea
 
 TEST_P(CliFailedRead, NamesTheFailedValuesAndShowsNoValueForThem)
 {
-    // Read per parameter, requests 10 and 20 read DV and Link's first chunk (before DV: the
-    // baud-rate query, the identification, the open bracket, the tag's presence, N and DU's two
-    // chunks); their answers never come.
+    // Read per parameter, every tenth request goes unanswered: request 10 reads DV (before it:
+    // the baud-rate query, the identification, the open bracket, the tag's presence, N and DU's
+    // two chunks); request 11 is the sync marker that follows it, and request 20 reads DC.
     ASSERT_NO_FATAL_FAILURE(startFaulty({"--fault", "silence:10"}));
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("dashboard.xml"));
@@ -327,19 +329,19 @@ TEST_P(CliFailedRead, NamesTheFailedValuesAndShowsNoValueForThem)
     const CliRun result = run(onFaulty(args));
     // Their requests got no answer: the reader's silence is the cause.
     EXPECT_EQ(result.exitCode, 5);
-    EXPECT_TRUE(result.err.contains(QStringLiteral("korvane-rfid-cli: error: 2 values could not be read: DV, Link\n")))
+    EXPECT_TRUE(result.err.contains(QStringLiteral("korvane-rfid-cli: error: 2 values could not be read: DV, DC\n")))
         << result.err.toStdString();
     if (GetParam() == ReadForm::Json) {
         const QJsonObject root = QJsonDocument::fromJson(result.out.toUtf8()).object();
-        EXPECT_EQ(root.value("failed").toArray(), (QJsonArray{"DV", "Link"}));
+        EXPECT_EQ(root.value("failed").toArray(), (QJsonArray{"DV", "DC"}));
         const QJsonObject values = root.value("values").toObject();
         EXPECT_EQ(values.value("N").toString(), QStringLiteral("Gearbox housing GX40"));
         EXPECT_EQ(values.size(), 11);
-        EXPECT_FALSE(values.contains("DV") || values.contains("Link"));
+        EXPECT_FALSE(values.contains("DV") || values.contains("DC"));
     } else {
         EXPECT_TRUE(result.out.startsWith(QStringLiteral("N\tGearbox housing GX40\n"))) << result.out.toStdString();
         EXPECT_EQ(result.out.count(QLatin1Char('\n')), 11);
-        EXPECT_FALSE(result.out.contains(QStringLiteral("\nDV\t")) || result.out.contains(QStringLiteral("\nLink\t")));
+        EXPECT_FALSE(result.out.contains(QStringLiteral("\nDV\t")) || result.out.contains(QStringLiteral("\nDC\t")));
     }
     QFile kept(path);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
