@@ -193,12 +193,7 @@ void TestWindowFailures::cancelAnswersTheOpenBox()
     unlockExpertMode();
     // CL (row 6 of MAIN DATA) typed to 0: Write Section waits at the confirmation of its reset.
     // Cancel the command with a real click on the window, which the box must not block.
-    auto* grid = window_->grid(snMainData);
-    doubleClickCell(grid, 6, 1);
-    QVERIFY(grid->editorOpen());
-    QTest::keyClicks(grid->cellEditor(), QStringLiteral("0"));
-    QTest::keyClick(grid->cellEditor(), Qt::Key_Return);
-    QTRY_COMPARE(cell(snMainData, 6, 1), QStringLiteral("0"));
+    typeIntoCell(snMainData, 6, 1, QStringLiteral("0"));
     SeenBox confirmation;
     bool modal = true;
     whenShown<QMessageBox>([this, &confirmation, &modal](QMessageBox* box) {
