@@ -28,6 +28,8 @@ public:
 signals:
     void enterPressed();
     void escapePressed();
+    // Tab or Shift+Tab (backward) in the editor: the focus leaves the grid.
+    void tabPressed(bool backward);
     void focusLost(const QString& text);
 
 protected:
@@ -59,6 +61,9 @@ public:
     void setCurrentCell(int gridRow, int column);
     // Closes the editor and disallows editing (a click in the grid).
     void stopEditing();
+    // Ends an open edit as a click elsewhere does (its text checked) before a command starts, so
+    // that the command works on the text and its end does not reopen the edit's check.
+    void finishEditing() { leaveEditor(); }
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -66,6 +71,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void startEditing();
@@ -84,6 +90,7 @@ private:
     void showCellText(int gridRow, int column);
     void onEnter();
     void onEscape();
+    void onTab(bool backward);
     void onFocusLost(const QString& text);
     void setColumnWidths();
     void fitColumns();

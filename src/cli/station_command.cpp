@@ -1,6 +1,7 @@
 #include "cli/cli_commands.h"
 #include "cli/dashboard_input.h"
 #include "cli/expert_access.h"
+#include "cli/standard_input.h"
 
 #include "reader/serial_ports.h"
 #include "station/station.h"
@@ -10,8 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
-#include <atomic>
-#include <csignal>
 
 namespace korvane::cli {
 
@@ -22,6 +21,7 @@ struct StationOptions {
     QString serialCode;
     std::optional<qint64> serialStart;
     QString valuesPath;
+    QChar delimiter = QLatin1Char(',');
     std::optional<int> count;
     int maxFailures = 3;
     bool overwrite = false;
@@ -58,6 +58,15 @@ StationOptions parseStationOptions(const CommandLine& line)
     options.serialCode = line.value(QStringLiteral("serial-code"));
     options.serialStart = numberOption("serial-start", 0, kMaxSerialStart);
     options.valuesPath = line.value(QStringLiteral("values"));
+    if (line.isSet(QStringLiteral("delimiter"))) {
+        const QString delimiter = line.value(QStringLiteral("delimiter"));
+        if (delimiter.size() != 1 || QStringLiteral("\"\r\n").contains(delimiter))
+            throw CliFailure{exitUsage,
+                             QStringLiteral("--delimiter needs one character other than a quote or a line break, not '%1'")
+                                 .arg(delimiter),
+                             {}, QStringLiteral("--delimiter")};
+        options.delimiter = delimiter[0];
+    }
     if (const std::optional<qint64> count = numberOption("count", 1, kMaxCount))
         options.count = int(*count);
     options.maxFailures = int(numberOption("max-failures", 1, kMaxCount).value_or(options.maxFailures));
@@ -90,12 +99,14 @@ StationValues tagValues(const StationOptions& options)
         return serialValues(options);
     if (options.valuesPath.isEmpty())
         return {};
+    const StandardInputFile file(QStringLiteral("--values"), options.valuesPath, options.expert.passwordStdin);
     QString error;
-    std::optional<QVector<QVector<StationValue>>> rows = loadStationValues(options.valuesPath, &error);
+    std::optional<QVector<QVector<StationValue>>> rows =
+        loadStationValues(file.path(), &error, options.delimiter, file.name());
     if (!rows)
         throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1").arg(error)};
     if (rows->isEmpty())
-        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1 has no row of values").arg(options.valuesPath)};
+        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1 has no row of values").arg(file.name())};
     return StationValues::rows(std::move(*rows));
 }
 
@@ -147,7 +158,8 @@ void printJson(const QJsonObject& object)
 QString reasonText(const StationTagReport& report)
 {
     QString text = report.reasons.join(QStringLiteral("; "));
-    if (report.status == StationTagStatus::Skipped)
+    // A tag written earlier in the run is never written again, --overwrite or not.
+    if (report.status == StationTagStatus::Skipped && !report.reasons.contains(QStringLiteral("written earlier in this run")))
         text += QStringLiteral(" (--overwrite writes it)");
     return text;
 }
@@ -192,6 +204,9 @@ void printSummary(const StationSummary& summary, const StationSetup& setup, bool
         QJsonObject object{{QStringLiteral("written"), summary.written},
                            {QStringLiteral("failed"), summary.failed},
                            {QStringLiteral("skipped"), summary.skipped},
+                           {QStringLiteral("passedUnwritten"), summary.passedUnwritten},
+                           {QStringLiteral("tagsSeen"), summary.tagsSeen()},
+                           {QStringLiteral("notUsed"), QJsonArray::fromStringList(stationUnusedLines(summary))},
                            {QStringLiteral("tagsPerMinute"), perMinute.toDouble()},
                            {QStringLiteral("end"), stationEndText(summary.end, setup.maxFailures)},
                            {QStringLiteral("ok"), summary.succeeded()}};
@@ -199,12 +214,15 @@ void printSummary(const StationSummary& summary, const StationSetup& setup, bool
             object.insert(QStringLiteral("inProgress"), jsonOf(*summary.inProgress));
         printJson(QJsonObject{{QStringLiteral("summary"), object}});
     } else {
+        printOut(stationCountsText(summary));
         printOut(QStringLiteral("%1 written, %2 failed, %3 skipped, %4 tags per minute: %5")
                      .arg(summary.written)
                      .arg(summary.failed)
                      .arg(summary.skipped)
                      .arg(perMinute, stationEndText(summary.end, setup.maxFailures)));
     }
+    for (const QString& line : stationUnusedLines(summary))
+        printWarning(line);
     if (!summary.portError.isEmpty())
         printError(QStringLiteral("the reader's port failed: %1").arg(summary.portError));
     if (summary.inProgress)
@@ -213,40 +231,6 @@ void printSummary(const StationSummary& summary, const StationSetup& setup, bool
     if (!summary.succeeded())
         printError(stationEndText(summary.end, setup.maxFailures));
 }
-
-// Ctrl+C asks the running station to stop after its current step; a second one ends the
-// program at once (the handler is reset when it runs).
-std::atomic<ReaderLink*> stationLink{nullptr};
-static_assert(std::atomic<ReaderLink*>::is_always_lock_free);
-
-extern "C" void stopStation(int)
-{
-    if (ReaderLink* link = stationLink.load())
-        link->requestCancel();
-}
-
-class InterruptStops {
-public:
-    explicit InterruptStops(ReaderLink& link)
-    {
-        stationLink.store(&link);
-        struct sigaction action = {};
-        action.sa_handler = stopStation;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previous_);
-    }
-    ~InterruptStops()
-    {
-        sigaction(SIGINT, &previous_, nullptr);
-        stationLink.store(nullptr);
-    }
-    InterruptStops(const InterruptStops&) = delete;
-    InterruptStops& operator=(const InterruptStops&) = delete;
-
-private:
-    struct sigaction previous_ = {};
-};
 
 } // namespace
 
@@ -272,13 +256,10 @@ int runStation(const CommandLine& line)
     session.op().setBoxesTraced(true);
     TagLines lines(options.json);
     Station station(session.context().link, session.op(), setup, lines);
-    StationSummary summary;
-    {
-        const InterruptStops interrupt(session.context().link);
-        summary = station.run();
-    }
+    const StationSummary summary = station.run();
     printSummary(summary, setup, options.json);
-    return session.exitCode(summary.succeeded() ? exitOk : exitReaderError);
+    // Tags come and go at a station: its failures are its tags', told in its summary.
+    return summary.succeeded() ? session.exitCode(exitOk) : exitReaderError;
 }
 
 } // namespace korvane::cli

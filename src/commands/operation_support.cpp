@@ -47,6 +47,16 @@ void reportPortError(Operator& op, const PortError& error)
     op.setStatusText(spOutcome, QStringLiteral("PORT ERROR"));
 }
 
+void reportReaderSilence(CommandContext& ctx, const ReaderSilence& silence)
+{
+    qCWarning(lcOperations) << "reader silent:" << silence.text();
+    QStringList lines = failureSummary(ctx.result);
+    lines.removeFirst();
+    lines.prepend(silence.text());
+    ctx.op.showMessage(MessageIcon::Error, kProgramTitle, lines.join(QStringLiteral("\r\n")));
+    ctx.op.setStatusText(spOutcome, QStringLiteral("READER DOES NOT ANSWER"));
+}
+
 void runBracketed(CommandContext& ctx, const std::function<void()>& body)
 {
     ctx.result = CommandResult{};
@@ -61,6 +71,10 @@ void runBracketed(CommandContext& ctx, const std::function<void()>& body)
         ctx.link.sendBracketFrame(false);
         if (ctx.result.outcome == CommandOutcome::Cancelled)
             ctx.op.setStatusText(spOutcome, QStringLiteral("CANCELLED"));
+    } catch (const ReaderSilence& silence) {
+        // No close bracket: it would only wait for the reader once more.
+        ctx.result.outcome = CommandOutcome::ReaderSilent;
+        reportReaderSilence(ctx, silence);
     } catch (const PortError& error) {
         ctx.result.outcome = CommandOutcome::PortFailed;
         reportPortError(ctx.op, error);
@@ -72,7 +86,11 @@ CommandResult finishCommand(CommandContext& ctx, const QString& doneText, Progre
     if (ctx.result.outcome != CommandOutcome::Completed)
         return ctx.result;
     const QStringList failures = failureSummary(ctx.result);
-    ctx.op.setStatusText(spOutcome, failures.isEmpty() ? doneText : failures.constFirst());
+    // Cells nobody touched are named in the summary; a write that did everything else is done.
+    const CommandResult& result = ctx.result;
+    const bool onlyLeftOut = failures.size() == 1 && !result.names(ValueOutcome::Untouched).isEmpty()
+        && !(result.names(ValueOutcome::Written) + result.names(ValueOutcome::Unchanged)).isEmpty();
+    ctx.op.setStatusText(spOutcome, failures.isEmpty() || onlyLeftOut ? doneText : failures.constFirst());
     progress.set(100);
     return ctx.result;
 }

@@ -28,6 +28,9 @@ void checkpoint(CommandContext& ctx);
 
 // An error box with the port error in the tool's own words and "PORT ERROR" in panel 3.
 void reportPortError(Operator& op, const PortError& error);
+// The reader answered no sync marker: one box, "the reader does not answer: ..." with what the
+// command left undone, and the outcome in status panel 3.
+void reportReaderSilence(CommandContext& ctx, const ReaderSilence& silence);
 
 // Starts the command's result afresh, runs body between the open and close bracket frames and
 // sets the result's outcome: when it was cancelled (stopped, or the body set the outcome to

@@ -179,7 +179,7 @@ void TestWindowFailures::lostPortShowsDisconnected()
 
     QCOMPARE(panelText(window_.get(), 0), QStringLiteral("DISCONNECTED"));
     auto* connectButton = child<QPushButton>(window_.get(), "btnDisConnect");
-    QCOMPARE(connectButton->text(), QStringLiteral("CONNECT"));
+    QCOMPARE(withoutMnemonic(connectButton->text()), QStringLiteral("CONNECT"));
     QVERIFY(connectButton->isEnabled());
     for (const char* name : {"btnReadUID", "btnEnableExpert", "pGridButtons", "jvsbReadSection", "jvsbReadParameter"})
         QVERIFY2(!child(window_.get(), name)->isEnabled(), name);
@@ -191,8 +191,9 @@ void TestWindowFailures::cancelAnswersTheOpenBox()
     openWindow({reader_.portPath()});
     connectAndIdentify();
     unlockExpertMode();
-    // Write Section on MAIN DATA waits at the confirmation for the counter CL: Cancel the
-    // command with a real click on the window, which the box must not block.
+    // CL (row 6 of MAIN DATA) typed to 0: Write Section waits at the confirmation of its reset.
+    // Cancel the command with a real click on the window, which the box must not block.
+    typeIntoCell(snMainData, 6, 1, QStringLiteral("0"));
     SeenBox confirmation;
     bool modal = true;
     whenShown<QMessageBox>([this, &confirmation, &modal](QMessageBox* box) {

@@ -58,7 +58,7 @@ void TestWindowReader::connectIdentifyAndReadMainData()
     click("btnDisConnect");
     QVERIFY2(!connectButton->isEnabled(), "CONNECT waits for its command");
     waitIdle();
-    QCOMPARE(connectButton->text(), QStringLiteral("DISCONNECT"));
+    QCOMPARE(withoutMnemonic(connectButton->text()), QStringLiteral("DISCONNECT"));
     QCOMPARE(panelText(window_.get(), 0), QStringLiteral("CONNECTED"));
     QVERIFY(child(window_.get(), "btnReadUID")->isEnabled());
     QVERIFY(!child(window_.get(), "jvsbReadSection")->isEnabled());
@@ -143,7 +143,7 @@ void TestWindowReader::writePartListSection()
 
     click("jvsbWriteSection");
     waitIdle();
-    QCOMPARE(panelText(window_.get(), 3), QStringLiteral("DONE: a reading is recommended to check data consistency"));
+    QTRY_COMPARE(panelText(window_.get(), 3), QStringLiteral("DONE: a reading is recommended to check data consistency"));
     const auto tag = reader_.savedTag();
     QVERIFY2(tag, qPrintable(reader_.errorText()));
     const auto entry = tag->read(1, 3, 8 * 24, 24);
@@ -158,7 +158,7 @@ void TestWindowReader::disconnectKeepsExpertMode()
     unlockExpertMode();
     click("btnDisConnect");
     waitIdle();
-    QCOMPARE(child<QPushButton>(window_.get(), "btnDisConnect")->text(), QStringLiteral("CONNECT"));
+    QCOMPARE(withoutMnemonic(child<QPushButton>(window_.get(), "btnDisConnect")->text()), QStringLiteral("CONNECT"));
     QCOMPARE(panelText(window_.get(), 0), QStringLiteral("DISCONNECTED"));
     QVERIFY(!child(window_.get(), "btnReadUID")->isEnabled());
     QVERIFY(!child(window_.get(), "btnEnableExpert")->isEnabled());
@@ -178,7 +178,7 @@ void TestWindowReader::portChangeWhileConnectedReopens()
     child<QComboBox>(window_.get(), "cbComPort")->setCurrentText(second.portPath());
     waitIdle();
     QCOMPARE(panelText(window_.get(), 0), QStringLiteral("CONNECTED"));
-    QCOMPARE(child<QPushButton>(window_.get(), "btnDisConnect")->text(), QStringLiteral("DISCONNECT"));
+    QCOMPARE(withoutMnemonic(child<QPushButton>(window_.get(), "btnDisConnect")->text()), QStringLiteral("DISCONNECT"));
     // No baud-rate query on a reopen: the console keeps its lines and gains none.
     const QString before = console->toPlainText();
     answerBox(QMessageBox::Ok);
@@ -215,9 +215,9 @@ void TestWindowReader::closingDuringCommandEndsIt()
     openWindow({reader_.portPath()});
     connectAndIdentify();
     unlockExpertMode();
-    child<QTabWidget>(window_.get(), "jvpcGridHost")->setCurrentIndex(snMainData);
-    // Write Section on MAIN DATA stops at the counter confirmation: close while it waits,
-    // which asks first since a write is running.
+    // CL (row 6 of MAIN DATA) typed to 0: Write Section stops at the confirmation of its
+    // reset. Close while it waits, which asks first since a write is running.
+    typeIntoCell(snMainData, 6, 1, QStringLiteral("0"));
     SeenBox question;
     whenShown<QMessageBox>([this, &question](QMessageBox*) {
         answerBox(QMessageBox::Ok, &question);

@@ -295,8 +295,7 @@ TEST_F(TagSafety, OnlyChangedValuesAreSent)
     }
 }
 
-// A write that cannot keep its backup sends nothing; one whose audit record cannot be written
-// is not a success.
+// A write that cannot keep its backup, or open its audit trail for the intents, sends nothing.
 TEST_F(TagSafety, BackupAndAuditTrailFailuresAreNamed)
 {
     const struct {
@@ -308,8 +307,9 @@ TEST_F(TagSafety, BackupAndAuditTrailFailuresAreNamed)
     } cases[] = {
         {"backup", QStringLiteral("backups"), false, false,
          QStringLiteral("The backup of the tag's bytes could not be saved")},
-        {"audit trail", QStringLiteral("audit.jsonl"), true, true,
-         QStringLiteral("The audit trail could not record the write: ")},
+        // Written ahead: without its intent on file no value is sent.
+        {"audit trail", QStringLiteral("audit.jsonl"), true, false,
+         QStringLiteral("The audit trail could not be opened (")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

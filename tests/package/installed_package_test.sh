@@ -47,7 +47,7 @@ done
 [[ ! -e "$bin/XMLTemplate.xml" ]] || fail "the template must be found in /usr/share, not beside the programs"
 
 # Settings of the test only.
-export XDG_CONFIG_HOME=$root/config
+export XDG_CONFIG_HOME=$root/config XDG_STATE_HOME=$root/state
 link=$root/reader
 "$bin/korvane-reader-sim" --demo --link "$link" >"$root/sim.out" 2>&1 &
 sim=$!
