@@ -18,8 +18,9 @@ int runStation(const GlobalOptions& global, ArgumentList& args);
 // The tag image: dump --output FILE.json, restore --input FILE.json [--any-tag].
 int runDump(const GlobalOptions& global, ArgumentList& args);
 int runRestore(const GlobalOptions& global, ArgumentList& args);
-// The audit trail: history [--uid UID] [--json].
-int runHistory(ArgumentList& args);
+// The audit trail: history [--central] [--uid UID] [--station ID] [--parameter CODE]
+// [--since TIME] [--until TIME] [--json].
+int runHistory(const GlobalOptions& global, ArgumentList& args);
 // Lists every invalid or missing field of a dashboard file; 0 when there is none, else 3.
 int runCheck(ArgumentList& args);
 

@@ -1,4 +1,5 @@
 #include "cli/cli_commands.h"
+#include "cli/db_command.h"
 #include "cli/terminal_output.h"
 #include "operations/settings.h"
 #include "version/version.h"
@@ -21,6 +22,10 @@ const char* const kUsage =
     "  --resync-ms N                 after a failed exchange, wait until the line has been quiet\n"
     "                                for N ms (50 to 10000; default: the resyncQuietMs setting,\n"
     "                                else 1000) before the next request\n"
+    "  --db CONNINFO                 the plant's central PostgreSQL database (key=value pairs or a\n"
+    "                                postgresql:// URI, never a password: use ~/.pgpass,\n"
+    "                                PGPASSWORD or a service file); else KORVANE_DB, else the\n"
+    "                                database setting; none: everything stays local\n"
     "  --help                        show this help\n"
     "  --version                     show the version\n"
     "\n"
@@ -73,6 +78,20 @@ const char* const kUsage =
     "                                and looked for once a second (same path or USB identity),\n"
     "                                then the run goes on\n"
     "  history [--uid UID] [--json]  list the audit trail of the writes\n"
+    "  history --central [--uid UID] [--station ID] [--parameter CODE] [--since TIME]\n"
+    "          [--until TIME] [--json]\n"
+    "                                the same from the central database, of every station\n"
+    "                                (TIME: ISO 8601, e.g. 2026-12-17T08:00:00Z)\n"
+    "  db init                       create or upgrade the central database's schema\n"
+    "  db status                     the server, schema version, this station's id (setting\n"
+    "                                station, else the host name) and the records waiting\n"
+    "  db sync                       send the waiting audit records (also done after every\n"
+    "                                write, restore and station run)\n"
+    "  db pool create NAME --start N a central pool of serial numbers starting at N\n"
+    "  db serials --pool NAME        the pool's serials: serial, state (taken, written, void),\n"
+    "                                UID, station, time, reason\n"
+    "  db template put NAME FILE.xml store a dashboard file (checked as write --input checks\n"
+    "                                it) as the next version of the central template NAME\n"
     "  check FILE.xml                list every invalid or missing field of a dashboard file\n"
     "  set-expert-password [--password-stdin]\n"
     "                                store a new expert password; once one is set, the current\n"
@@ -116,6 +135,8 @@ GlobalOptions parseGlobalOptions(ArgumentList& args, bool& help, bool& version)
             options.fixedWaits = true;
         else if (option == QLatin1String("--resync-ms"))
             options.resyncQuietMs = resyncQuietMsOf(args.takeValue(option));
+        else if (option == QLatin1String("--db"))
+            options.database = args.takeValue(option);
         else if (option == QLatin1String("--help"))
             help = true;
         else if (option == QLatin1String("--version"))
@@ -126,11 +147,17 @@ GlobalOptions parseGlobalOptions(ArgumentList& args, bool& help, bool& version)
     return options;
 }
 
-int runCommand(ArgumentList& args)
+// Commands that may add records to the audit trail: the waiting records are sent after them.
+bool addsAuditRecords(const QString& command)
+{
+    return command == QLatin1String("write") || command == QLatin1String("restore") || command == QLatin1String("station");
+}
+
+int runCommand(ArgumentList& args, GlobalOptions& global, QString& command)
 {
     bool help = false;
     bool version = false;
-    const GlobalOptions global = parseGlobalOptions(args, help, version);
+    global = parseGlobalOptions(args, help, version);
     if (help) {
         std::fputs(kUsage, stdout);
         return exitOk;
@@ -141,7 +168,8 @@ int runCommand(ArgumentList& args)
     }
     if (args.atEnd())
         throw CliFailure{exitUsage, QStringLiteral("no command given (try --help)")};
-    const QString command = args.take();
+    command = args.take();
+    checkDatabaseSetting(global);
     if (command == QLatin1String("ports"))
         return runPorts(global, args);
     if (command == QLatin1String("identify"))
@@ -159,7 +187,9 @@ int runCommand(ArgumentList& args)
     if (command == QLatin1String("station"))
         return runStation(global, args);
     if (command == QLatin1String("history"))
-        return runHistory(args);
+        return runHistory(global, args);
+    if (command == QLatin1String("db"))
+        return runDb(global, args);
     if (command == QLatin1String("set-expert-password"))
         return runSetExpertPassword(args);
     throw CliFailure{exitUsage, QStringLiteral("unknown command %1 (try --help)").arg(command)};
@@ -175,14 +205,21 @@ int main(int argc, char** argv)
     QStringList words = QCoreApplication::arguments();
     words.removeFirst();
     ArgumentList args(words);
+    GlobalOptions global;
+    QString command;
+    int code = exitOk;
     try {
-        return runCommand(args);
+        code = runCommand(args, global, command);
     } catch (const CliFailure& failure) {
         printError(failure.message);
         for (const QString& detail : failure.details)
             printError(detail);
         if (failure.code == exitUsage)
             std::fputs("Try korvane-rfid-cli --help\n", stderr);
-        return failure.code;
+        code = failure.code;
     }
+    // Also after a failed write: its records of what was not written go too.
+    if (addsAuditRecords(command) && code != exitUsage)
+        uploadAfterCommand(global);
+    return code;
 }

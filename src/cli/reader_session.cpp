@@ -1,5 +1,6 @@
 #include "cli/reader_session.h"
 
+#include "operations/serial_ports.h"
 #include "operations/settings.h"
 #include "tagdata/catalogue.h"
 
@@ -43,6 +44,11 @@ ReaderSession::~ReaderSession()
 
 void ReaderSession::connect()
 {
+    // The audit records of the commands name the reader: its port and USB serial number.
+    context_.auditOrigin.readerPort = options_.port;
+    for (const SerialPortDescription& port : describeSerialPorts({options_.port}))
+        if (port.path == options_.port)
+            context_.auditOrigin.readerSerial = port.serialNumber;
     try {
         connectReader(link_, options_.port);
     } catch (const PortError& error) {

@@ -14,6 +14,8 @@ struct GlobalOptions {
     bool fixedWaits = false;
     // --resync-ms; the setting when not given.
     std::optional<int> resyncQuietMs;
+    // --db: the central database's connection string (else KORVANE_DB or the setting).
+    QString database;
 };
 
 // A connected reader with an identified tag: what every reader command of the tool starts from.

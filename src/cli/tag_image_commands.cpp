@@ -1,5 +1,6 @@
 #include "cli/cli_commands.h"
 #include "cli/expert_access.h"
+#include "cli/db_command.h"
 #include "cli/result_report.h"
 
 #include "operations/audit_trail.h"
@@ -32,6 +33,21 @@ QString takeFileOption(ArgumentList& args, const QString& option, ExpertOptions&
     if (path.isEmpty())
         throw CliFailure{exitUsage, QStringLiteral("this command needs %1 FILE.json").arg(option)};
     return path;
+}
+
+// A time of --since or --until: ISO 8601, a date alone meaning its start; without a zone, UTC.
+QDateTime historyTimeOf(const QString& option, const QString& text)
+{
+    QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!time.isValid())
+        if (const QDate date = QDate::fromString(text, Qt::ISODate); date.isValid())
+            time = date.startOfDay(Qt::UTC);
+    if (!time.isValid())
+        throw CliFailure{exitUsage,
+                         QStringLiteral("%1 needs a time such as 2026-12-17 or 2026-12-17T08:00:00Z, not '%2'").arg(option, text)};
+    if (time.timeSpec() == Qt::LocalTime)
+        time.setTimeSpec(Qt::UTC);
+    return time.toUTC();
 }
 
 QString oldValueText(const AuditRecord& record)
@@ -91,20 +107,37 @@ int runRestore(const GlobalOptions& global, ArgumentList& args)
     return exitCode;
 }
 
-int runHistory(ArgumentList& args)
+int runHistory(const GlobalOptions& global, ArgumentList& args)
 {
-    QString uid;
+    HistoryFilter filter;
     bool json = false;
+    bool central = false;
     while (!args.atEnd()) {
         const QString word = args.take();
         if (word == QLatin1String("--uid"))
-            uid = args.takeValue(word);
+            filter.uid = args.takeValue(word);
+        else if (word == QLatin1String("--station"))
+            filter.station = args.takeValue(word);
+        else if (word == QLatin1String("--parameter"))
+            filter.parameter = args.takeValue(word);
+        else if (word == QLatin1String("--since"))
+            filter.since = historyTimeOf(word, args.takeValue(word));
+        else if (word == QLatin1String("--until"))
+            filter.until = historyTimeOf(word, args.takeValue(word));
+        else if (word == QLatin1String("--central"))
+            central = true;
         else if (word == QLatin1String("--json"))
             json = true;
         else
             throw CliFailure{exitUsage, QStringLiteral("unknown option or argument: %1").arg(word)};
     }
-    const AuditHistory history = readAuditHistory(uid);
+    AuditHistory history;
+    if (central) {
+        history = readCentralTrail(global, filter);
+    } else {
+        history = readAuditHistory(filter.uid);
+        history.records.removeIf([&](const AuditRecord& record) { return !filter.matches(record); });
+    }
     if (json) {
         QJsonArray records;
         for (const AuditRecord& record : history.records)

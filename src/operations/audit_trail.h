@@ -20,13 +20,30 @@ struct AuditRecord {
     QString newValue;
     QString outcome; // "written", "failed", "may be incomplete", "differs after write"
     QString backup;  // the backup file of the write, empty when none was made
+    QString station = {}; // the station id (setting "station", else the host name)
+    // The reader's port and its USB serial number (empty for a port without USB data).
+    QString readerPort = {};
+    QString readerSerial = {};
+    // In a station run from a central template: its name and version ("NAME v3") and SHA-256.
+    QString templateName = {};
+    QString templateSha256 = {};
 
     bool operator==(const AuditRecord&) const = default;
 };
 
-// The user and host that the records of this process name.
+// What a command's audit records name beside the write itself: the reader, and in a station
+// run from a central template, the template.
+struct AuditOrigin {
+    QString readerPort = {};
+    QString readerSerial = {};
+    QString templateName = {};
+    QString templateSha256 = {};
+};
+
+// The user, host and station that the records of this process name.
 QString auditUser();
 QString auditHost();
+QString auditStation();
 
 // Appends the records to the audit trail (auditFilePath()) as JSON lines, in one write, and
 // flushes them to disk; the file is only ever appended to. Empty on success, else why not.
@@ -42,5 +59,7 @@ struct AuditHistory {
 AuditHistory readAuditHistory(const QString& uid = {});
 
 QByteArray auditRecordToJson(const AuditRecord& record);
+// The record of one line of the trail; nothing when the line is not one.
+std::optional<AuditRecord> auditRecordFromJson(const QByteArray& line);
 
 } // namespace korvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "operations/audit_trail.h"
 #include "operations/command_result.h"
 #include "reader/reader_link.h"
 #include "tagdata/dashboard.h"
@@ -30,6 +31,8 @@ struct CommandContext {
     QStringList valuesToSend = {};
     // What the running command has achieved so far; the command returns it.
     CommandResult result = {};
+    // The reader and template its audit records name.
+    AuditOrigin auditOrigin = {};
 };
 
 // Port connection (the ports themselves: serial_ports.h).

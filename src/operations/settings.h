@@ -19,6 +19,9 @@ inline constexpr const char* lastPortUsbIdentity = "lastPortUsbIdentity";
 inline constexpr const char* resyncQuietMs = "resyncQuietMs";
 inline constexpr const char* readMode = "readMode";
 inline constexpr const char* lastFileFolder = "lastFileFolder";
+// The central database's connection string (never a password) and this station's id.
+inline constexpr const char* database = "database";
+inline constexpr const char* station = "station";
 } // namespace settings_keys
 
 // The settings store of the tool (returned by value: guaranteed elision, no copy). It holds the

@@ -232,16 +232,23 @@ void WriteSafety::recordAudit()
 {
     QVector<AuditRecord> records;
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString station = auditStation();
     for (const PlannedValue& planned : toSend_) {
         const std::optional<ValueOutcome> outcome = outcomeOf(ctx_.result, planned.value.name);
         if (outcome != ValueOutcome::Written && outcome != ValueOutcome::NotWritten
             && outcome != ValueOutcome::MayBeIncomplete)
             continue;
-        records.append({now, auditUser(), auditHost(), field_.uid, command_, planned.value.name,
-                        valueTextOf(planned.value, planned.old.hex),
-                        planned.value.isCounter() ? kCounterReset : planned.newText,
-                        auditOutcome(*outcome, ctx_.result.differing.contains(planned.value.name)),
-                        ctx_.result.backupPath});
+        AuditRecord record{now, auditUser(), auditHost(), field_.uid, command_, planned.value.name,
+                           valueTextOf(planned.value, planned.old.hex),
+                           planned.value.isCounter() ? kCounterReset : planned.newText,
+                           auditOutcome(*outcome, ctx_.result.differing.contains(planned.value.name)),
+                           ctx_.result.backupPath};
+        record.station = station;
+        record.readerPort = ctx_.auditOrigin.readerPort;
+        record.readerSerial = ctx_.auditOrigin.readerSerial;
+        record.templateName = ctx_.auditOrigin.templateName;
+        record.templateSha256 = ctx_.auditOrigin.templateSha256;
+        records.append(record);
     }
     const QString error = appendAuditRecords(records);
     if (error.isEmpty())
