@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/central_upload_status.h"
 #include "app/dashboard_grid.h"
 #include "app/dashboard_model.h"
 #include "app/file_dialogs.h"
@@ -227,6 +228,7 @@ void MainWindow::buildStatusBar()
         bar->addWidget(label, widths[panel] > 0 ? 0 : 1);
     }
     panels_[spMode]->setAlignment(Qt::AlignCenter);
+    central_ = new CentralUploadStatus(bar, this);
     setStatusBar(bar);
 }
 
@@ -387,6 +389,7 @@ void MainWindow::onCommandFinished(bool portOpen, const TagIdentity& tag, const 
     }
     applyControlStates();
     output_->flushConsole();
+    central_->commandFinished();
     showFailureSummary(result);
     emit commandFinished();
 }
