@@ -36,21 +36,20 @@ QString sectionCaption(int section)
     return QLatin1String(kSectionNames[section].caption);
 }
 
-int runPorts(const GlobalOptions& global, ArgumentList& args)
+int runPorts(const CommandLine& line)
 {
-    if (!args.atEnd())
-        args.rejectNext();
+    line.refuseArgumentsBeyond(0);
+    const GlobalOptions& global = line.global();
     for (const SerialPortDescription& port :
          describeSerialPorts(global.port.isEmpty() ? QStringList() : QStringList{global.port}))
         printOut(port.summary());
     return exitOk;
 }
 
-int runIdentify(const GlobalOptions& global, ArgumentList& args)
+int runIdentify(const CommandLine& line)
 {
-    if (!args.atEnd())
-        args.rejectNext();
-    ReaderSession session(global);
+    line.refuseArgumentsBeyond(0);
+    ReaderSession session(line.global());
     session.connect();
     session.identify();
     printOut(QStringLiteral("TYPE ") + session.tag().tagTypeStr);
@@ -58,13 +57,12 @@ int runIdentify(const GlobalOptions& global, ArgumentList& args)
     return session.exitCode(exitOk);
 }
 
-int runCheck(ArgumentList& args)
+int runCheck(const CommandLine& line)
 {
-    if (args.atEnd())
+    if (line.arguments().isEmpty())
         throw CliFailure{exitUsage, QStringLiteral("check needs a FILE.xml")};
-    const QString path = args.take();
-    if (!args.atEnd())
-        args.rejectNext();
+    line.refuseArgumentsBeyond(1);
+    const QString path = line.arguments().first();
     const QStringList problems = checkDashboardFile(path);
     for (const QString& problem : problems)
         printOut(problem);

@@ -1,6 +1,7 @@
 #include "cli/db_command.h"
 
 #include "cli/terminal_output.h"
+#include "plant/plant_error.h"
 #include "operations/audit_trail.h"
 #include "plant/audit_upload.h"
 #include "plant/central_template.h"
@@ -24,20 +25,14 @@ CliFailure failureOf(const PlantError& error)
     return CliFailure{error.kind() == PlantError::Kind::Setting ? exitUsage : exitReaderError, error.text()};
 }
 
-void noMoreArguments(ArgumentList& args)
-{
-    if (!args.atEnd())
-        args.rejectNext();
-}
 
 QString waitingText(qint64 waiting)
 {
     return waiting == 1 ? QStringLiteral("1 audit record waits") : QStringLiteral("%1 audit records wait").arg(waiting);
 }
 
-int runInit(const GlobalOptions& global, ArgumentList& args)
+int runInit(const GlobalOptions& global)
 {
-    noMoreArguments(args);
     const std::unique_ptr<PlantConnection> connection = connectDatabase(global, false);
     try {
         const QList<int> applied = migrateSchema(*connection);
@@ -51,9 +46,8 @@ int runInit(const GlobalOptions& global, ArgumentList& args)
     return exitOk;
 }
 
-int runStatus(const GlobalOptions& global, ArgumentList& args)
+int runStatus(const GlobalOptions& global)
 {
-    noMoreArguments(args);
     const qint64 waiting = waitingRecordCount();
     printFields({QStringLiteral("station"), auditStation()});
     printFields({QStringLiteral("waiting"), QString::number(waiting)});
@@ -69,9 +63,8 @@ int runStatus(const GlobalOptions& global, ArgumentList& args)
     return exitOk;
 }
 
-int runSync(const GlobalOptions& global, ArgumentList& args)
+int runSync(const GlobalOptions& global)
 {
-    noMoreArguments(args);
     std::unique_ptr<PlantConnection> connection;
     try {
         connection = connectDatabase(global);
@@ -116,23 +109,19 @@ QString poolNameOf(const QString& name)
     return name;
 }
 
-int runPool(const GlobalOptions& global, ArgumentList& args)
+int runPool(const CommandLine& line)
 {
-    if (args.atEnd() || args.take() != QLatin1String("create"))
+    const QStringList words = line.arguments();
+    if (words.value(1) != QLatin1String("create"))
         throw CliFailure{exitUsage, QStringLiteral("db pool needs: create NAME --start N")};
-    if (args.atEnd())
+    if (words.size() < 3)
         throw CliFailure{exitUsage, QStringLiteral("db pool create needs a NAME")};
-    const QString name = poolNameOf(args.take());
-    std::optional<qint64> start;
-    while (!args.atEnd()) {
-        const QString word = args.take();
-        if (word == QLatin1String("--start"))
-            start = startOf(args.takeValue(word));
-        else
-            throw CliFailure{exitUsage, QStringLiteral("unknown option or argument: %1").arg(word)};
-    }
-    if (!start)
+    line.refuseArgumentsBeyond(3);
+    const QString name = poolNameOf(words[2]);
+    if (!line.isSet(QStringLiteral("start")))
         throw CliFailure{exitUsage, QStringLiteral("db pool create needs --start N")};
+    const std::optional<qint64> start = startOf(line.value(QStringLiteral("start")));
+    const GlobalOptions& global = line.global();
     const std::unique_ptr<PlantConnection> connection = connectDatabase(global);
     try {
         createSerialPool(*connection, name, *start);
@@ -143,18 +132,13 @@ int runPool(const GlobalOptions& global, ArgumentList& args)
     return exitOk;
 }
 
-int runSerials(const GlobalOptions& global, ArgumentList& args)
+int runSerials(const CommandLine& line)
 {
-    QString pool;
-    while (!args.atEnd()) {
-        const QString word = args.take();
-        if (word == QLatin1String("--pool"))
-            pool = args.takeValue(word);
-        else
-            throw CliFailure{exitUsage, QStringLiteral("unknown option or argument: %1").arg(word)};
-    }
+    line.refuseArgumentsBeyond(1);
+    const QString pool = line.value(QStringLiteral("pool"));
     if (pool.isEmpty())
         throw CliFailure{exitUsage, QStringLiteral("db serials needs --pool NAME")};
+    const GlobalOptions& global = line.global();
     const std::unique_ptr<PlantConnection> connection = connectDatabase(global);
     try {
         for (const SerialEntry& entry : listSerials(*connection, pool))
@@ -166,17 +150,17 @@ int runSerials(const GlobalOptions& global, ArgumentList& args)
     return exitOk;
 }
 
-int runTemplate(const GlobalOptions& global, ArgumentList& args)
+int runTemplate(const CommandLine& line)
 {
-    if (args.atEnd() || args.take() != QLatin1String("put"))
+    const QStringList words = line.arguments();
+    if (words.value(1) != QLatin1String("put"))
         throw CliFailure{exitUsage, QStringLiteral("db template needs: put NAME FILE")};
-    if (args.atEnd())
+    if (words.size() < 4)
         throw CliFailure{exitUsage, QStringLiteral("db template put needs NAME and FILE")};
-    const QString name = poolNameOf(args.take());
-    if (args.atEnd())
-        throw CliFailure{exitUsage, QStringLiteral("db template put needs a FILE")};
-    const QString path = args.take();
-    noMoreArguments(args);
+    line.refuseArgumentsBeyond(4);
+    const QString name = poolNameOf(words[2]);
+    const QString path = words[3];
+    const GlobalOptions& global = line.global();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw CliFailure{exitInvalidInput, QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString())};
@@ -231,24 +215,31 @@ std::unique_ptr<PlantConnection> connectDatabase(const GlobalOptions& global, bo
     }
 }
 
-int runDb(const GlobalOptions& global, ArgumentList& args)
+int runDb(const CommandLine& line)
 {
-    if (args.atEnd())
+    const QString command = line.arguments().value(0);
+    if (command.isEmpty())
         throw CliFailure{exitUsage, QStringLiteral("db needs a command: init, status, sync, pool, serials or template")};
-    const QString command = args.take();
+    if (command != QLatin1String("pool") && command != QLatin1String("template") && command != QLatin1String("serials"))
+        line.refuseArgumentsBeyond(1);
     if (command == QLatin1String("init"))
-        return runInit(global, args);
+        return runInit(line.global());
     if (command == QLatin1String("status"))
-        return runStatus(global, args);
+        return runStatus(line.global());
     if (command == QLatin1String("sync"))
-        return runSync(global, args);
+        return runSync(line.global());
     if (command == QLatin1String("pool"))
-        return runPool(global, args);
+        return runPool(line);
     if (command == QLatin1String("serials"))
-        return runSerials(global, args);
+        return runSerials(line);
     if (command == QLatin1String("template"))
-        return runTemplate(global, args);
-    throw CliFailure{exitUsage, QStringLiteral("unknown db command %1 (try --help)").arg(command)};
+        return runTemplate(line);
+    throw CliFailure{exitUsage, QStringLiteral("unknown db command %1 (try db --help)").arg(command)};
+}
+
+bool addsAuditRecords(const QString& command)
+{
+    return command == QLatin1String("write") || command == QLatin1String("restore") || command == QLatin1String("station");
 }
 
 void uploadAfterCommand(const GlobalOptions& global)

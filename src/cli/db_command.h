@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cli/argument_list.h"
-#include "cli/reader_session.h"
+#include "cli/command_line.h"
+#include "operations/audit_trail.h"
 #include "plant/central_history.h"
 #include "plant/plant_connection.h"
 
@@ -23,7 +23,11 @@ std::unique_ptr<PlantConnection> connectDatabase(const GlobalOptions& global, bo
 QString databaseConninfo(const GlobalOptions& global);
 
 // db init | status | sync | pool create NAME --start N | serials --pool NAME | template put NAME FILE
-int runDb(const GlobalOptions& global, ArgumentList& args);
+int runDb(const CommandLine& line);
+
+// Whether the command may add records to the audit trail (write, restore, station): the
+// waiting records are sent after it.
+bool addsAuditRecords(const QString& command);
 
 // After a command that may have added audit records: sends the waiting records when a database
 // is set. A server that cannot take them fails nothing: it is named on stderr with the count of

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace korvane::cli {
 
@@ -20,5 +21,12 @@ struct CliFailure {
     QString message;
     QStringList details = {};
 };
+
+// What each exit status means, for the help and the manual page.
+struct ExitStatusText {
+    int code;
+    QString text;
+};
+const std::vector<ExitStatusText>& exitStatusTexts();
 
 } // namespace korvane::cli

@@ -20,16 +20,9 @@ void announceWait(qint64 waitMs)
 
 } // namespace
 
-bool ExpertOptions::take(ArgumentList& args)
+ExpertOptions ExpertOptions::of(const CommandLine& line)
 {
-    if (args.peek() == QLatin1String("--expert"))
-        expert = true;
-    else if (args.peek() == QLatin1String("--password-stdin"))
-        passwordStdin = true;
-    else
-        return false;
-    args.take();
-    return true;
+    return {line.isSet(QStringLiteral("expert")), line.isSet(QStringLiteral("password-stdin"))};
 }
 
 void unlockExpertMode(const ExpertOptions& options)
@@ -47,15 +40,10 @@ void unlockExpertMode(const ExpertOptions& options)
         throw CliFailure{exitPassword, passwordOutcomeText(outcome)};
 }
 
-int runSetExpertPassword(ArgumentList& args)
+int runSetExpertPassword(const CommandLine& line)
 {
-    bool fromStdin = false;
-    while (!args.atEnd()) {
-        if (args.peek() != QLatin1String("--password-stdin"))
-            args.rejectNext();
-        args.take();
-        fromStdin = true;
-    }
+    line.refuseArgumentsBeyond(0);
+    const bool fromStdin = line.isSet(QStringLiteral("password-stdin"));
     ExpertLock lock;
     const PasswordChange change = changeExpertPassword(lock, sourceOf(fromStdin), announceWait);
     if (change.outcome == PasswordOutcome::Accepted) {

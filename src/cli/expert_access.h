@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/argument_list.h"
+#include "cli/command_line.h"
 
 namespace korvane::cli {
 
@@ -9,8 +9,7 @@ struct ExpertOptions {
     bool expert = false;
     bool passwordStdin = false;
 
-    // Takes the option if it is one of these two; false otherwise.
-    bool take(ArgumentList& args);
+    static ExpertOptions of(const CommandLine& line);
 };
 
 // Asks for the password (terminal, or one line of standard input) and checks it against the

@@ -28,27 +28,18 @@ struct ReadOptions {
     bool xmlToStdout() const { return outputPath == kStandardOutput; }
 };
 
-ReadOptions parseReadOptions(ArgumentList& args)
+ReadOptions parseReadOptions(const CommandLine& line)
 {
+    line.refuseArgumentsBeyond(0);
     ReadOptions options;
-    bool named = false;
-    while (!args.atEnd()) {
-        if (options.expert.take(args))
-            continue;
-        const QString word = args.take();
-        if (word == QLatin1String("--json")) {
-            options.json = true;
-        } else if (word == QLatin1String("--per-parameter")) {
-            options.perParameter = true;
-        } else if (word == QLatin1String("--output")) {
-            options.outputPath = args.takeValue(word);
-        } else if (word == QLatin1String("--section")) {
-            options.sections.at(std::size_t(sectionOfName(args.takeValue(word)))) = true;
-            named = true;
-        } else {
-            throw CliFailure{exitUsage, QStringLiteral("unknown option or argument: %1").arg(word)};
-        }
-    }
+    options.expert = ExpertOptions::of(line);
+    options.json = line.isSet(QStringLiteral("json"));
+    options.perParameter = line.isSet(QStringLiteral("per-parameter"));
+    options.outputPath = line.value(QStringLiteral("output"));
+    const QStringList sections = line.values(QStringLiteral("section"));
+    for (const QString& name : sections)
+        options.sections.at(std::size_t(sectionOfName(name))) = true;
+    const bool named = !sections.isEmpty();
     if (!named)
         options.sections = {true, options.expert.expert, options.expert.expert, options.expert.expert};
     if (options.json && options.xmlToStdout())
@@ -158,9 +149,10 @@ int exportReading(ReaderSession& session, const ReadOptions& options)
 
 } // namespace
 
-int runRead(const GlobalOptions& global, ArgumentList& args)
+int runRead(const CommandLine& line)
 {
-    const ReadOptions options = parseReadOptions(args);
+    const GlobalOptions& global = line.global();
+    const ReadOptions options = parseReadOptions(line);
     checkOutputTarget(global, options);
     ReaderSession session(global);
     if (needsExpert(options))

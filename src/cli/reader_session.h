@@ -1,22 +1,13 @@
 #pragma once
 
 #include "cli/cli_operator.h"
+#include "cli/command_line.h"
 #include "operations/commands.h"
 #include "reader/serial_port_link.h"
 
 #include <optional>
 
 namespace korvane::cli {
-
-struct GlobalOptions {
-    QString port;
-    QString tracePath;
-    bool fixedWaits = false;
-    // --resync-ms; the setting when not given.
-    std::optional<int> resyncQuietMs;
-    // --db: the central database's connection string (else KORVANE_DB or the setting).
-    QString database;
-};
 
 // A connected reader with an identified tag: what every reader command of the tool starts from.
 class ReaderSession {

@@ -52,39 +52,31 @@ qint64 numberOf(const QString& option, const QString& text, qint64 minimum, qint
     return number;
 }
 
-StationOptions parseStationOptions(ArgumentList& args)
+StationOptions parseStationOptions(const CommandLine& line)
 {
+    line.refuseArgumentsBeyond(0);
     StationOptions options;
     constexpr qint64 kMaxCount = 1000000000;
     // Far from the end of qint64, so that counting up never overflows.
     constexpr qint64 kMaxSerialStart = 999999999999999999;
-    while (!args.atEnd()) {
-        if (options.expert.take(args))
-            continue;
-        const QString word = args.take();
-        if (word == QLatin1String("--input"))
-            options.inputPath = args.takeValue(word);
-        else if (word == QLatin1String("--serial-code"))
-            options.serialCode = args.takeValue(word);
-        else if (word == QLatin1String("--template"))
-            options.templateName = args.takeValue(word);
-        else if (word == QLatin1String("--serial-pool"))
-            options.serialPool = args.takeValue(word);
-        else if (word == QLatin1String("--serial-start"))
-            options.serialStart = numberOf(word, args.takeValue(word), 0, kMaxSerialStart);
-        else if (word == QLatin1String("--values"))
-            options.valuesPath = args.takeValue(word);
-        else if (word == QLatin1String("--count"))
-            options.count = int(numberOf(word, args.takeValue(word), 1, kMaxCount));
-        else if (word == QLatin1String("--max-failures"))
-            options.maxFailures = int(numberOf(word, args.takeValue(word), 1, kMaxCount));
-        else if (word == QLatin1String("--overwrite"))
-            options.overwrite = true;
-        else if (word == QLatin1String("--json"))
-            options.json = true;
-        else
-            throw CliFailure{exitUsage, QStringLiteral("unknown option or argument: %1").arg(word)};
-    }
+    const auto numberOption = [&](const char* name, qint64 minimum, qint64 maximum) -> std::optional<qint64> {
+        const QString option = QLatin1String(name);
+        if (!line.isSet(option))
+            return std::nullopt;
+        return numberOf(QStringLiteral("--") + option, line.value(option), minimum, maximum);
+    };
+    options.expert = ExpertOptions::of(line);
+    options.inputPath = line.value(QStringLiteral("input"));
+    options.templateName = line.value(QStringLiteral("template"));
+    options.serialPool = line.value(QStringLiteral("serial-pool"));
+    options.serialCode = line.value(QStringLiteral("serial-code"));
+    options.serialStart = numberOption("serial-start", 0, kMaxSerialStart);
+    options.valuesPath = line.value(QStringLiteral("values"));
+    if (const std::optional<qint64> count = numberOption("count", 1, kMaxCount))
+        options.count = int(*count);
+    options.maxFailures = int(numberOption("max-failures", 1, kMaxCount).value_or(options.maxFailures));
+    options.overwrite = line.isSet(QStringLiteral("overwrite"));
+    options.json = line.isSet(QStringLiteral("json"));
     if (options.inputPath.isEmpty() == options.templateName.isEmpty())
         throw CliFailure{exitUsage, QStringLiteral("station needs either --input TEMPLATE.xml or --template NAME")};
     if (options.serialStart && !options.serialPool.isEmpty())
@@ -319,11 +311,27 @@ QString fetchTemplate(const GlobalOptions& global, const QString& name, const QT
     return path;
 }
 
+// The pool is checked before the run: a wrong name fails now, not at the first tag.
+void checkSerialPool(const GlobalOptions& global, const QString& pool)
+{
+    const std::unique_ptr<PlantConnection> connection = connectDatabase(global);
+    bool exists = false;
+    try {
+        exists = serialPoolExists(*connection, pool);
+    } catch (const PlantError& error) {
+        throw CliFailure{exitReaderError, error.text()};
+    }
+    if (!exists)
+        throw CliFailure{exitInvalidInput,
+                         QStringLiteral("nothing written: there is no serial pool %1 (db pool create)").arg(pool)};
+}
+
 } // namespace
 
-int runStation(const GlobalOptions& global, ArgumentList& args)
+int runStation(const CommandLine& line)
 {
-    const StationOptions options = parseStationOptions(args);
+    const GlobalOptions& global = line.global();
+    const StationOptions options = parseStationOptions(line);
     refuseTraceOnto(global.tracePath, options.inputPath, QStringLiteral("--input"));
     refuseTraceOnto(global.tracePath, options.valuesPath, QStringLiteral("--values"));
     if ((!options.serialPool.isEmpty() || !options.templateName.isEmpty()) && !databaseChosen(global))
@@ -334,16 +342,7 @@ int runStation(const GlobalOptions& global, ArgumentList& args)
     std::optional<CentralSerials> serials;
     if (!options.serialPool.isEmpty()) {
         setup.serialIndex = serialIndexOf(options);
-        // The pool is checked before the run: a wrong name fails now, not at the first tag.
-        const std::unique_ptr<PlantConnection> connection = connectDatabase(global);
-        try {
-            if (!serialPoolExists(*connection, options.serialPool))
-                throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: there is no serial pool %1 "
-                                                                  "(db pool create)")
-                                                       .arg(options.serialPool)};
-        } catch (const PlantError& error) {
-            throw CliFailure{exitReaderError, error.text()};
-        }
+        checkSerialPool(global, options.serialPool);
         serials.emplace(databaseConninfo(global), options.serialPool, auditStation());
         setup.serialSource = &*serials;
     }
@@ -352,12 +351,13 @@ int runStation(const GlobalOptions& global, ArgumentList& args)
     // A central template is fetched once: the run never changes it, whatever is stored meanwhile.
     const QTemporaryDir templateFolder;
     CentralTemplate central;
-    const QString inputPath = options.templateName.isEmpty()
-        ? options.inputPath
-        : fetchTemplate(global, options.templateName, templateFolder, central, options.json);
-    StationOptions checked = options;
-    checked.inputPath = options.templateName.isEmpty() ? options.inputPath : central.label();
-    setup.sections = templateSections(checked, importDashboardInput(session, inputPath, InvalidFile::Refuse));
+    StationOptions named = options;
+    QString inputPath = options.inputPath;
+    if (!options.templateName.isEmpty()) {
+        inputPath = fetchTemplate(global, options.templateName, templateFolder, central, options.json);
+        named.inputPath = central.label();
+    }
+    setup.sections = templateSections(named, importDashboardInput(session, inputPath, InvalidFile::Refuse));
     setup.templateDashboard = session.dashboard();
     // With a values file and no count, one tag per row.
     setup.count = options.count.value_or(int(setup.values.rowCount()));

@@ -15,23 +15,13 @@ namespace korvane::cli {
 
 namespace {
 
-// The value of option, the only option besides --expert and --password-stdin.
-QString takeFileOption(ArgumentList& args, const QString& option, ExpertOptions& expert, bool* anyTag = nullptr)
+// The file of the command's one file option, which it needs.
+QString fileOption(const CommandLine& line, const QString& option)
 {
-    QString path;
-    while (!args.atEnd()) {
-        if (expert.take(args))
-            continue;
-        const QString word = args.take();
-        if (word == option)
-            path = args.takeValue(word);
-        else if (anyTag && word == QLatin1String("--any-tag"))
-            *anyTag = true;
-        else
-            throw CliFailure{exitUsage, QStringLiteral("unknown option or argument: %1").arg(word)};
-    }
+    line.refuseArgumentsBeyond(0);
+    const QString path = line.value(option);
     if (path.isEmpty())
-        throw CliFailure{exitUsage, QStringLiteral("this command needs %1 FILE.json").arg(option)};
+        throw CliFailure{exitUsage, QStringLiteral("this command needs --%1 FILE.json").arg(option)};
     return path;
 }
 
@@ -57,10 +47,11 @@ QString oldValueText(const AuditRecord& record)
 
 } // namespace
 
-int runDump(const GlobalOptions& global, ArgumentList& args)
+int runDump(const CommandLine& line)
 {
-    ExpertOptions expert;
-    const QString output = takeFileOption(args, QStringLiteral("--output"), expert);
+    const GlobalOptions& global = line.global();
+    const ExpertOptions expert = ExpertOptions::of(line);
+    const QString output = fileOption(line, QStringLiteral("output"));
     refuseTraceOnto(global.tracePath, output, QStringLiteral("--output"));
     if (const QString fault = exportTargetFault(output); !fault.isEmpty())
         throw CliFailure{exitUsage, QStringLiteral("--output %1: %2; nothing was read").arg(output, fault)};
@@ -82,11 +73,12 @@ int runDump(const GlobalOptions& global, ArgumentList& args)
     return session.exitCode(exitOk);
 }
 
-int runRestore(const GlobalOptions& global, ArgumentList& args)
+int runRestore(const CommandLine& line)
 {
-    ExpertOptions expert;
-    bool anyTag = false;
-    const QString input = takeFileOption(args, QStringLiteral("--input"), expert, &anyTag);
+    const GlobalOptions& global = line.global();
+    const ExpertOptions expert = ExpertOptions::of(line);
+    const bool anyTag = line.isSet(QStringLiteral("any-tag"));
+    const QString input = fileOption(line, QStringLiteral("input"));
     refuseTraceOnto(global.tracePath, input, QStringLiteral("--input"));
     QString error;
     const std::optional<TagImage> image = loadTagImage(input, &error);
@@ -107,33 +99,21 @@ int runRestore(const GlobalOptions& global, ArgumentList& args)
     return exitCode;
 }
 
-int runHistory(const GlobalOptions& global, ArgumentList& args)
+int runHistory(const CommandLine& line)
 {
+    line.refuseArgumentsBeyond(0);
     HistoryFilter filter;
-    bool json = false;
-    bool central = false;
-    while (!args.atEnd()) {
-        const QString word = args.take();
-        if (word == QLatin1String("--uid"))
-            filter.uid = args.takeValue(word);
-        else if (word == QLatin1String("--station"))
-            filter.station = args.takeValue(word);
-        else if (word == QLatin1String("--parameter"))
-            filter.parameter = args.takeValue(word);
-        else if (word == QLatin1String("--since"))
-            filter.since = historyTimeOf(word, args.takeValue(word));
-        else if (word == QLatin1String("--until"))
-            filter.until = historyTimeOf(word, args.takeValue(word));
-        else if (word == QLatin1String("--central"))
-            central = true;
-        else if (word == QLatin1String("--json"))
-            json = true;
-        else
-            throw CliFailure{exitUsage, QStringLiteral("unknown option or argument: %1").arg(word)};
-    }
+    filter.uid = line.value(QStringLiteral("uid"));
+    filter.station = line.value(QStringLiteral("station"));
+    filter.parameter = line.value(QStringLiteral("parameter"));
+    if (line.isSet(QStringLiteral("since")))
+        filter.since = historyTimeOf(QStringLiteral("--since"), line.value(QStringLiteral("since")));
+    if (line.isSet(QStringLiteral("until")))
+        filter.until = historyTimeOf(QStringLiteral("--until"), line.value(QStringLiteral("until")));
+    const bool json = line.isSet(QStringLiteral("json"));
     AuditHistory history;
-    if (central) {
-        history = readCentralTrail(global, filter);
+    if (line.isSet(QStringLiteral("central"))) {
+        history = readCentralTrail(line.global(), filter);
     } else {
         history = readAuditHistory(filter.uid);
         history.records.removeIf([&](const AuditRecord& record) { return !filter.matches(record); });

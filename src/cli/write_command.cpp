@@ -32,32 +32,20 @@ bool anySection(const WriteOptions& options)
     return std::find(options.sections.begin(), options.sections.end(), true) != options.sections.end();
 }
 
-WriteOptions parseWriteOptions(ArgumentList& args)
+WriteOptions parseWriteOptions(const CommandLine& line)
 {
+    line.refuseArgumentsBeyond(0);
     WriteOptions options;
-    while (!args.atEnd()) {
-        if (options.expert.take(args))
-            continue;
-        const QString word = args.take();
-        if (word == QLatin1String("--set"))
-            options.sets.append(args.takeValue(word));
-        else if (word == QLatin1String("--input"))
-            options.inputPath = args.takeValue(word);
-        else if (word == QLatin1String("--force"))
-            options.force = true;
-        else if (word == QLatin1String("--section"))
-            options.sections.at(std::size_t(sectionOfName(args.takeValue(word)))) = true;
-        else if (word == QLatin1String("--verify"))
-            options.verify = true;
-        else if (word == QLatin1String("--reset-counters"))
-            options.resetCounters = true;
-        else if (word == QLatin1String("--any-tag"))
-            options.anyTag = true;
-        else if (word == QLatin1String("--changed"))
-            options.changed = true;
-        else
-            throw CliFailure{exitUsage, QStringLiteral("unknown option or argument: %1").arg(word)};
-    }
+    options.expert = ExpertOptions::of(line);
+    options.sets = line.values(QStringLiteral("set"));
+    options.inputPath = line.value(QStringLiteral("input"));
+    options.force = line.isSet(QStringLiteral("force"));
+    for (const QString& name : line.values(QStringLiteral("section")))
+        options.sections.at(std::size_t(sectionOfName(name))) = true;
+    options.verify = line.isSet(QStringLiteral("verify"));
+    options.resetCounters = line.isSet(QStringLiteral("reset-counters"));
+    options.anyTag = line.isSet(QStringLiteral("any-tag"));
+    options.changed = line.isSet(QStringLiteral("changed"));
     if (options.sets.isEmpty() == options.inputPath.isEmpty())
         throw CliFailure{exitUsage, QStringLiteral("write needs either --set CODE=TEXT ... or --input FILE.xml")};
     if (options.inputPath.isEmpty() && (options.force || anySection(options)))
@@ -254,9 +242,10 @@ QString doneText(const CommandResult& result)
 
 } // namespace
 
-int runWrite(const GlobalOptions& global, ArgumentList& args)
+int runWrite(const CommandLine& line)
 {
-    const WriteOptions options = parseWriteOptions(args);
+    const GlobalOptions& global = line.global();
+    const WriteOptions options = parseWriteOptions(line);
     refuseTraceOnto(global.tracePath, options.inputPath, QStringLiteral("--input"));
     const QVector<Assignment> assignments = checkedAssignments(options.sets);
     ReaderSession session(global);
