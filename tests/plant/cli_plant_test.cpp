@@ -8,7 +8,9 @@
 #include "support/simulated_reader.h"
 #include "tagdata/print_qstring.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <array>
@@ -85,21 +87,37 @@ protected:
     }
     CliRun run(const QStringList& args, const QByteArray& input = {}) { return runOn(environment(machines_[0]), args, input); }
 
-    // The expert password and the station id of a machine.
+    QString settingsPath(const Machine& machine) const
+    {
+        return machine.config.filePath(QStringLiteral("Korvane/korvane-rfid.conf"));
+    }
+
+    // The expert password and the station id of a machine; the password's hash is made once, on
+    // the first machine, and its settings copied to the others.
     void prepareMachine(Machine& machine, const QString& station)
     {
         ASSERT_TRUE(machine.config.isValid() && machine.data.isValid());
-        const CliRun stored = runOn(environment(machine, false), {"set-expert-password", "--password-stdin"},
-                                    kPassword.toUtf8() + "\n");
-        ASSERT_EQ(stored.exitCode, 0) << stored.err.toStdString();
-        QFile settings(machine.config.filePath(QStringLiteral("Korvane/korvane-rfid.conf")));
-        ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
-        QByteArray text = settings.readAll();
-        settings.close();
+        QByteArray text;
+        if (&machine == &machines_[0]) {
+            const CliRun stored = runOn(environment(machine, false), {"set-expert-password", "--password-stdin"},
+                                        kPassword.toUtf8() + "\n");
+            ASSERT_EQ(stored.exitCode, 0) << stored.err.toStdString();
+            QFile first(settingsPath(machine));
+            ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+            text = first.readAll();
+        } else {
+            QFile first(settingsPath(machines_[0]));
+            ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+            text = first.readAll();
+            text.replace("station=S0\n", "");
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsPath(machine)).absolutePath()));
+        }
+        QFile settings(settingsPath(machine));
         ASSERT_TRUE(text.startsWith("[General]\n")) << text.toStdString();
         text.insert(10, "station=" + station.toUtf8() + "\n");
         ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
         settings.write(text);
+        settings.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
     void initDatabase()
@@ -146,7 +164,7 @@ protected:
 // Requests one tag's pass takes in the field: the presence, the reads before the write, the
 // write and the read-back (about 170 with the template below, counted in a trace), and a few
 // presence requests that find it still there.
-constexpr int kRequestsPerTag = 180;
+constexpr int kRequestsPerTag = 175;
 
 TEST_F(CliPlant, InitStatusAndTheUnusableSettings)
 {
