@@ -3,7 +3,7 @@
 #include "bench/bench_operator.h"
 #include "bench/command_floor.h"
 #include "bench/recording_link.h"
-#include "operations/commands.h"
+#include "commands/commands.h"
 #include "reader/serial_port_link.h"
 #include "sim/simulator_process.h"
 

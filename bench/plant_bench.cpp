@@ -2,8 +2,8 @@
 
 #include "bench/bench_session.h"
 #include "bench/bench_table.h"
-#include "operations/audit_trail.h"
-#include "operations/data_folder.h"
+#include "safety/audit_trail.h"
+#include "safety/data_folder.h"
 #include "plant/audit_upload.h"
 #include "plant/plant_schema.h"
 #include "plant/serial_pool.h"

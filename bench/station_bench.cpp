@@ -2,7 +2,7 @@
 
 #include "bench/bench_session.h"
 #include "bench/bench_table.h"
-#include "operations/station.h"
+#include "station/station.h"
 #include "sim/demo_tag.h"
 #include "tagdata/catalogue.h"
 

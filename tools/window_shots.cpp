@@ -9,7 +9,7 @@
 #include "app/dashboard_grid.h"
 #include "app/main_window.h"
 #include "app/password_dialog.h"
-#include "operations/expert_password.h"
+#include "access/expert_password.h"
 #include "sim/simulator_process.h"
 
 #include <QAbstractButton>

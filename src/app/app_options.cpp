@@ -1,6 +1,6 @@
 #include "app/app_options.h"
 
-#include "operations/password_input.h"
+#include "access/password_input.h"
 
 #include <QCommandLineParser>
 #include <QTextStream>

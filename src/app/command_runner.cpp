@@ -1,6 +1,6 @@
 #include "app/command_runner.h"
 
-#include "operations/settings.h"
+#include "access/settings.h"
 #include "tagdata/conversion_error.h"
 
 #include <QCoreApplication>
@@ -56,6 +56,7 @@ void CommandRunner::execute(const Command& command, Dashboard dashboard, TagIden
     } else if (!closing_) {
         CommandContext context{link_, operator_, dashboard, tag, choices.verifyAfterWrite, readModeSetting(),
                                choices.onlyChanged};
+        context.auditOrigin.station = stationIdSetting();
         // A failure no operation handles is shown in a box, as an unhandled error would be.
         try {
             result = command(context);

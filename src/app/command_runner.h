@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/thread_operator.h"
-#include "operations/commands.h"
+#include "commands/commands.h"
 #include "reader/reader_link.h"
 #include "reader/serial_port_link.h"
 

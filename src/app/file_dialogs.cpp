@@ -1,6 +1,6 @@
 #include "app/file_dialogs.h"
 
-#include "operations/settings.h"
+#include "access/settings.h"
 
 #include <QDir>
 #include <QFileDialog>

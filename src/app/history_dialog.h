@@ -1,7 +1,7 @@
 #pragma once
 
-#include "operations/audit_trail.h"
-#include "operations/tag_image.h"
+#include "safety/audit_trail.h"
+#include "commands/tag_image.h"
 
 #include <QDialog>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "app/app_options.h"
 #include "app/main_window.h"
 #include "app/startup_probe.h"
-#include "operations/commands.h"
+#include "commands/commands.h"
 #include "version/version.h"
 
 #include <QApplication>

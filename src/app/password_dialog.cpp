@@ -1,7 +1,7 @@
 #include "app/password_dialog.h"
 
 #include "app/value_state.h"
-#include "operations/expert_password.h"
+#include "access/expert_password.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

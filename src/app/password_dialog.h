@@ -1,6 +1,6 @@
 #pragma once
 
-#include "operations/password_attempts.h"
+#include "access/password_attempts.h"
 
 #include <QDialog>
 

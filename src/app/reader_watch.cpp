@@ -1,6 +1,6 @@
 #include "app/reader_watch.h"
 
-#include "operations/serial_ports.h"
+#include "reader/serial_ports.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "operations/serial_ports.h"
+#include "reader/serial_ports.h"
 
 #include <QComboBox>
 #include <QFrame>

@@ -1,7 +1,7 @@
 #include "app/station_dialog.h"
 
 #include "app/file_dialogs.h"
-#include "operations/station_report.h"
+#include "station/station_report.h"
 #include "reader/quiet_operator.h"
 #include "xml/dashboard_xml.h"
 

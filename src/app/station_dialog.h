@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/command_runner.h"
-#include "operations/station.h"
+#include "station/station.h"
 
 #include <QDialog>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "cli/cli_commands.h"
 
-#include "operations/serial_ports.h"
+#include "reader/serial_ports.h"
 #include "tagdata/dashboard.h"
 #include "xml/dashboard_xml.h"
 

@@ -1,6 +1,6 @@
 #include "cli/command_line.h"
 
-#include "operations/settings.h"
+#include "access/settings.h"
 
 namespace korvane::cli {
 

@@ -1,8 +1,9 @@
 #include "cli/db_command.h"
+#include "access/settings.h"
 
 #include "cli/terminal_output.h"
 #include "plant/plant_error.h"
-#include "operations/audit_trail.h"
+#include "safety/audit_trail.h"
 #include "plant/audit_upload.h"
 #include "plant/central_template.h"
 #include "plant/conninfo.h"
@@ -49,7 +50,7 @@ int runInit(const GlobalOptions& global)
 int runStatus(const GlobalOptions& global)
 {
     const qint64 waiting = waitingRecordCount();
-    printFields({QStringLiteral("station"), auditStation()});
+    printFields({QStringLiteral("station"), stationIdSetting()});
     printFields({QStringLiteral("waiting"), QString::number(waiting)});
     const std::unique_ptr<PlantConnection> connection = connectDatabase(global, false);
     try {
@@ -170,7 +171,7 @@ int runTemplate(const CommandLine& line)
         throw CliFailure{exitInvalidInput, QStringLiteral("not stored, invalid file %1:").arg(path), problems};
     const std::unique_ptr<PlantConnection> connection = connectDatabase(global);
     try {
-        const CentralTemplate stored = putCentralTemplate(*connection, name, content, auditStation());
+        const CentralTemplate stored = putCentralTemplate(*connection, name, content, stationIdSetting());
         printOut(QStringLiteral("template %1 stored, SHA-256 %2").arg(stored.label(), stored.sha256));
     } catch (const PlantError& error) {
         throw failureOf(error);

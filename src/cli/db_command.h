@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/command_line.h"
-#include "operations/audit_trail.h"
+#include "safety/audit_trail.h"
 #include "plant/central_history.h"
 #include "plant/plant_connection.h"
 

@@ -1,7 +1,7 @@
 #include "cli/expert_access.h"
 
 #include "cli/cli_commands.h"
-#include "operations/password_input.h"
+#include "access/password_input.h"
 
 namespace korvane::cli {
 

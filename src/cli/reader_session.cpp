@@ -1,7 +1,7 @@
 #include "cli/reader_session.h"
 
-#include "operations/serial_ports.h"
-#include "operations/settings.h"
+#include "access/settings.h"
+#include "reader/serial_ports.h"
 #include "tagdata/catalogue.h"
 
 #include <QFileInfo>
@@ -45,6 +45,7 @@ ReaderSession::~ReaderSession()
 void ReaderSession::connect()
 {
     // The audit records of the commands name the reader: its port and USB serial number.
+    context_.auditOrigin.station = stationIdSetting();
     context_.auditOrigin.readerPort = options_.port;
     for (const SerialPortDescription& port : describeSerialPorts({options_.port}))
         if (port.path == options_.port)

@@ -2,7 +2,7 @@
 
 #include "cli/cli_operator.h"
 #include "cli/command_line.h"
-#include "operations/commands.h"
+#include "commands/commands.h"
 #include "reader/serial_port_link.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/exit_codes.h"
-#include "operations/command_result.h"
+#include "commands/command_result.h"
 
 #include <QStringList>
 

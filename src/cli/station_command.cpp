@@ -2,16 +2,17 @@
 #include "cli/dashboard_input.h"
 #include "cli/expert_access.h"
 
-#include "operations/serial_ports.h"
-#include "operations/station.h"
-#include "operations/station_report.h"
+#include "reader/serial_ports.h"
+#include "station/station.h"
+#include "station/station_report.h"
 #include "cli/db_command.h"
-#include "operations/audit_trail.h"
+#include "access/settings.h"
 #include "plant/audit_upload.h"
 #include "plant/background_upload.h"
 #include "plant/central_serials.h"
 #include "plant/central_template.h"
 #include "plant/serial_pool.h"
+#include "safety/audit_trail.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -343,7 +344,7 @@ int runStation(const CommandLine& line)
     if (!options.serialPool.isEmpty()) {
         setup.serialIndex = serialIndexOf(options);
         checkSerialPool(global, options.serialPool);
-        serials.emplace(databaseConninfo(global), options.serialPool, auditStation());
+        serials.emplace(databaseConninfo(global), options.serialPool, stationIdSetting());
         setup.serialSource = &*serials;
     }
     ReaderSession session(global);

@@ -3,8 +3,8 @@
 #include "cli/db_command.h"
 #include "cli/result_report.h"
 
-#include "operations/audit_trail.h"
-#include "operations/tag_image_commands.h"
+#include "safety/audit_trail.h"
+#include "commands/tag_image_commands.h"
 #include "xml/dashboard_xml.h"
 
 #include <QJsonArray>

@@ -3,7 +3,7 @@
 #include "cli/expert_access.h"
 #include "cli/result_report.h"
 
-#include "operations/writing.h"
+#include "commands/writing.h"
 #include "tagdata/catalogue.h"
 #include "tagdata/conversions.h"
 #include "tagdata/validation.h"

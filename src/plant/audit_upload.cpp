@@ -1,7 +1,7 @@
 #include "plant/audit_upload.h"
 
-#include "operations/audit_trail.h"
-#include "operations/data_folder.h"
+#include "safety/audit_trail.h"
+#include "safety/data_folder.h"
 
 #include <QCryptographicHash>
 #include <QDir>

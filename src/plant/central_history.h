@@ -1,6 +1,6 @@
 #pragma once
 
-#include "operations/audit_trail.h"
+#include "safety/audit_trail.h"
 #include "plant/plant_connection.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "operations/station.h"
+#include "station/station.h"
 #include "plant/plant_connection.h"
 
 #include <memory>

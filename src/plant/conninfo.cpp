@@ -1,6 +1,6 @@
 #include "plant/conninfo.h"
 
-#include "operations/settings.h"
+#include "access/settings.h"
 
 #include <QProcessEnvironment>
 #include <libpq-fe.h>

@@ -2,7 +2,7 @@
 // port that disappears: what the operator is told, what the grids and the tag hold afterwards.
 // Every value read is the tag's or named as not read; every value to write is on the tag as
 // written or named as not written or possibly incomplete.
-#include "operations/block_transfer.h"
+#include "commands/block_transfer.h"
 #include "operations/reader_fixture.h"
 #include "sim/demo_tag.h"
 #include "support/sanitized_build.h"

@@ -2,7 +2,7 @@
 
 #include "gui_support.h"
 
-#include "operations/expert_password.h"
+#include "access/expert_password.h"
 #include "sim/demo_tag.h"
 #include "support/simulated_reader.h"
 

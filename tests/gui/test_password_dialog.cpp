@@ -3,8 +3,8 @@
 #include "gui_support.h"
 
 #include "app/password_dialog.h"
-#include "operations/expert_password.h"
-#include "operations/settings.h"
+#include "access/expert_password.h"
+#include "access/settings.h"
 
 #include <QTemporaryDir>
 

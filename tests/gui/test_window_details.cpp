@@ -3,9 +3,9 @@
 // cell editor's frame.
 #include "gui_support.h"
 
-#include "operations/expert_password.h"
+#include "access/expert_password.h"
 #include "app/side_panel.h"
-#include "operations/serial_ports.h"
+#include "reader/serial_ports.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

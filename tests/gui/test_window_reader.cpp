@@ -2,7 +2,7 @@
 // identification, reading, writing, the command thread and closing during a command.
 #include "reader_window_test.h"
 
-#include "operations/settings.h"
+#include "access/settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

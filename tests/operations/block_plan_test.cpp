@@ -1,7 +1,7 @@
 // The block reads planned for the values of sections: the fewest reads of up to 64 bytes,
 // no byte outside every value's chunks.
-#include "operations/block_reader.h"
-#include "operations/reading.h"
+#include "commands/block_reader.h"
+#include "commands/reading.h"
 
 #include <gtest/gtest.h>
 

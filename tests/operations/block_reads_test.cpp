@@ -1,7 +1,7 @@
 // Read ALL in blocks against Read ALL per parameter on the same simulated tag: the same cells,
 // marks, lines per value and result, also when the reader's faults hit; and the fewest frames.
-#include "operations/block_transfer.h"
-#include "operations/commands.h"
+#include "commands/block_transfer.h"
+#include "commands/commands.h"
 #include "reader/serial_port_link.h"
 #include "sim/demo_tag.h"
 #include "support/recording_operator.h"

@@ -1,6 +1,6 @@
-#include "operations/commands.h"
-#include "operations/expert_password.h"
-#include "operations/settings.h"
+#include "commands/commands.h"
+#include "access/expert_password.h"
+#include "access/settings.h"
 #include "version/version.h"
 
 #include <QDir>

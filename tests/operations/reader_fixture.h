@@ -1,6 +1,6 @@
 #pragma once
 
-#include "operations/commands.h"
+#include "commands/commands.h"
 #include "reader/serial_port_link.h"
 #include "sim/tag_memory.h"
 #include "support/recording_operator.h"

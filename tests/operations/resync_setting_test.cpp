@@ -1,4 +1,4 @@
-#include "operations/settings.h"
+#include "access/settings.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "operations/serial_ports.h"
+#include "reader/serial_ports.h"
 
 #include <gtest/gtest.h>
 

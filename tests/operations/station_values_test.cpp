@@ -1,5 +1,5 @@
 // The station's own values: comma-separated files and the serial numbers.
-#include "operations/station_values.h"
+#include "station/station_values.h"
 
 #include "tagdata/print_qstring.h"
 

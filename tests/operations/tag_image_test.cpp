@@ -1,6 +1,6 @@
 // The tag image format: what a file holds comes back as it was; a document that is not a
 // whole image of the tool's values is refused.
-#include "operations/tag_image.h"
+#include "commands/tag_image.h"
 
 #include <QDir>
 #include <QTemporaryDir>

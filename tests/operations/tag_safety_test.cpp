@@ -1,11 +1,11 @@
 // What every write does around its frames, against the simulated reader: the tag in the field
 // against the values' own, the backup of what it overwrites, the audit trail; dump, restore and
 // writing only the values that changed.
-#include "operations/audit_trail.h"
-#include "operations/data_folder.h"
+#include "safety/audit_trail.h"
+#include "safety/data_folder.h"
 #include "operations/reader_fixture.h"
-#include "operations/tag_image_commands.h"
-#include "operations/write_safety.h"
+#include "commands/tag_image_commands.h"
+#include "safety/write_safety.h"
 #include "sim/demo_tag.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "operations/reader_fixture.h"
-#include "operations/writing.h"
+#include "commands/writing.h"
 
 namespace korvane {
 namespace {

@@ -5,8 +5,8 @@
 #include "plant/central_template.h"
 #include "plant/plant_schema.h"
 #include "plant/serial_pool.h"
-#include "operations/audit_trail.h"
-#include "operations/data_folder.h"
+#include "safety/audit_trail.h"
+#include "safety/data_folder.h"
 #include "plant_fixture.h"
 
 #include <QFile>

@@ -1,0 +1,102 @@
+#include "commands/command_result.h"
+
+#include <algorithm>
+
+namespace korvane {
+
+namespace {
+
+bool isFailure(ValueOutcome outcome)
+{
+    return outcome != ValueOutcome::Read && outcome != ValueOutcome::Written && outcome != ValueOutcome::Unchanged;
+}
+
+struct FailureWords {
+    const char* one;
+    const char* many;
+};
+
+// "1 value could not be read: DU" / "3 values could not be read: DU, Link, D5"
+QString countedLine(const QStringList& names, const FailureWords& words)
+{
+    const bool one = names.size() == 1;
+    return QStringLiteral("%1 %2 %3: %4")
+        .arg(QString::number(names.size()), one ? QStringLiteral("value") : QStringLiteral("values"),
+             QLatin1String(one ? words.one : words.many), names.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+void CommandResult::record(const QString& name, ValueOutcome outcome)
+{
+    const auto it = std::find_if(values.begin(), values.end(), [&](const ValueReport& v) { return v.name == name; });
+    if (it != values.end())
+        it->outcome = outcome;
+    else
+        values.append({name, outcome});
+}
+
+QStringList CommandResult::names(ValueOutcome outcome) const
+{
+    QStringList found;
+    for (const ValueReport& value : values)
+        if (value.outcome == outcome)
+            found.append(value.name);
+    return found;
+}
+
+QStringList CommandResult::failedNames() const
+{
+    QStringList found;
+    for (const ValueReport& value : values)
+        if (isFailure(value.outcome))
+            found.append(value.name);
+    return found;
+}
+
+bool CommandResult::succeeded() const
+{
+    return outcome == CommandOutcome::Completed && failedNames().isEmpty() && differing.isEmpty() && refusal.isEmpty()
+        && auditError.isEmpty();
+}
+
+void recordUnreached(CommandResult& result, const QStringList& requested, ValueOutcome outcome)
+{
+    for (const QString& name : requested) {
+        const bool recorded = std::any_of(result.values.begin(), result.values.end(),
+                                          [&](const ValueReport& value) { return value.name == name; });
+        if (!recorded)
+            result.record(name, outcome);
+    }
+}
+
+QStringList failureSummary(const CommandResult& result)
+{
+    QStringList lines;
+    if (result.outcome == CommandOutcome::Cancelled)
+        lines.append(QStringLiteral("The command was cancelled before its end."));
+    else if (result.outcome == CommandOutcome::PortFailed)
+        lines.append(QStringLiteral("The command was stopped: the reader's port failed."));
+    if (!result.refusal.isEmpty())
+        lines.append(result.refusal);
+    const struct {
+        ValueOutcome outcome;
+        FailureWords words;
+    } kinds[] = {
+        {ValueOutcome::ReadFailed, {"could not be read", "could not be read"}},
+        {ValueOutcome::NotWritten, {"was not written", "were not written"}},
+        {ValueOutcome::MayBeIncomplete, {"may be incomplete on the tag", "may be incomplete on the tag"}},
+        {ValueOutcome::Skipped,
+         {"was not written because its read had failed", "were not written because their read had failed"}},
+    };
+    for (const auto& kind : kinds)
+        if (const QStringList names = result.names(kind.outcome); !names.isEmpty())
+            lines.append(countedLine(names, kind.words));
+    if (!result.differing.isEmpty())
+        lines.append(countedLine(result.differing, {"differs on the tag after the write", "differ on the tag after the write"}));
+    if (!result.auditError.isEmpty())
+        lines.append(QStringLiteral("The audit trail could not record the write: %1").arg(result.auditError));
+    return lines;
+}
+
+} // namespace korvane

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "commands/command_result.h"
+#include "safety/audit_trail.h"
+#include "reader/reader_link.h"
+#include "tagdata/dashboard.h"
+
+#include <QStringList>
+
+namespace korvane {
+
+// How Read Section and Read ALL Sections take their values from the tag.
+enum class ReadMode {
+    PerParameter, // one request per chunk of each parameter, one per part-list entry
+    Blocks,       // the fewest block reads covering the values, each value then taken from them
+};
+
+// What a reader command works on. The window hands a snapshot of its dashboard (taken when
+// the command starts) and applies the changes it is told of through Operator::cellTextChanged.
+struct CommandContext {
+    ReaderLink& link;
+    Operator& op;
+    Dashboard& dashboard;
+    TagIdentity& tag;
+    // Read back what a write command wrote and report every difference.
+    bool verifyAfterWrite = false;
+    ReadMode readMode = ReadMode::PerParameter;
+    // Write only the values that differ from what the tag in the field holds.
+    bool onlyChanged = false;
+    // Set by a write before its first frame: the names of the values it may send.
+    QStringList valuesToSend = {};
+    // What the running command has achieved so far; the command returns it.
+    CommandResult result = {};
+    // The reader and template its audit records name.
+    AuditOrigin auditOrigin = {};
+};
+
+// Port connection (the ports themselves: serial_ports.h).
+// CONNECT: open, "CONNECTED", console cleared, baud-rate set-up, CHECK TAG PRESENCE and the
+// command panel enabled. Throws PortError when the port cannot be opened.
+void connectReader(ReaderLink& link, const QString& portName);
+// DISCONNECT: close, "DISCONNECTED", CHECK TAG PRESENCE, ENABLE EXPERT MODE and panel disabled.
+void disconnectReader(ReaderLink& link);
+void queryBaudRate(ReaderLink& link);
+void switchBaudRate(ReaderLink& link);
+
+// CHECK TAG PRESENCE: the result holds "UID", read when a tag was identified.
+CommandResult identifyTag(CommandContext& ctx);
+
+// The read commands; the target grid follows dashboard.activeSection.
+CommandResult readParameterCommand(CommandContext& ctx);
+CommandResult readSectionCommand(CommandContext& ctx);
+CommandResult readAllSectionsCommand(CommandContext& ctx);
+
+// The write commands. A row whose read failed and that was not edited since is skipped.
+CommandResult writeParameterCommand(CommandContext& ctx);
+CommandResult writeSectionCommand(CommandContext& ctx);
+CommandResult writeAllSectionsCommand(CommandContext& ctx);
+
+// The clear commands: the dashboard only, after the operator's confirmation.
+void clearParameterContent(Dashboard& dashboard, Operator& op);
+void clearSectionContent(Dashboard& dashboard, Operator& op);
+void clearFullContent(Dashboard& dashboard, Operator& op);
+
+} // namespace korvane

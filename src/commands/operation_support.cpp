@@ -1,0 +1,98 @@
+#include "commands/operation_support.h"
+
+#include "tagdata/catalogue.h"
+
+#include <QLoggingCategory>
+#include <algorithm>
+#include <cmath>
+
+namespace korvane {
+
+Q_LOGGING_CATEGORY(lcOperations, "korvane.operations")
+
+void setCell(CommandContext& ctx, int section, int row, int column, const QString& text)
+{
+    ctx.dashboard.grid(section).setText(row, column, text);
+    ctx.op.cellTextChanged(section, row, column, text);
+}
+
+void setOrigin(CommandContext& ctx, int section, int row, ValueOrigin origin)
+{
+    ctx.dashboard.grid(section).setOrigin(row, origin);
+    // What the tag holds of a value it could not be read is not known.
+    if (origin == ValueOrigin::ReadFailed)
+        ctx.dashboard.tagKnowledge.setHeld(section, row, {});
+    ctx.op.valueOriginChanged(section, row, origin);
+}
+
+void activateSection(CommandContext& ctx, int section)
+{
+    ctx.dashboard.activeSection = section;
+    ctx.op.setActiveSection(section);
+}
+
+void checkpoint(CommandContext& ctx)
+{
+    if (ctx.link.cancelled())
+        throw CommandCancelled{};
+    if (!ctx.link.serial().isOpen())
+        throw PortError(QStringLiteral("The reader's port is no longer open."));
+}
+
+void reportPortError(Operator& op, const PortError& error)
+{
+    qCWarning(lcOperations) << "port error:" << error.text();
+    op.showMessage(MessageIcon::Error, kProgramTitle,
+                   QStringLiteral("The command was stopped: the reader's port failed.\r\n%1").arg(error.text()));
+    op.setStatusText(spOutcome, QStringLiteral("PORT ERROR"));
+}
+
+void runBracketed(CommandContext& ctx, const std::function<void()>& body)
+{
+    ctx.result = CommandResult{};
+    try {
+        ctx.link.sendBracketFrame(true);
+        try {
+            body();
+        } catch (const CommandCancelled&) {
+            ctx.result.outcome = CommandOutcome::Cancelled;
+            ctx.link.sendBracketFrame(false);
+            ctx.op.setStatusText(spOutcome, QStringLiteral("CANCELLED"));
+            return;
+        }
+        ctx.link.sendBracketFrame(false);
+    } catch (const PortError& error) {
+        ctx.result.outcome = CommandOutcome::PortFailed;
+        reportPortError(ctx.op, error);
+    }
+}
+
+CommandResult finishCommand(CommandContext& ctx, const QString& doneText, ProgressTracker& progress)
+{
+    if (ctx.result.outcome != CommandOutcome::Completed)
+        return ctx.result;
+    const QStringList failures = failureSummary(ctx.result);
+    ctx.op.setStatusText(spOutcome, failures.isEmpty() ? doneText : failures.constFirst());
+    progress.set(100);
+    return ctx.result;
+}
+
+void ProgressTracker::set(int position)
+{
+    position_ = position;
+    op_.setProgress(position_);
+}
+
+void ProgressTracker::advance(int step)
+{
+    set(std::min(100, position_ + step));
+}
+
+int sectionProgressStep(int section)
+{
+    if (section == snPartList)
+        return 2;
+    return int(std::lround(100.0 / double(sectionMembers(section).size())));
+}
+
+} // namespace korvane

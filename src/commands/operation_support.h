@@ -1,0 +1,53 @@
+#pragma once
+
+#include "commands/commands.h"
+
+#include <QString>
+#include <functional>
+
+namespace korvane {
+
+// The operator has asked a running command to stop.
+struct CommandCancelled {};
+
+// Changes one cell of the dashboard and tells the operator.
+void setCell(CommandContext& ctx, int section, int row, int column, const QString& text);
+// Marks where one row's value came from, in the dashboard and for the operator.
+void setOrigin(CommandContext& ctx, int section, int row, ValueOrigin origin);
+// Makes another tab the active page, in the dashboard and for the operator.
+void activateSection(CommandContext& ctx, int section);
+
+// Between two rows or entries: throws CommandCancelled when the operator asked to stop and
+// PortError when the port has gone, so that a long command ends at once.
+void checkpoint(CommandContext& ctx);
+
+// An error box with the port error in the tool's own words and "PORT ERROR" in panel 3.
+void reportPortError(Operator& op, const PortError& error);
+
+// Starts the command's result afresh, runs body between the open and close bracket frames and
+// sets the result's outcome: when it
+// was cancelled, "CANCELLED" in panel 3 and the close bracket sent; when the port failed, the
+// error box and nothing more sent.
+void runBracketed(CommandContext& ctx, const std::function<void()>& body);
+
+class ProgressTracker;
+// Ends a command that ran to its end: doneText in panel 3 and progress 100 when every value
+// succeeded, else the first line of the failure summary. Returns the command's result.
+CommandResult finishCommand(CommandContext& ctx, const QString& doneText, ProgressTracker& progress);
+
+// Progress bar position: commands set 0 and 100, sections advance by their step up to 100.
+class ProgressTracker {
+public:
+    explicit ProgressTracker(Operator& op) : op_(op) {}
+    void set(int position);
+    void advance(int step);
+
+private:
+    Operator& op_;
+    int position_ = 0;
+};
+
+// Progress step per row of a section: 100 / members rounded (8, 11, 17), 2 for the part list.
+int sectionProgressStep(int section);
+
+} // namespace korvane

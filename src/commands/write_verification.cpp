@@ -1,0 +1,55 @@
+#include "commands/write_verification.h"
+
+#include "commands/operation_support.h"
+
+namespace korvane {
+
+namespace {
+
+// The tag's bytes at the chunk's place, as upper-case hex; nothing when the read failed.
+std::optional<QString> readBack(ReaderLink& link, const WriteJournal::Chunk& chunk)
+{
+    const int bytes = int(chunk.hex.size() / 2);
+    const Answer answer = link.transact(buildReadFrame(chunk.area, chunk.bank, chunk.offset, std::uint32_t(bytes)),
+                                        AnswerExpectation::blockData(bytes), kExchangeWaitMs);
+    if (!answer.ok())
+        return std::nullopt;
+    return parseBlockHex(answer.frame);
+}
+
+// CL must read zero; NS counts one writing cycle per block write since its reset.
+bool counterMatches(ReaderLink& link, ParameterIndex counter, const WriteJournal& journal)
+{
+    const QByteArray& request = counter == piCL ? frames::counterReadCL : frames::counterReadNS;
+    const Answer answer = link.transact(request, {AnswerShape::Counter}, kExchangeWaitMs);
+    if (!answer.ok())
+        return false;
+    bool ok = false;
+    const qint64 value = parseCounterHex(answer.frame).toLongLong(&ok, 16);
+    const qint64 allowed = counter == piCL ? 0 : journal.blockWritesSinceNsReset;
+    return ok && value >= 0 && value <= allowed;
+}
+
+} // namespace
+
+void verifyWrites(CommandContext& ctx, const WriteJournal& journal)
+{
+    QStringList& differing = ctx.result.differing;
+    for (const WriteJournal::Chunk& chunk : journal.chunks) {
+        checkpoint(ctx);
+        if (differing.contains(chunk.name))
+            continue;
+        if (readBack(ctx.link, chunk) != chunk.hex)
+            differing.append(chunk.name);
+    }
+    for (const ParameterIndex counter : journal.resetCounters) {
+        checkpoint(ctx);
+        if (!counterMatches(ctx.link, counter, journal))
+            differing.append(QLatin1String(parameterDef(counter).code));
+    }
+    for (const QString& name : differing)
+        ctx.op.appendConsole(QStringLiteral("VERIFY: %1 differs on the tag").arg(name));
+    ctx.result.verified = true;
+}
+
+} // namespace korvane

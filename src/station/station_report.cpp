@@ -1,0 +1,65 @@
+#include "station/station_report.h"
+
+namespace korvane {
+
+QString stationStatusWord(StationTagStatus status)
+{
+    switch (status) {
+    case StationTagStatus::Written:
+        return QStringLiteral("OK");
+    case StationTagStatus::Skipped:
+        return QStringLiteral("SKIPPED");
+    case StationTagStatus::Failed:
+        return QStringLiteral("FAILED");
+    case StationTagStatus::Interrupted:
+        return QStringLiteral("IN PROGRESS");
+    }
+    return {};
+}
+
+QString stationEndText(StationEnd end, int maxFailures)
+{
+    switch (end) {
+    case StationEnd::CountReached:
+        return QStringLiteral("every tag asked for was written");
+    case StationEnd::TooManyFailures:
+        return QStringLiteral("stopped after %1 failed tags in a row").arg(maxFailures);
+    case StationEnd::ValuesUsedUp:
+        return QStringLiteral("stopped: every row of the values file is used up");
+    case StationEnd::Stopped:
+        return QStringLiteral("stopped by the operator");
+    case StationEnd::PortFailed:
+        return QStringLiteral("stopped: the reader's port failed");
+    }
+    return {};
+}
+
+QString stationValuesText(const StationTagReport& report)
+{
+    QStringList texts;
+    for (const StationValue& value : report.values)
+        texts.append(stationValueText(value));
+    const QString joined = texts.isEmpty() ? QStringLiteral("-") : texts.join(QStringLiteral(", "));
+    return report.valuesSource.isEmpty() ? joined : QStringLiteral("%1: %2").arg(report.valuesSource, joined);
+}
+
+QStringList stationIncompleteLines(const StationTagReport& report)
+{
+    QStringList lines;
+    for (const QString& name : report.mayBeIncomplete)
+        lines.append(QStringLiteral("tag %1: %2 may be incomplete on the tag").arg(report.uid, name));
+    return lines;
+}
+
+QStringList stationInProgressLines(const StationTagReport& report)
+{
+    const QString used = report.valuesUsed ? QStringLiteral("its values are used up")
+                                           : QStringLiteral("nothing was written to it; its values go to the next tag");
+    QStringList lines{
+        QStringLiteral("tag %1 (%2) was in progress: %3").arg(report.uid, stationValuesText(report), used)};
+    for (const QString& reason : report.reasons)
+        lines.append(QStringLiteral("tag %1: %2").arg(report.uid, reason));
+    return lines + stationIncompleteLines(report);
+}
+
+} // namespace korvane

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "station/station.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace korvane {
+
+// The station's words for its outcomes, the same in the command-line tool and the window.
+
+// "OK", "FAILED", "SKIPPED" or "IN PROGRESS".
+QString stationStatusWord(StationTagStatus status);
+// Why the run ended: "every tag asked for was written", "stopped by the operator", ...
+QString stationEndText(StationEnd end, int maxFailures);
+// "N=1001" or "row 3: N=PUMP-7, DU=left"; "-" when the tag gets the template alone.
+QString stationValuesText(const StationTagReport& report);
+// The tag the run ended on: its name and values, whether its values are used up, why it
+// stopped and what it may hold part of, one line each.
+QStringList stationInProgressLines(const StationTagReport& report);
+// "tag E004...: DU may be incomplete on the tag", one line per value.
+QStringList stationIncompleteLines(const StationTagReport& report);
+
+} // namespace korvane

@@ -1,0 +1,231 @@
+#include "station/station_values.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace korvane {
+
+namespace {
+
+// A values file holds a row per tag of a batch: far less than this.
+constexpr qint64 kMaxValuesFileBytes = 16 * 1024 * 1024;
+
+// Reads the text of a file, refusing one that is not valid UTF-8; a BOM is left out.
+std::optional<QString> readUtf8File(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    if (file.size() > kMaxValuesFileBytes) {
+        *error = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(kMaxValuesFileBytes);
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        *error = QStringLiteral("%1 is not valid UTF-8 text").arg(path);
+        return std::nullopt;
+    }
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+bool isBlankRecord(const QStringList& record)
+{
+    return record.size() == 1 && record.constFirst().isEmpty();
+}
+
+} // namespace
+
+QString stationValueText(const StationValue& value)
+{
+    return QStringLiteral("%1=%2").arg(QLatin1String(parameterDef(value.index).code), value.text);
+}
+
+std::optional<ParameterIndex> dataParameterOf(const QString& code)
+{
+    for (int section = snMainData; section <= snGeomProperties; ++section)
+        for (const ParameterIndex index : sectionMembers(section))
+            if (QLatin1String(parameterDef(index).code) == code)
+                return index;
+    return std::nullopt;
+}
+
+std::optional<ParameterIndex> serialParameterOf(const QString& code)
+{
+    const std::optional<ParameterIndex> index = dataParameterOf(code);
+    if (!index || parameterDef(*index).kind != pkText)
+        return std::nullopt;
+    return index;
+}
+
+QString stationParameterRefusal(ParameterIndex index)
+{
+    const QString code = QLatin1String(parameterDef(index).code);
+    if (index == piDC)
+        return QStringLiteral("%1 is read-only: it comes from the template").arg(code);
+    if (parameterDef(index).kind == pkCounter)
+        return QStringLiteral("%1 is a counter: the station never writes it").arg(code);
+    return {};
+}
+
+StationValues StationValues::serialNumbers(ParameterIndex index, qint64 start)
+{
+    StationValues values;
+    values.serialIndex_ = index;
+    values.serial_ = start;
+    return values;
+}
+
+StationValues StationValues::rows(QVector<QVector<StationValue>> rows)
+{
+    StationValues values;
+    values.rows_ = std::move(rows);
+    return values;
+}
+
+bool StationValues::usedUp() const
+{
+    return rows_ && row_ >= rows_->size();
+}
+
+QVector<StationValue> StationValues::next() const
+{
+    if (serialIndex_)
+        return {{*serialIndex_, QString::number(serial_)}};
+    if (rows_ && !usedUp())
+        return rows_->at(row_);
+    return {};
+}
+
+QString StationValues::nextSource() const
+{
+    // Row 1 of the file is its header.
+    return rows_ && !usedUp() ? QStringLiteral("row %1").arg(row_ + 2) : QString();
+}
+
+void StationValues::advance()
+{
+    if (serialIndex_)
+        ++serial_;
+    else if (rows_ && !usedUp())
+        ++row_;
+}
+
+std::optional<QVector<QStringList>> parseCommaSeparated(const QString& text, QString* error)
+{
+    QVector<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    bool fieldWasQuoted = false;
+    int line = 1;
+    int quoteLine = 1;
+    const auto endRecord = [&] {
+        record.append(field);
+        if (!isBlankRecord(record) || fieldWasQuoted)
+            records.append(record);
+        record.clear();
+        field.clear();
+        fieldWasQuoted = false;
+    };
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar c = text[at];
+        if (quoted) {
+            if (c == QLatin1Char('"') && at + 1 < text.size() && text[at + 1] == QLatin1Char('"')) {
+                field.append(c);
+                ++at;
+            } else if (c == QLatin1Char('"')) {
+                quoted = false;
+            } else {
+                line += c == QLatin1Char('\n') ? 1 : 0;
+                field.append(c);
+            }
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            if (!field.isEmpty() || fieldWasQuoted) {
+                *error = QStringLiteral("line %1: a quote inside a field that does not start with one").arg(line);
+                return std::nullopt;
+            }
+            quoted = true;
+            fieldWasQuoted = true;
+            quoteLine = line;
+        } else if (c == QLatin1Char(',')) {
+            record.append(field);
+            field.clear();
+            fieldWasQuoted = false;
+        } else if (c == QLatin1Char('\n')) {
+            endRecord();
+            ++line;
+        } else if (c == QLatin1Char('\r') && at + 1 < text.size() && text[at + 1] == QLatin1Char('\n')) {
+            continue;
+        } else if (fieldWasQuoted) {
+            *error = QStringLiteral("line %1: text after the closing quote of a field").arg(line);
+            return std::nullopt;
+        } else {
+            field.append(c);
+        }
+    }
+    if (quoted) {
+        *error = QStringLiteral("line %1: a quoted field is not closed").arg(quoteLine);
+        return std::nullopt;
+    }
+    if (!field.isEmpty() || !record.isEmpty() || fieldWasQuoted)
+        endRecord();
+    return records;
+}
+
+std::optional<QVector<QVector<StationValue>>> loadStationValues(const QString& path, QString* error)
+{
+    const std::optional<QString> text = readUtf8File(path, error);
+    if (!text)
+        return std::nullopt;
+    QString parseError;
+    const std::optional<QVector<QStringList>> records = parseCommaSeparated(*text, &parseError);
+    if (!records) {
+        *error = QStringLiteral("%1: %2").arg(path, parseError);
+        return std::nullopt;
+    }
+    if (records->isEmpty()) {
+        *error = QStringLiteral("%1 has no header row of parameter codes").arg(path);
+        return std::nullopt;
+    }
+    QVector<ParameterIndex> columns;
+    QStringList problems;
+    for (const QString& code : records->constFirst()) {
+        const std::optional<ParameterIndex> index = dataParameterOf(code.trimmed());
+        if (!index)
+            problems.append(QStringLiteral("header row: '%1' is not the code of a parameter").arg(code));
+        else if (const QString refusal = stationParameterRefusal(*index); !refusal.isEmpty())
+            problems.append(QStringLiteral("header row: ") + refusal);
+        else if (columns.contains(*index))
+            problems.append(QStringLiteral("header row: %1 is named twice").arg(code));
+        else
+            columns.append(*index);
+    }
+    for (qsizetype row = 1; row < records->size() && problems.isEmpty(); ++row)
+        if (records->at(row).size() != columns.size())
+            problems.append(QStringLiteral("row %1 has %2 cells, the header %3")
+                                .arg(row + 1)
+                                .arg(records->at(row).size())
+                                .arg(columns.size()));
+    if (!problems.isEmpty()) {
+        *error = QStringLiteral("%1: %2").arg(path, problems.join(QStringLiteral("; ")));
+        return std::nullopt;
+    }
+    QVector<QVector<StationValue>> rows;
+    for (qsizetype row = 1; row < records->size(); ++row) {
+        QVector<StationValue> values;
+        for (qsizetype column = 0; column < columns.size(); ++column)
+            values.append({columns[column], records->at(row).at(column)});
+        rows.append(values);
+    }
+    return rows;
+}
+
+} // namespace korvane
