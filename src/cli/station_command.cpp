@@ -83,7 +83,7 @@ StationOptions parseStationOptions(const CommandLine& line)
     if (options.serialStart && !options.serialPool.isEmpty())
         throw CliFailure{exitUsage, QStringLiteral("give either --serial-start or --serial-pool, not both")};
     if (options.serialCode.isEmpty() != (!options.serialStart && options.serialPool.isEmpty()))
-        throw CliFailure{exitUsage, QStringLiteral("--serial-code goes with --serial-start or --serial-pool")};
+        throw CliFailure{exitUsage, QStringLiteral("--serial-code and --serial-start (or --serial-pool) go together")};
     if (!options.serialCode.isEmpty() && !options.valuesPath.isEmpty())
         throw CliFailure{exitUsage, QStringLiteral("give either --serial-code and --serial-start or --values, not both")};
     if (!options.count && options.valuesPath.isEmpty())
