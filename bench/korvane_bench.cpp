@@ -1,5 +1,6 @@
 #include "bench/bench_session.h"
 #include "bench/bench_table.h"
+#include "bench/late_answer_bench.h"
 #include "bench/plant_bench.h"
 #include "bench/station_bench.h"
 #include "bench/window_startup.h"
@@ -25,6 +26,7 @@ constexpr int kExitGoalMissed = 1;
 constexpr int kExitFailure = 2;
 constexpr double kMaxStartupMs = 1000;
 constexpr double kMaxResidentMb = 80;
+constexpr int kLateAnswerMs = 600;
 
 struct BenchOptions {
     int runs = 5;
@@ -134,6 +136,14 @@ int runBench(const BenchOptions& options)
         qCInfo(lcBench).noquote() << QStringLiteral("station, profile %1").arg(profile);
         stationRows.push_back(benchStation(*parseTimingProfile(profile), profile, options.runs));
     }
+    std::vector<LateAnswerRow> lateRows;
+    for (const QString& profile : options.profiles) {
+        qCInfo(lcBench).noquote() << QStringLiteral("one late answer, profile %1").arg(profile);
+        lateRows.push_back(benchLateAnswer(profile, kLateAnswerMs, options.runs));
+    }
+    out << "\nOne answer late (held back by the simulated reader, which answers in order), medians of "
+        << options.runs << " run(s):\n\n";
+    met = printLateAnswerTable(out, lateRows) && met;
     out << "\nProduction station, medians of " << options.runs << " run(s), 115200-baud wire pacing:\n\n";
     met = printStationTable(out, stationRows) && met;
     qCInfo(lcBench).noquote() << QStringLiteral("central database");
@@ -153,6 +163,7 @@ int main(int argc, char* argv[])
     if (!dataHome.isValid())
         return kExitFailure;
     qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
+    qputenv("XDG_STATE_HOME", (dataHome.path() + QStringLiteral("/state")).toLocal8Bit());
     QCoreApplication app(argc, argv);
     QString error;
     const auto options = parseOptions(app, &error);

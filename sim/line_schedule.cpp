@@ -34,8 +34,7 @@ void LineSchedule::add(const Reply& reply, Clock::time_point now)
         due += part.delay;
         answer.parts.push_back({due, part.bytes});
     }
-    if (reply.heldBack == Clock::duration::zero())
-        turnFree_ = due;
+    turnFree_ = due;
     answers_.push_back(std::move(answer));
 }
 

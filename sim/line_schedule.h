@@ -11,9 +11,9 @@
 namespace korvane {
 
 // When the reader's answers go out on its one line. The reader takes a request up once the
-// answer before it has gone out, so ordinary answers follow each other in request order. A
-// held-back (late) answer waits its hold-back from then on, out of turn: it holds no later
-// answer back. The line carries one answer at a time: an answer due while another is going
+// answer before it has gone out, so answers follow each other in request order. A held-back
+// (late) answer waits its hold-back from then on, and every later answer waits behind it, as
+// on a real serial reader. The line carries one answer at a time: an answer due while another is going
 // out (between the parts of a split answer, or during its bytes' line time) follows it.
 class LineSchedule {
 public:
@@ -45,7 +45,7 @@ private:
     Clock::time_point dueOf(const Answer& answer) const;
 
     AnswerList answers_;
-    // When the last ordinary answer has gone out, as planned.
+    // When the last answer has gone out, as planned.
     Clock::time_point turnFree_{};
     // When the last bytes that went out left the line.
     Clock::time_point lineFree_{};

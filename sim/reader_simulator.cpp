@@ -42,13 +42,6 @@ std::uint32_t hexValue(const QByteArray& digits)
     return digits.toUInt(nullptr, 16);
 }
 
-struct BlockAddress {
-    std::uint32_t area;
-    std::uint32_t bank;
-    std::uint32_t offset;
-    std::uint32_t length;
-};
-
 // Fields of "E2"/"E3": area (6 digits) "30" bank (2) offset (4) length (4).
 std::optional<BlockAddress> parseBlockAddress(const QByteArray& fields)
 {
@@ -135,6 +128,9 @@ Reply ReaderSimulator::handleRequest(const QByteArray& request)
     const Outcome outcome = dispatch(request);
     Reply reply;
     reply.tagChanged = outcome.changed;
+    // Nothing to answer: silence.
+    if (outcome.answer.isEmpty())
+        return reply;
     // On a real line the request's own bytes arrive before the reader can start on it.
     const int lineBytes = static_cast<int>(request.size() + outcome.answer.size());
     const int answerBytes = static_cast<int>(outcome.answer.size());
@@ -146,6 +142,9 @@ Reply ReaderSimulator::handleRequest(const QByteArray& request)
 ReaderSimulator::Outcome ReaderSimulator::dispatch(const QByteArray& request)
 {
     const qsizetype size = request.size();
+    // A reader still at 19200 baud hears the switch frame and nothing else.
+    if (!at115200() && !(size > 7 && request.mid(4, size - 7) == "2F" + kBaudSwitch))
+        return {};
     if (size < 3 || !request.endsWith(kCr))
         return {sim::invalidCodeAnswer()};
     if (request[size - 2] != sim::readerBcc(request.left(size - 2)))
@@ -183,8 +182,7 @@ ReaderSimulator::Outcome ReaderSimulator::presence() const
 // Character 9 is the rate digit: 7 means 115200.
 ReaderSimulator::Outcome ReaderSimulator::baudRateQuery() const
 {
-    const bool at115200 = settings_.startBaud == 115200 || switchedTo115200_;
-    return {sim::envelope(at115200 ? "2A007" : "2A004")};
+    return {sim::envelope(at115200() ? "2A007" : "2A004")};
 }
 
 // Bracket open/close and the switch to 115200 baud.
@@ -244,11 +242,27 @@ ReaderSimulator::Outcome ReaderSimulator::blockWrite(const QByteArray& fields)
         return {sim::invalidCodeAnswer()};
     if (!tagInField())
         return {sim::errorAnswer("E301"), detectionTime()};
-    if (!tag_.write(address->area, address->bank, address->offset, QByteArray::fromHex(digits)))
+    if (isLocked(*address) || !tag_.write(address->area, address->bank, address->offset, QByteArray::fromHex(digits)))
         return {sim::errorAnswer("E302"), detectionTime()};
     const TagMemory::Counter ns = TagMemory::counterNS;
     tag_.setCounter(ns, tag_.counter(ns) + 1);
     return {sim::envelope("E300"), writeTime(static_cast<int>(address->length)), true};
+}
+
+bool ReaderSimulator::at115200() const
+{
+    return settings_.startBaud == 115200 || switchedTo115200_;
+}
+
+// A write that touches a locked range is refused as a whole.
+bool ReaderSimulator::isLocked(const BlockAddress& address) const
+{
+    return std::any_of(settings_.faults.begin(), settings_.faults.end(), [&](const FaultRule& rule) {
+        const std::uint64_t start = address.offset;
+        const std::uint64_t end = start + address.length;
+        return rule.kind == FaultKind::locked && std::uint32_t(rule.bank) == address.bank
+            && start < std::uint64_t(rule.offset) + std::uint64_t(rule.length) && std::uint64_t(rule.offset) < end;
+    });
 }
 
 // Detection, 25 ms for the first 16 bytes, 10 ms per further started block of 16.

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <chrono>
+#include <cstdint>
 #include <vector>
 
 namespace korvane {
@@ -24,13 +25,21 @@ struct Reply {
     std::vector<AnswerPart> parts;
     bool tagChanged = false;
     // Late fault: the reader holds the answer back this long before the first part's delay
-    // starts; the answers to later requests do not wait for it.
+    // starts; the answers to later requests wait behind it, as on any serial reader.
     std::chrono::microseconds heldBack{0};
 
     // All parts joined.
     QByteArray bytes() const;
     // The hold-back and the parts' delays: when the last byte goes out.
     std::chrono::microseconds totalDelay() const;
+};
+
+// The address fields of a block read or write.
+struct BlockAddress {
+    std::uint32_t area;
+    std::uint32_t bank;
+    std::uint32_t offset;
+    std::uint32_t length;
 };
 
 // The simulated RFID reader with a tag in its field. Pure: request bytes in, replies out;
@@ -75,6 +84,8 @@ private:
     std::chrono::microseconds detectionTime() const;
     std::chrono::microseconds wireTime(int bytes) const;
     Reply applyFaults(Reply reply) const;
+    bool at115200() const;
+    bool isLocked(const BlockAddress& address) const;
     bool faultDue(FaultKind kind) const;
     bool ruleDue(const FaultRule& rule) const;
 

@@ -15,11 +15,14 @@ const QList<QCommandLineOption>& optionList()
         {"no-tag", "Start with no tag in the reader's field."},
         {"profile", "Tag timing: instant (default), fram or eeprom.", "NAME"},
         {"wire", "Pace requests and answers as a 115200-baud line (10 bits per byte)."},
-        {"start-baud", "The reader's rate at start: 115200 (default) or 19200.", "RATE"},
+        {"start-baud", "The reader's rate at start: 115200 (default) or 19200 (it then ignores every request "
+                       "but the baud-rate switch until it is switched).", "RATE"},
         {"fault", "Inject a fault on every Nth request; KIND is silence, bad-crc, late, split, garbage or "
                   "tag-leaves (the tag leaves after N requests; each tag of --sequence after N requests in the "
                   "field). late:N:MS holds the answer back MS "
-                  "milliseconds (default 500) while later requests are answered. Repeatable.",
+                  "milliseconds (default 500); every later answer waits behind it, in order. "
+                  "locked:BANK:OFFSET:LEN refuses writes to those bytes with the transaction-error answer "
+                  "(reads work). Repeatable.",
          "KIND:N[:MS]"},
         {"sequence", "Tags with these UIDs (14 hex digits each, comma-separated) pass through the field one "
                      "after another, each with its own memory (blank, or the demo data with --demo), from the "
@@ -119,7 +122,7 @@ bool applyValues(const QCommandLineParser& parser, SimOptions& options, QString*
     for (const QString& text : parser.values("fault")) {
         const auto rule = parseFaultRule(text);
         if (!rule) {
-            *error = QString("Wrong fault '%1': KIND:N or late:N:MS with N and MS at least 1").arg(text);
+            *error = QString("Wrong fault '%1': KIND:N, late:N:MS or locked:BANK:OFFSET:LEN with N, MS and LEN at least 1").arg(text);
             return false;
         }
         options.settings.faults.push_back(*rule);

@@ -17,6 +17,25 @@ int positiveNumber(const QString& text)
     return isNumber && value >= 1 ? value : 0;
 }
 
+// "locked:BANK:OFFSET:LEN": bank and offset from 0, at least one byte.
+std::optional<FaultRule> parseLockedRule(const QStringList& parts)
+{
+    if (parts.size() != 4)
+        return std::nullopt;
+    bool bankOk = false;
+    bool offsetOk = false;
+    const int bank = parts[1].toInt(&bankOk);
+    const int offset = parts[2].toInt(&offsetOk);
+    const int length = positiveNumber(parts[3]);
+    if (!bankOk || !offsetOk || bank < 0 || bank > 0xFF || offset < 0 || offset > 0xFFFF || length < 1)
+        return std::nullopt;
+    FaultRule rule{FaultKind::locked, 1};
+    rule.bank = bank;
+    rule.offset = offset;
+    rule.length = length;
+    return rule;
+}
+
 } // namespace
 
 std::optional<TimingProfile> parseTimingProfile(const QString& name)
@@ -37,6 +56,8 @@ std::optional<FaultRule> parseFaultRule(const QString& text)
         {"split", FaultKind::split},     {"garbage", FaultKind::garbage}, {"tag-leaves", FaultKind::tagLeaves},
     };
     const QStringList parts = text.split(':');
+    if (parts[0] == QLatin1String("locked"))
+        return parseLockedRule(parts);
     const auto kind =
         std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& entry) { return parts[0] == entry.first; });
     if (kind == std::end(kinds))

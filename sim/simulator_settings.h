@@ -9,9 +9,10 @@ namespace korvane {
 // How long the simulated reader takes to work on the tag.
 enum class TimingProfile { instant, fram, eeprom };
 
-enum class FaultKind { silence, badCrc, late, split, garbage, tagLeaves };
+enum class FaultKind { silence, badCrc, late, split, garbage, tagLeaves, locked };
 
-// A fault on every Nth request (tag-leaves: the tag leaves after N requests).
+// A fault on every Nth request (tag-leaves: the tag leaves after N requests; locked: a byte
+// range of a bank that refuses every write).
 struct FaultRule {
     static constexpr int kDefaultLateMs = 500;
 
@@ -19,6 +20,10 @@ struct FaultRule {
     int every;
     // Late only: how long the reader holds the answer back, in milliseconds.
     int delayMs = kDefaultLateMs;
+    // Locked only: the refused bytes.
+    int bank = 0;
+    int offset = 0;
+    int length = 0;
     bool operator==(const FaultRule&) const = default;
 };
 
@@ -26,7 +31,7 @@ struct SimulatorSettings {
     TimingProfile profile = TimingProfile::instant;
     // Adds the time every request and answer byte takes on a 115200-baud line.
     bool wirePacing = false;
-    // 19200: the reader reports another rate until it receives the switch frame.
+    // 19200: the reader hears nothing but the switch frame until it receives it.
     int startBaud = 115200;
     std::vector<FaultRule> faults;
 };
@@ -34,7 +39,7 @@ struct SimulatorSettings {
 // "instant", "fram", "eeprom".
 std::optional<TimingProfile> parseTimingProfile(const QString& name);
 // "KIND:N" with KIND silence|bad-crc|late|split|garbage|tag-leaves and N >= 1; also
-// "late:N:MS" with the hold-back MS >= 1.
+// "late:N:MS" with the hold-back MS >= 1, and "locked:BANK:OFFSET:LEN" with LEN >= 1.
 std::optional<FaultRule> parseFaultRule(const QString& text);
 
 } // namespace korvane

@@ -2,7 +2,8 @@
 // states an operator meets, saved as a picture of the whole screen. It also tells whether the
 // window fits the screen with every command reachable.
 //
-//   korvane-window-shots --scene main|parts|console|unplugged --output FILE.png
+//   korvane-window-shots --scene main|parts|console|unplugged --output FILE.png [--dark]
+//                        [--font-scale 1.25]
 //
 // Run it under a virtual screen of the size wanted (scripts/screenshots), with QT_SCALE_FACTOR
 // for a scaled desktop. It keeps its settings in a temporary folder.
@@ -24,6 +25,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QTabBar>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -31,6 +34,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QToolTip>
+#include <array>
 
 using namespace korvane;
 
@@ -184,6 +188,23 @@ void unpluggedScene(MainWindow& window, SimulatorProcess& reader)
     console->verticalScrollBar()->setValue(console->verticalScrollBar()->maximum());
 }
 
+// A dark palette as a desktop's dark scheme gives it.
+QPalette darkPalette()
+{
+    QPalette dark;
+    const QColor text(0xe8, 0xe8, 0xe8);
+    const std::array<std::pair<QPalette::ColorRole, QColor>, 11> roles{{
+        {QPalette::Window, QColor(0x2d, 0x2d, 0x30)}, {QPalette::WindowText, text},
+        {QPalette::Base, QColor(0x1e, 0x1e, 0x1e)}, {QPalette::AlternateBase, QColor(0x26, 0x26, 0x28)},
+        {QPalette::Text, text}, {QPalette::Button, QColor(0x3a, 0x3a, 0x3d)}, {QPalette::ButtonText, text},
+        {QPalette::Highlight, QColor(0x26, 0x4f, 0x78)}, {QPalette::HighlightedText, Qt::white},
+        {QPalette::ToolTipBase, QColor(0x1e, 0x1e, 0x1e)}, {QPalette::ToolTipText, text},
+    }};
+    for (const auto& [role, colour] : roles)
+        dark.setColor(role, colour);
+    return dark;
+}
+
 // Every control the operator uses must lie on the screen, whole.
 void reportFit(MainWindow& window)
 {
@@ -193,10 +214,21 @@ void reportFit(MainWindow& window)
           << frame.height() << ", minimum " << window.minimumSizeHint().width() << "x"
           << window.minimumSizeHint().height() << "\n";
     int problems = 0;
+    int scrolled = 0;
+    auto* scroller = window.findChild<QScrollArea*>(QStringLiteral("scrWindow"));
     for (QWidget* control : window.findChildren<QWidget*>()) {
         const bool command = qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control);
-        if (!command || !control->isVisible() || control->objectName().isEmpty())
+        // A tab bar's own scroll arrows are not commands of the window.
+        if (!command || !control->isVisible() || control->objectName().isEmpty() ||
+            qobject_cast<QTabBar*>(control->parentWidget()))
             continue;
+        // A command the window has to scroll to is reachable too: the window scrolls to it.
+        if (scroller && scroller->widget()->isAncestorOf(control)) {
+            const QPoint before(scroller->horizontalScrollBar()->value(), scroller->verticalScrollBar()->value());
+            scroller->ensureWidgetVisible(control, 0, 0);
+            if (before != QPoint(scroller->horizontalScrollBar()->value(), scroller->verticalScrollBar()->value()))
+                ++scrolled;
+        }
         const QRect onScreen(control->mapToGlobal(QPoint(0, 0)), control->size());
         const bool whole = control->width() >= std::min(control->sizeHint().width(), control->minimumSizeHint().width());
         if (!screen.contains(onScreen) || !whole) {
@@ -204,6 +236,12 @@ void reportFit(MainWindow& window)
             ++problems;
         }
     }
+    if (scroller) {
+        scroller->horizontalScrollBar()->setValue(0);
+        scroller->verticalScrollBar()->setValue(0);
+    }
+    if (scrolled > 0)
+        out() << "the window scrolls to reach some commands\n";
     out() << (problems == 0 ? "every command is on the screen\n" : "some commands are off the screen\n");
     out().flush();
 }
@@ -217,7 +255,14 @@ int main(int argc, char* argv[])
     parser.addOption({"scene", "main, parts, console or unplugged", "NAME", "main"});
     parser.addOption({"output", "the PNG file to write", "FILE"});
     parser.addOption({"fault", "a fault of the simulated reader (silence:N ...)", "KIND:N", "silence:17"});
+    parser.addOption({"dark", "a dark palette, as a desktop's dark scheme gives it"});
+    parser.addOption({"font-scale", "the desktop's font made this much larger", "FACTOR", "1"});
     parser.process(app);
+    if (parser.isSet("dark"))
+        QApplication::setPalette(darkPalette());
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() * std::max(0.5, parser.value("font-scale").toDouble()));
+    QApplication::setFont(font);
 
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());

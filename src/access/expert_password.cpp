@@ -1,11 +1,15 @@
 #include "access/expert_password.h"
 #include "access/settings.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <optional>
 #include <sodium.h>
+#include <utility>
 
 namespace korvane {
 
@@ -22,9 +26,35 @@ bool sodiumReady()
     return ready;
 }
 
+const QString kSiteSettingsFile = QStringLiteral("Korvane/korvane-rfid.conf");
+
+// The site file that holds a hash, with it; nothing when no site password is set.
+std::optional<std::pair<QString, QString>> siteHash()
+{
+    QStringList folders{QStringLiteral("/etc/xdg")};
+    for (const QString& folder : qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (!folders.contains(folder))
+            folders.append(folder);
+    for (const QString& folder : folders) {
+        const QString path = QDir(folder).filePath(kSiteSettingsFile);
+        if (!QFileInfo(path).isFile())
+            continue;
+        const QSettings site(path, QSettings::IniFormat);
+        const QString hash = site.value(settings_keys::expertPasswordHash).toString();
+        if (!hash.isEmpty())
+            return std::pair{path, hash};
+    }
+    return std::nullopt;
+}
+
 QString storedHash()
 {
-    return openToolSettings().value(settings_keys::expertPasswordHash).toString();
+    if (const auto site = siteHash())
+        return site->second;
+    // The user's own file only: the system files are the site's, read above.
+    QSettings settings = openToolSettings();
+    settings.setFallbacksEnabled(false);
+    return settings.value(settings_keys::expertPasswordHash).toString();
 }
 
 QString settingsFileName()
@@ -93,11 +123,13 @@ QString passwordOutcomeText(PasswordOutcome outcome)
         return QStringLiteral("the expert password must not be only whitespace");
     case PasswordOutcome::UnusableHash:
         return QStringLiteral("the stored expert password hash is refused (%1); remove %2 from %3 and set a new password")
-            .arg(storedHashProblem(), QLatin1String(settings_keys::expertPasswordHash), settingsFileName());
+            .arg(storedHashProblem(), QLatin1String(settings_keys::expertPasswordHash), expertPasswordFileName());
     case PasswordOutcome::TooEarly:
         return QStringLiteral("the wait after repeated wrong expert passwords is not over");
     case PasswordOutcome::StoreFailed:
         return QStringLiteral("the expert password settings could not be read or written (%1)").arg(settingsFileName());
+    case PasswordOutcome::SetBySite:
+        return QStringLiteral("the expert password is set by the site administrator");
     }
     return {};
 }
@@ -120,6 +152,18 @@ QString hashCostProblem(const QString& hash)
     if (lanes != 1)
         return QStringLiteral("it asks for %1 lanes, only 1 allowed").arg(lanes);
     return {};
+}
+
+bool isExpertPasswordSetBySite()
+{
+    return siteHash().has_value();
+}
+
+QString expertPasswordFileName()
+{
+    if (const auto site = siteHash())
+        return site->first;
+    return settingsFileName();
 }
 
 bool isExpertPasswordConfigured()
@@ -168,6 +212,8 @@ PasswordOutcome ExpertLock::setPassword(const QByteArray& current, const QByteAr
 {
     if (const PasswordOutcome text = checkPasswordText(newPassword); text != PasswordOutcome::Accepted)
         return text;
+    if (isExpertPasswordSetBySite())
+        return PasswordOutcome::SetBySite;
     if (!sodiumReady())
         return PasswordOutcome::StoreFailed;
     QLockFile guard(attemptsLockPath());

@@ -24,6 +24,7 @@ enum class PasswordOutcome {
     UnusableHash,  // the stored hash is not one this tool would verify (storedHashProblem)
     TooEarly,      // the wait after repeated wrong passwords is not over
     StoreFailed,   // the settings could not be read or written
+    SetBySite,     // a site password is set: the operator cannot change it
 };
 
 // Accepted when password may be one; otherwise NotUtf8, Empty or OnlyWhitespace.
@@ -39,6 +40,15 @@ inline constexpr quint64 kMaxHashMemoryKiB = 1024 * 1024;
 inline constexpr quint64 kMaxHashPasses = 8;
 // Why the hash string is not verified; empty for an Argon2id hash within the limits.
 QString hashCostProblem(const QString& hash);
+
+// Where the expert password comes from. A site password is a hash in the system settings
+// file (Korvane/korvane-rfid.conf in /etc/xdg, then in each folder of $XDG_CONFIG_DIRS; the
+// first that holds one wins): when present, it is the expert password, the user's settings
+// cannot replace it and set-expert-password refuses. Without it, the hash in the user's own
+// settings file is the password.
+bool isExpertPasswordSetBySite();
+// The file that holds the hash in use: the site's or the user's.
+QString expertPasswordFileName();
 
 bool isExpertPasswordConfigured();
 // Why the configured hash is refused (hashCostProblem); empty when it is usable or none is set.

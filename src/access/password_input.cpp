@@ -119,6 +119,9 @@ PasswordOutcome unlockWithPassword(ExpertLock& lock, PasswordSource source, cons
 
 PasswordChange changeExpertPassword(ExpertLock& lock, PasswordSource source, const WaitNotice& notice)
 {
+    if (isExpertPasswordSetBySite())
+        return {PasswordOutcome::SetBySite, false,
+                passwordOutcomeText(PasswordOutcome::SetBySite) + QStringLiteral("; nothing was stored")};
     const bool configured = isExpertPasswordConfigured();
     const Secret current = configured ? readPassword(source, QStringLiteral("Current expert mode password: "))
                                       : Secret(QByteArray());
@@ -145,6 +148,7 @@ PasswordChange changeExpertPassword(ExpertLock& lock, PasswordSource source, con
     case PasswordOutcome::Accepted:
         return {};
     case PasswordOutcome::StoreFailed:
+    case PasswordOutcome::SetBySite:
         return {outcome, false, passwordOutcomeText(outcome) + QStringLiteral("; nothing was stored")};
     default:
         // The new password's text was checked above: what is left concerns the current one.

@@ -113,21 +113,31 @@ void setReadModeSetting(ReadMode mode)
     saveToolSettings(settings);
 }
 
-bool isValidResyncQuietMs(int ms)
+bool decimalPointInFilesSetting()
 {
-    return ms >= kMinResyncQuietMs && ms <= kMaxResyncQuietMs;
+    return openToolSettings().value(settings_keys::fileDecimalSeparator).toString() == QLatin1String("point");
 }
 
-int resyncQuietMsSetting()
+bool isValidMarkerGiveUpMs(int ms)
+{
+    return ms >= kMinMarkerGiveUpMs && ms <= kMaxMarkerGiveUpMs;
+}
+
+int markerGiveUpMsSetting()
 {
     bool ok = false;
-    const int ms = openToolSettings().value(settings_keys::resyncQuietMs).toString().toInt(&ok);
-    return ok && isValidResyncQuietMs(ms) ? ms : kDefaultResyncQuietMs;
+    const int ms = openToolSettings().value(settings_keys::markerGiveUpMs).toString().toInt(&ok);
+    return ok && isValidMarkerGiveUpMs(ms) ? ms : kDefaultMarkerGiveUpMs;
 }
 
 QString lastPortSetting()
 {
     return openToolSettings().value(settings_keys::lastPort).toString();
+}
+
+QString portSetting()
+{
+    return openToolSettings().value(settings_keys::port).toString();
 }
 
 QString lastPortUsbIdentitySetting()

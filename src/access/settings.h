@@ -16,9 +16,11 @@ inline constexpr const char* expertPasswordLastFailure = "expertPasswordLastFail
 inline constexpr const char* readerPacing = "readerPacing";
 inline constexpr const char* lastPort = "lastPort";
 inline constexpr const char* lastPortUsbIdentity = "lastPortUsbIdentity";
-inline constexpr const char* resyncQuietMs = "resyncQuietMs";
+inline constexpr const char* markerGiveUpMs = "markerGiveUpMs";
 inline constexpr const char* readMode = "readMode";
 inline constexpr const char* lastFileFolder = "lastFileFolder";
+inline constexpr const char* port = "port";
+inline constexpr const char* fileDecimalSeparator = "fileDecimalSeparator";
 // The central database's connection string (never a password) and this station's id.
 inline constexpr const char* database = "database";
 inline constexpr const char* station = "station";
@@ -44,12 +46,12 @@ void setReaderPacingSetting(ReaderPacing pacing);
 ReadMode readModeSetting();
 void setReadModeSetting(ReadMode mode);
 
-// How long the line must stay quiet after a failed exchange before the next request.
-constexpr int kMinResyncQuietMs = 50;
-constexpr int kMaxResyncQuietMs = 10000;
-bool isValidResyncQuietMs(int ms);
-// The stored time when it is a whole number in range, else kDefaultResyncQuietMs.
-int resyncQuietMsSetting();
+// How long the link keeps sending sync markers to an unanswering reader before a command fails.
+constexpr int kMinMarkerGiveUpMs = 300;
+constexpr int kMaxMarkerGiveUpMs = 60000;
+bool isValidMarkerGiveUpMs(int ms);
+// The stored time when it is a whole number in range, else kDefaultMarkerGiveUpMs.
+int markerGiveUpMsSetting();
 
 // The port of the last connection, and its device's USB identity (empty for a port without
 // USB data), saved together so that the identity never belongs to another port.
@@ -57,6 +59,12 @@ QString lastPortSetting();
 QString lastPortUsbIdentitySetting();
 void setLastPortSetting(const QString& portName, const QString& usbIdentity);
 
+// The command-line tool's reader port when none is given (set by hand in the settings file).
+QString portSetting();
+
+// How exported dashboard files write numbers: "point" with a decimal point, for any machine to
+// read; anything else (or nothing) with the operator's decimal separator, as the cells show them.
+bool decimalPointInFilesSetting();
 // This station's id in audit records and the central database: the station setting, else the
 // host name.
 QString stationIdSetting();

@@ -7,11 +7,63 @@
 
 namespace korvane {
 
+namespace {
+
+// Qt's standard options, taken by QApplication (-platform offscreen, -style=fusion, --reverse...):
+// those with a value, then the flags.
+const QStringList kQtValueOptions = {
+    QStringLiteral("platform"),        QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+    QStringLiteral("plugin"),          QStringLiteral("qmljsdebugger"),      QStringLiteral("qwindowgeometry"),
+    QStringLiteral("qwindowicon"),     QStringLiteral("qwindowtitle"),       QStringLiteral("session"),
+    QStringLiteral("style"),           QStringLiteral("stylesheet"),         QStringLiteral("display"),
+    QStringLiteral("geometry"),
+};
+// The value options QApplication also takes as -name=value.
+const QStringList kQtInlineValueOptions = {
+    QStringLiteral("style"), QStringLiteral("stylesheet"), QStringLiteral("qmljsdebugger"),
+};
+const QStringList kQtFlags = {
+    QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("nograb"),
+    QStringLiteral("dograb"),  QStringLiteral("sync"),
+};
+
+} // namespace
+
+QStringList withoutQtOptions(const QStringList& arguments)
+{
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (i == 0 || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("--")) {
+            kept << argument;
+            continue;
+        }
+        // The program's own option with its value apart: the value is never taken for Qt's.
+        if (argument == QLatin1String("--port") && i + 1 < arguments.size()) {
+            kept << argument << arguments.at(++i);
+            continue;
+        }
+        const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1).section(QLatin1Char('='), 0, 0);
+        const bool hasInlineValue = argument.contains(QLatin1Char('='));
+        if (kQtFlags.contains(name) && !hasInlineValue)
+            continue;
+        if (kQtValueOptions.contains(name) && (!hasInlineValue || kQtInlineValueOptions.contains(name))) {
+            if (!hasInlineValue)
+                ++i; // its value
+            continue;
+        }
+        kept << argument;
+    }
+    return kept;
+}
+
 AppOptions parseAppOptions(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("KORVANE RFID: reads, edits and writes the technical data "
-                                                    "on a part's RFID tag through a serial RFID reader."));
+                                                    "on a part's RFID tag through a serial RFID reader.\n"
+                                                    "Qt's standard options (-platform, -style, -session, "
+                                                    "-reverse...) are taken as well."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Shows this help."));
     const QCommandLineOption port(QStringLiteral("port"),
                                   QStringLiteral("Adds the serial port PATH to the port list and selects it "
@@ -28,7 +80,7 @@ AppOptions parseAppOptions(const QStringList& arguments)
     AppOptions options;
     // Parsed before any application object exists, so the parser cannot know the program's name.
     options.helpText = parser.helpText().replace(QLatin1String("<executable_name>"), QLatin1String("korvane-rfid"));
-    if (!parser.parse(arguments)) {
+    if (!parser.parse(withoutQtOptions(arguments))) {
         options.error = parser.errorText();
         return options;
     }

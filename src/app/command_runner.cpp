@@ -16,7 +16,7 @@ CommandRunner::CommandRunner(QObject* windowContext, Operator& window, CommandBo
     : QObject(parent), windowContext_(windowContext), operator_(windowContext, window, boxes, console, closing_),
       link_(serial_, operator_, readerPacingSetting()), worker_(new QObject)
 {
-    link_.setResyncQuietMs(resyncQuietMsSetting());
+    link_.setMarkerGiveUpMs(markerGiveUpMsSetting());
     qRegisterMetaType<TagIdentity>("korvane::TagIdentity");
     qRegisterMetaType<CommandResult>("korvane::CommandResult");
     thread_.setObjectName(QStringLiteral("korvane-commands"));
@@ -55,11 +55,18 @@ void CommandRunner::execute(const Command& command, Dashboard dashboard, TagIden
         operator_.setStatusText(spOutcome, QStringLiteral("CANCELLED"));
     } else if (!closing_) {
         CommandContext context{link_, operator_, dashboard, tag, choices.verifyAfterWrite, readModeSetting(),
-                               choices.onlyChanged};
+                               choices.onlyChanged, choices.confirmChanges};
+        context.askBeforeErasing = !choices.unattended;
+        operator_.setUnattended(choices.unattended);
         context.auditOrigin.station = stationIdSetting();
         // A failure no operation handles is shown in a box, as an unhandled error would be.
         try {
             result = command(context);
+        } catch (const ReaderSilence& silence) {
+            // The port stays open: the next command starts with a sync marker.
+            qCWarning(lcCommands) << "reader silent:" << silence.text();
+            result.outcome = CommandOutcome::ReaderSilent;
+            operator_.showMessage(MessageIcon::Error, kProgramTitle, silence.text());
         } catch (const PortError& error) {
             qCWarning(lcCommands) << "port error:" << error.text();
             result.outcome = CommandOutcome::PortFailed;
@@ -72,6 +79,7 @@ void CommandRunner::execute(const Command& command, Dashboard dashboard, TagIden
             operator_.showMessage(MessageIcon::Error, kProgramTitle, QString::fromLocal8Bit(error.what()));
         }
     }
+    operator_.setUnattended(false);
     cancelRequested_ = false;
     // A port that failed is given up: the window then shows no connection it does not have.
     if (result.outcome == CommandOutcome::PortFailed)

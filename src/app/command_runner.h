@@ -28,6 +28,11 @@ public:
     struct WriteChoices {
         bool verifyAfterWrite = false;
         bool onlyChanged = false;
+        // Runs without the operator (the station): no box, no question, the window's grid
+        // untouched. Otherwise a write asks before it erases what the tag holds.
+        bool unattended = false;
+        // Show the changes before writing them (Write Section and Write ALL Sections).
+        bool confirmChanges = false;
     };
 
     // Posts command; dashboard and tag are copied now, when the command is handed over.

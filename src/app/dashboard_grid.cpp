@@ -48,6 +48,11 @@ bool CellEditorDelegate::eventFilter(QObject* object, QEvent* event)
             emit escapePressed();
             return true;
         }
+        const auto modifiers = static_cast<QKeyEvent*>(event)->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && modifiers == Qt::NoModifier) {
+            emit tabPressed(key == Qt::Key_Backtab);
+            return true;
+        }
     }
     if (event->type() == QEvent::FocusOut) {
         if (const auto* line = qobject_cast<QLineEdit*>(object))
@@ -63,9 +68,12 @@ DashboardGrid::DashboardGrid(DashboardModel* model, std::function<bool()> editin
       editingEnabled_(std::move(editingEnabled)), status_(std::move(status))
 {
     setModel(model_);
+    model_->setPalette(palette());
     setItemDelegate(delegate_);
     // F2 and typing start an edit as a double click does (edit() checks them the same way).
     setEditTriggers(EditKeyPressed | AnyKeyPressed);
+    // Tab leaves the grid as it leaves any control; the arrow keys move between the cells.
+    setTabKeyNavigation(false);
     setSelectionMode(ContiguousSelection);
     setSelectionBehavior(SelectItems);
     verticalHeader()->hide();
@@ -83,6 +91,7 @@ DashboardGrid::DashboardGrid(DashboardModel* model, std::function<bool()> editin
     connect(delegate_, &CellEditorDelegate::enterPressed, this, &DashboardGrid::onEnter);
     connect(delegate_, &CellEditorDelegate::escapePressed, this, &DashboardGrid::onEscape);
     connect(delegate_, &CellEditorDelegate::focusLost, this, &DashboardGrid::onFocusLost);
+    connect(delegate_, &CellEditorDelegate::tabPressed, this, &DashboardGrid::onTab);
 }
 
 void DashboardGrid::setColumnWidths()
@@ -125,6 +134,16 @@ void DashboardGrid::fitColumns()
         if (column != kValueColumn)
             setColumnWidth(column, widths[column]);
     fittingColumns_ = false;
+}
+
+void DashboardGrid::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        model_->setPalette(palette());
+    // A larger or smaller font: rows and columns take the new size.
+    if (event->type() == QEvent::FontChange)
+        setColumnWidths();
 }
 
 void DashboardGrid::resizeEvent(QResizeEvent* event)
@@ -287,6 +306,16 @@ void DashboardGrid::onEscape()
 {
     stopEditing();
     restoreSavedCellText();
+}
+
+// The edit ends as when the focus leaves the editor (the text is checked), and the focus moves
+// on to the control after (or before) the grid.
+void DashboardGrid::onTab(bool backward)
+{
+    if (QLineEdit* editor = delegate_->editor())
+        onFocusLost(editor->text());
+    setFocus(Qt::OtherFocusReason);
+    focusNextPrevChild(!backward);
 }
 
 void DashboardGrid::onFocusLost(const QString& text)

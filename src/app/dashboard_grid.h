@@ -28,6 +28,8 @@ public:
 signals:
     void enterPressed();
     void escapePressed();
+    // Tab or Shift+Tab (backward) in the editor: the focus leaves the grid.
+    void tabPressed(bool backward);
     void focusLost(const QString& text);
 
 protected:
@@ -66,6 +68,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void startEditing();
@@ -84,6 +87,7 @@ private:
     void showCellText(int gridRow, int column);
     void onEnter();
     void onEscape();
+    void onTab(bool backward);
     void onFocusLost(const QString& text);
     void setColumnWidths();
     void fitColumns();

@@ -31,8 +31,15 @@ QString refusalReason(const Grid& grid, int section, int row)
 DashboardModel::DashboardModel(Dashboard& dashboard, int section, QObject* parent)
     : QAbstractTableModel(parent), dashboard_(dashboard), section_(section)
 {
+    setPalette(QPalette());
+}
+
+void DashboardModel::setPalette(const QPalette& palette)
+{
+    palette_ = palette;
     for (int state = 0; state < kValueStateCount; ++state)
-        marks_[std::size_t(state)] = valueStateMark(ValueState(state));
+        marks_[std::size_t(state)] = valueStateMark(ValueState(state), palette_);
+    refreshAll();
 }
 
 void DashboardModel::setCellText(int gridRow, int column, const QString& text)
@@ -89,10 +96,13 @@ QVariant DashboardModel::data(const QModelIndex& index, int role) const
     case Qt::BackgroundRole:
         // Column 0 is the fixed code column.
         if (index.column() == 0)
-            return QPalette().brush(QPalette::Button);
-        if (const QColor tint = valueStateTint(state); tint.isValid())
+            return palette_.brush(QPalette::Button);
+        if (const QColor tint = valueStateTint(state, palette_); tint.isValid())
             return QBrush(tint);
         return {};
+    case Qt::ForegroundRole:
+        // The fixed column's text on its button-coloured background.
+        return index.column() == 0 ? QVariant(palette_.brush(QPalette::ButtonText)) : QVariant();
     default:
         return {};
     }

@@ -31,6 +31,8 @@ public:
     void setOrigin(int gridRow, ValueOrigin origin);
     // The dashboard changed behind the model's back (an import, a clear).
     void refreshAll();
+    // The grid's palette: the tints and marks are drawn for it.
+    void setPalette(const QPalette& palette);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -44,7 +46,8 @@ private:
 
     Dashboard& dashboard_;
     int section_;
-    // The marks by ValueState, drawn once.
+    QPalette palette_;
+    // The marks by ValueState, drawn once per palette.
     std::array<QIcon, kValueStateCount> marks_;
 };
 

@@ -1,5 +1,7 @@
 #include "app/history_dialog.h"
 
+#include "commands/tag_layout.h"
+#include "safety/write_safety.h"
 #include "reader/operator.h"
 
 #include <QDialogButtonBox>
@@ -26,7 +28,8 @@ HistoryDialog::HistoryDialog(const QString& uid, bool canRestore, QWidget* paren
 {
     setObjectName(QStringLiteral("dlgHistory"));
     setWindowTitle(QStringLiteral("HISTORY"));
-    resize(1000, 480);
+    // Room for the columns in the desktop's font.
+    resize(fontMetrics().averageCharWidth() * 150, fontMetrics().lineSpacing() * 28);
     uidFilter_ = new QLineEdit(uid, this);
     uidFilter_->setObjectName(QStringLiteral("edHistoryUid"));
     uidFilter_->setPlaceholderText(QStringLiteral("every tag"));
@@ -75,9 +78,15 @@ void HistoryDialog::showRecords()
                                    record.uid, record.command, record.parameter,
                                    record.oldValue.value_or(QStringLiteral("(unknown)")), record.newValue,
                                    record.outcome, record.backup};
-        for (int column = 0; column < texts.size(); ++column)
-            table_->setItem(row, column, new QTableWidgetItem(texts[column]));
+        for (int column = 0; column < texts.size(); ++column) {
+            auto* item = new QTableWidgetItem(texts[column]);
+            // A long value or path is shown whole in its tooltip.
+            item->setToolTip(texts[column]);
+            table_->setItem(row, column, item);
+        }
     }
+    // Every column as wide as its texts (the UID, the backup's path); the table scrolls.
+    table_->resizeColumnsToContents();
     problems_->setText(history.problems.join(QLatin1Char('\n')));
     problems_->setVisible(!history.problems.isEmpty());
     updateRestoreButton();
@@ -110,16 +119,47 @@ void HistoryDialog::restoreSelected()
         QMessageBox::critical(this, kProgramTitle, QStringLiteral("The backup cannot be restored:\r\n%1").arg(error));
         return;
     }
-    QMessageBox question(QMessageBox::Warning, kProgramTitle,
-                         QStringLiteral("Restore the backup of tag %1 taken %2?\r\nEvery value it holds is written back "
-                                        "to the tag in the reader.")
-                             .arg(image->uid, image->taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'"))),
-                         QMessageBox::Ok | QMessageBox::Cancel, this);
+    QMessageBox question(QMessageBox::Warning, kProgramTitle, restoreQuestion(*image), QMessageBox::Ok | QMessageBox::Cancel,
+                         this);
     question.setDefaultButton(QMessageBox::Cancel);
     if (question.exec() != QMessageBox::Ok)
         return;
     chosen_ = std::move(image);
     accept();
+}
+
+// The question before a restore: which values it writes, each with what the tag holds now (as
+// far as the window knows it) and what the backup gives back.
+QString HistoryDialog::restoreQuestion(const TagImage& image) const
+{
+    constexpr int kLinesShown = 20;
+    const bool knownTag = !known_.uid.isEmpty() && known_.uid == image.uid;
+    QStringList changes;
+    int same = 0;
+    for (const TagValue& value : allTagValues()) {
+        const std::optional<QString> hex = value.isCounter() ? std::nullopt : image.valueHex(value);
+        if (!hex)
+            continue;
+        const HeldBytes now = knownTag ? known_.heldAt(value.section, value.row) : HeldBytes{};
+        if (!now.hex.isEmpty() && now.hex == *hex) {
+            ++same;
+            continue;
+        }
+        const QString nowText = now.hex.isEmpty() ? QStringLiteral("?") : valueTextOf(value, now.hex).value_or(QStringLiteral("?"));
+        changes.append(QStringLiteral("%1: %2 -> %3").arg(value.name, nowText, valueTextOf(value, *hex).value_or(*hex)));
+    }
+    QString text = QStringLiteral("Restore the backup of tag %1 taken %2?\r\nEvery value it holds is written back "
+                                  "to the tag in the reader.")
+                       .arg(image.uid, image.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'")));
+    if (!changes.isEmpty()) {
+        text += QStringLiteral("\r\n\r\nWhat changes (? where the window does not know what the tag holds now):\r\n");
+        text += changes.mid(0, kLinesShown).join(QStringLiteral("\r\n"));
+        if (changes.size() > kLinesShown)
+            text += QStringLiteral("\r\n... and %1 more").arg(changes.size() - kLinesShown);
+    }
+    if (same > 0)
+        text += QStringLiteral("\r\n%1 value(s) already hold what the backup holds.").arg(same);
+    return text;
 }
 
 } // namespace korvane

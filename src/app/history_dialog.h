@@ -21,6 +21,9 @@ class HistoryDialog : public QDialog {
 public:
     HistoryDialog(const QString& uid, bool canRestore, QWidget* parent = nullptr);
 
+    // What the window knows the tag holds (its last read or write): the restore's question then
+    // says, for each value, what it holds now and what the backup gives back.
+    void setKnownTag(const TagKnowledge& knowledge) { known_ = knowledge; }
     // The backup to restore, once the operator chose Restore and confirmed it.
     const std::optional<TagImage>& chosenImage() const { return chosen_; }
 
@@ -29,6 +32,7 @@ private:
     void updateRestoreButton();
     void restoreSelected();
     const AuditRecord* selectedRecord() const;
+    QString restoreQuestion(const TagImage& image) const;
 
     bool canRestore_;
     QLineEdit* uidFilter_;
@@ -36,6 +40,7 @@ private:
     QLabel* problems_;
     QPushButton* restoreButton_;
     QVector<AuditRecord> shown_;
+    TagKnowledge known_;
     std::optional<TagImage> chosen_;
 };
 

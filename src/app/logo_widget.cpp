@@ -1,5 +1,7 @@
 #include "app/logo_widget.h"
 
+#include "app/value_state.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -43,12 +45,14 @@ void LogoWidget::paintEvent(QPaintEvent*)
     font.setPixelSize(22);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     painter.setFont(font);
-    painter.setPen(kBrand);
+    // The name lies on the window's background, light or dark: it keeps the contrast of text.
+    const QColor background = palette().color(QPalette::Window);
+    painter.setPen(withContrast(kBrand, background, kTextContrast));
     painter.drawText(QRectF(0, 78, 160, 26), Qt::AlignCenter, QStringLiteral("KORVANE"));
     font.setPixelSize(12);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 4);
     painter.setFont(font);
-    painter.setPen(kAccent);
+    painter.setPen(withContrast(kAccent, background, kTextContrast));
     painter.drawText(QRectF(0, 102, 160, 16), Qt::AlignCenter, QStringLiteral("RFID"));
 }
 

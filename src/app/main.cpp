@@ -2,11 +2,17 @@
 #include "app/main_window.h"
 #include "app/startup_probe.h"
 #include "commands/commands.h"
+#include "commands/signal_stop.h"
+#include "reader/session_log.h"
 #include "version/version.h"
 
 #include <QApplication>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTextStream>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
 
 using namespace korvane;
 
@@ -28,6 +34,8 @@ int main(int argc, char* argv[])
         QTextStream(stdout) << versionLine(QStringLiteral("korvane-rfid")) << '\n';
         return 0;
     }
+    // What support needs to know of this run: kept on disk whoever started the window.
+    startSessionLog(QStringLiteral("korvane-rfid"), arguments);
     if (options.setExpertPassword) {
         QCoreApplication app(argc, argv);
         return runSetExpertPassword();
@@ -37,9 +45,28 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(korvane::kProgramTitle);
     QApplication::setApplicationVersion(fileVersionText());
     MainWindow window(options.ports);
+    // SIGTERM, SIGINT and SIGHUP end the running command as its Stop does (its records
+    // written) and close the window without asking; a second signal ends the process at once.
+    SignalStop signalStop;
+    int signalPipe[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> signalNotifier;
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        signalStop.notifyOn(signalPipe[1]);
+        signalNotifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, &window, [&window, fd = signalPipe[0]] {
+            char byte = 0;
+            while (::read(fd, &byte, 1) > 0) {
+            }
+            window.closeOnSignal();
+        });
+    }
     // Without a window manager "maximised" means nothing: start at the screen's size.
     window.resize(window.screen()->availableSize());
     window.showMaximized();
     armStartupProbe();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    logSession(QStringLiteral("ended, exit code %1").arg(code));
+    if (const int signal = SignalStop::received(); signal != 0)
+        return SignalStop::exitCodeOf(signal);
+    return code;
 }

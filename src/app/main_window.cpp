@@ -15,6 +15,8 @@
 #include "access/expert_password.h"
 #include "access/settings.h"
 #include "commands/tag_image_commands.h"
+#include "commands/tag_layout.h"
+#include "reader/session_log.h"
 #include "tagdata/catalogue.h"
 #include "xml/dashboard_xml.h"
 #include "xml/xml_file.h"
@@ -30,6 +32,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -74,16 +77,63 @@ void reopenPort(ReaderLink& link, const QString& portName)
     }
 }
 
+// A status panel: at least as wide as the longest of its usual texts in its own font. The
+// outcome panel takes the rest of the bar; a longer text is cut there and shown whole in its
+// tooltip.
+class PanelLabel : public QLabel {
+public:
+    PanelLabel(const QString& text, QStringList widest) : QLabel(text), widest_(std::move(widest)) {}
+
+    QSize minimumSizeHint() const override
+    {
+        int width = fontMetrics().horizontalAdvance(QStringLiteral("NO TAG ERR."));
+        for (const QString& text : widest_)
+            width = std::max(width, fontMetrics().horizontalAdvance(text));
+        const int frame = 2 * frameWidth() + 2 * std::max(margin(), fontMetrics().averageCharWidth() / 2);
+        return {width + frame, QLabel::minimumSizeHint().height()};
+    }
+    QSize sizeHint() const override
+    {
+        if (widest_.isEmpty())
+            return minimumSizeHint();
+        return {std::max(QLabel::sizeHint().width(), minimumSizeHint().width()), QLabel::sizeHint().height()};
+    }
+
+private:
+    QStringList widest_;
+};
+
+// The window's scroll area: it asks for the room its content wants (a plain scroll area asks
+// for a fixed few lines), and scrolls only where the screen gives less.
+class WindowScroller : public QScrollArea {
+public:
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        const int frame = 2 * frameWidth();
+        return widget()->sizeHint() + QSize(frame, frame);
+    }
+};
+
 const QString kReaderUnplugged = QStringLiteral("READER UNPLUGGED: waiting for it to come back");
 const QString kReaderReconnected = QStringLiteral("READER RECONNECTED");
 
 // The watched reader is back: its port is opened with the connect sequence of CONNECT. A
 // failure shows no box, since the watch tries again a second later (a device just plugged in
 // may not be ready); the first one is said on the console.
-CommandResult reconnectReader(CommandContext& context, const QString& portName, bool sayFailure)
+// The port counts as the reader only once it answered the connect steps and a sync marker.
+CommandResult reopenWatchedReader(CommandContext& context, const QString& portName, bool sayFailure)
 {
     try {
-        connectReader(context.link, portName);
+        // The console keeps what explains the unplugging; a line marks where the new connection starts.
+        if (!reconnectReader(context.link, portName)) {
+            if (sayFailure)
+                context.op.appendConsole(
+                    QStringLiteral("\r\nREADER FOUND AGAIN BUT NOT ANSWERING: %1 (trying again)").arg(portName));
+            context.result.outcome = CommandOutcome::PortFailed;
+            return context.result;
+        }
     } catch (const PortError& error) {
         if (sayFailure)
             context.op.appendConsole(
@@ -91,7 +141,9 @@ CommandResult reconnectReader(CommandContext& context, const QString& portName, 
         context.result.outcome = CommandOutcome::PortFailed;
         return context.result;
     }
-    context.op.appendConsole(QStringLiteral("\r\n") + kReaderReconnected);
+    context.op.appendConsole(QStringLiteral("\r\n=== %1 %2 on %3 ===")
+                                 .arg(kReaderReconnected, QTime::currentTime().toString(QStringLiteral("hh:mm:ss")),
+                                      portName));
     context.op.setStatusText(spOutcome, kReaderReconnected);
     return context.result;
 }
@@ -104,12 +156,15 @@ MainWindow::MainWindow(const QStringList& extraPorts, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kProgramTitle);
     buildLayout();
+    buildMenus();
     runner_ = new CommandRunner(this, *this, *this, *this, this);
     watch_ = new ReaderWatch([this] { return !runner_->busy(); }, this);
     connectControls();
     connectReaderWatch();
     fillPortBox();
     applyControlStates();
+    // The room the controls want; the window scrolls only when it is made smaller than that.
+    resize(sizeHint());
     restoreWindowSettings();
     qApp->installEventFilter(this);
 }
@@ -149,12 +204,10 @@ void MainWindow::buildLayout()
     progress_->setObjectName(QStringLiteral("ProgressBar1"));
     progress_->setRange(0, 100);
     progress_->setValue(0);
-    progress_->setFixedHeight(24);
     progress_->setTextVisible(false);
     // Cancel for a running command, beside the progress the operator watches.
     cancelButton_ = new QPushButton(QStringLiteral("Cancel"));
     cancelButton_->setObjectName(QStringLiteral("btnCancelCommand"));
-    cancelButton_->setFixedHeight(24);
     auto* progressRow = new QHBoxLayout;
     progressRow->setSpacing(2);
     progressRow->addWidget(progress_, 1);
@@ -166,7 +219,16 @@ void MainWindow::buildLayout()
     layout->setSpacing(2);
     layout->addWidget(splitter_, 1);
     layout->addLayout(progressRow);
-    setCentralWidget(central);
+    // On a screen smaller than the window needs (a large font, a high scale), the window
+    // scrolls, so that every command can still be reached.
+    auto* scroller = new WindowScroller;
+    scroller->setObjectName(QStringLiteral("scrWindow"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    // Not a stop of its own for Tab: it only holds the controls.
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setWidget(central);
+    setCentralWidget(scroller);
     buildStatusBar();
 }
 
@@ -214,18 +276,18 @@ void MainWindow::buildStatusBar()
     auto* bar = new QStatusBar;
     bar->setObjectName(QStringLiteral("JvStatusBar1"));
     bar->setSizeGripEnabled(false);
-    const std::array<int, 4> widths{100, 100, 250, 0};
+    // Each of the first three panels is as wide as the longest text it shows, in its font.
+    const std::array<QStringList, 4> widest{
+        QStringList{QStringLiteral("DISCONNECTED"), QStringLiteral("CONNECTED")},
+        QStringList{QStringLiteral("EXPERT MODE"), QStringLiteral("USER MODE")},
+        QStringList{QStringLiteral("TAG UID: E00401508C3D2700")}, QStringList{}};
     const std::array<const char*, 4> texts{"DISCONNECTED", "USER MODE", "TAG UID: ?", ""};
     for (int panel = 0; panel < 4; ++panel) {
-        auto* label = new QLabel(QLatin1String(texts[panel]));
+        auto* label = new PanelLabel(QLatin1String(texts[panel]), widest[panel]);
         label->setObjectName(QStringLiteral("JvStatusBar1Panel%1").arg(panel));
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        if (widths[panel] > 0)
-            label->setFixedWidth(widths[panel]);
-        else
-            label->setMinimumWidth(50);
         panels_[panel] = label;
-        bar->addWidget(label, widths[panel] > 0 ? 0 : 1);
+        bar->addWidget(label, widest[panel].isEmpty() ? 1 : 0);
     }
     panels_[spMode]->setAlignment(Qt::AlignCenter);
     central_ = new CentralUploadStatus(bar, this);
@@ -290,7 +352,7 @@ void MainWindow::connectReaderWatch()
         refreshPortList();
         side_->portBox->setToolTip(side_->portBox->currentText());
         runCommand([path, sayFailure = watch_->failedReopenings() == 0](CommandContext& context) {
-            return reconnectReader(context, path, sayFailure);
+            return reopenWatchedReader(context, path, sayFailure);
         });
     });
 }
@@ -341,27 +403,32 @@ void MainWindow::connectCommandButtons()
         QPushButton* button;
         CommandResult (*command)(CommandContext&);
         bool writes;
+        // With "only changed values", the changes are shown and confirmed first.
+        bool confirmChanges;
     } commands[] = {
-        {gridButtons_->readParameter, readParameterCommand, false},
-        {gridButtons_->readSection, readSectionCommand, false},
-        {gridButtons_->readAllSections, readAllSectionsCommand, false},
-        {gridButtons_->writeParameter, writeParameterCommand, true},
-        {gridButtons_->writeSection, writeSectionCommand, true},
-        {gridButtons_->writeAllSections, writeAllSectionsCommand, true},
+        {gridButtons_->readParameter, readParameterCommand, false, false},
+        {gridButtons_->readSection, readSectionCommand, false, false},
+        {gridButtons_->readAllSections, readAllSectionsCommand, false, false},
+        {gridButtons_->writeParameter, writeParameterCommand, true, false},
+        {gridButtons_->writeSection, writeSectionCommand, true, true},
+        {gridButtons_->writeAllSections, writeAllSectionsCommand, true, true},
     };
     for (const auto& entry : commands)
         connect(entry.button, &QPushButton::clicked, this,
-                [this, command = entry.command, writes = entry.writes] { runCommand(command, writes); });
+                [this, command = entry.command, writes = entry.writes, confirm = entry.confirmChanges] {
+                    runCommand(command, writes, false, confirm);
+                });
     connect(cancelButton_, &QPushButton::clicked, this, &MainWindow::cancelCommand);
     // The command thread takes the read mode from the setting when a command starts.
     connect(gridButtons_->blockReads, &QCheckBox::clicked, this,
             [](bool checked) { setReadModeSetting(checked ? ReadMode::Blocks : ReadMode::PerParameter); });
 }
 
-bool MainWindow::runCommand(CommandRunner::Command command, bool writes)
+bool MainWindow::runCommand(CommandRunner::Command command, bool writes, bool unattended, bool confirmChanges)
 {
     const CommandRunner::WriteChoices choices{gridButtons_->verifyAfterWrite->isChecked(),
-                                              gridButtons_->onlyChangedValues->isChecked()};
+                                              gridButtons_->onlyChangedValues->isChecked(), unattended,
+                                              confirmChanges};
     if (!runner_->run(std::move(command), dashboard_, tag_, choices))
         return false;
     runningWrites_.enqueue(writes);
@@ -377,9 +444,10 @@ void MainWindow::onCommandFinished(bool portOpen, const TagIdentity& tag, const 
     dashboard_.tagKnowledge = knowledge;
     portOpen_ = portOpen;
     if (portOpen_) {
-        side_->connectButton->setText(QStringLiteral("DISCONNECT"));
+        side_->connectButton->setText(QStringLiteral("DIS&CONNECT"));
         if (!watch_->connected()) {
             const QString identity = usbIdentityAt(portName_);
+            logSession(QStringLiteral("connected to %1").arg(side_->portBox->currentText()));
             watch_->watch(portName_, identity);
             setLastPortSetting(portName_, identity);
         }
@@ -398,17 +466,17 @@ void MainWindow::onCommandFinished(bool portOpen, const TagIdentity& tag, const 
 // reopening): the window shows the state DISCONNECT leaves.
 void MainWindow::showDisconnected()
 {
-    side_->connectButton->setText(QStringLiteral("CONNECT"));
+    side_->connectButton->setText(QStringLiteral("&CONNECT"));
     setStatusText(spConnection, QStringLiteral("DISCONNECTED"));
     controls_.checkTagPresence = false;
     controls_.expertButton = false;
     controls_.gridButtons = false;
 }
 
-// A command that ran to its end with values that failed says so in one box.
+// A command that ran to its end with values that failed, or that it left out, says so in one box.
 void MainWindow::showFailureSummary(const CommandResult& result)
 {
-    if (result.outcome != CommandOutcome::Completed || result.succeeded() || result.failureShown)
+    if (result.outcome != CommandOutcome::Completed || failureSummary(result).isEmpty() || result.failureShown)
         return;
     makeBox(MessageIcon::Warning, kProgramTitle, failureSummary(result).join(QStringLiteral("\r\n")), false)->show();
 }
@@ -508,11 +576,47 @@ void MainWindow::btnXMLReadClick()
     refreshGrids();
 }
 
+// The values an export would leave empty because nobody read, typed, imported or cleared
+// them (or their read failed): a whole section by its caption, else each by its name.
+QStringList MainWindow::unreadValueNames() const
+{
+    QStringList names;
+    for (int section = 0; section < kSectionCount; ++section) {
+        const Grid& grid = dashboard_.grid(section);
+        const int rows = section == snPartList ? kPartListEntries : int(sectionMembers(section).size());
+        QStringList unread;
+        for (int row = 1; row <= rows; ++row) {
+            const ValueOrigin origin = grid.origin(row);
+            const std::optional<TagValue> value = tagValueOf(section, row);
+            if (value && (origin == ValueOrigin::None || origin == ValueOrigin::ReadFailed))
+                unread.append(value->name);
+        }
+        if (unread.size() == rows)
+            names.append(QStringLiteral("all of %1").arg(QLatin1String(kPageCaptions[section])));
+        else
+            names += unread;
+    }
+    return names;
+}
+
 void MainWindow::btnXMLWriteClick()
 {
+    if (const QStringList unread = unreadValueNames(); !unread.isEmpty()) {
+        QMessageBox question(QMessageBox::Warning, kProgramTitle,
+                             QStringLiteral("These values were not read from the tag and will be empty in the file: %1")
+                                 .arg(unread.join(QStringLiteral(", "))),
+                             QMessageBox::Cancel, this);
+        question.setObjectName(QStringLiteral("boxExportUnread"));
+        QPushButton* anyway = question.addButton(QStringLiteral("Export anyway"), QMessageBox::AcceptRole);
+        question.setDefaultButton(QMessageBox::Cancel);
+        question.exec();
+        if (question.clickedButton() != anyway)
+            return;
+    }
     const QString path = chooseXmlFile(true);
     if (!path.isEmpty())
-        exportDashboardFile(path, defaultTemplatePath(), dashboard_, tag_.tagUIdStr, *this);
+        exportDashboardFile(path, defaultTemplatePath(), dashboard_, tag_.tagUIdStr, *this,
+                            decimalPointInFilesSetting() ? FileDecimalSeparator::Point : FileDecimalSeparator::Locale);
 }
 
 // The write history; a backup chosen there is restored like a write (expert mode, connected).
@@ -521,6 +625,7 @@ void MainWindow::btnHistoryClick()
     const bool canWrite = controls_.writeCommands && portOpen_ && !runner_->busy();
     HistoryDialog dialog(dashboard_.tagKnowledge.uid.isEmpty() ? tag_.tagUIdStr : dashboard_.tagKnowledge.uid, canWrite,
                          this);
+    dialog.setKnownTag(dashboard_.tagKnowledge);
     if (dialog.exec() != QDialog::Accepted || !dialog.chosenImage())
         return;
     runCommand([image = *dialog.chosenImage()](CommandContext& context) { return restoreTagCommand(context, image); },
@@ -528,8 +633,9 @@ void MainWindow::btnHistoryClick()
 }
 
 // The station runs as a write (closing the window asks first). Its dialog is not modal: the
-// window's command buttons wait while it runs anyway, and a box its writes open must stay
-// answerable. One dialog at a time.
+// window's command buttons wait while it runs anyway. It runs unattended: no box holds it,
+// and the window's grid keeps what it shows (the station writes dashboards of its own). One
+// dialog at a time.
 void MainWindow::btnStationClick()
 {
     if (stationDialog_) {
@@ -542,7 +648,7 @@ void MainWindow::btnStationClick()
         device = StationSetup::Device{portName_, usbIdentityAt(portName_)};
     stationDialog_ = new StationDialog(
         device,
-        {[this](CommandRunner::Command command) { return runCommand(std::move(command), true); },
+        {[this](CommandRunner::Command command) { return runCommand(std::move(command), true, true); },
          [this] { cancelCommand(); }},
         this);
     stationDialog_->setAttribute(Qt::WA_DeleteOnClose);
@@ -594,6 +700,8 @@ void MainWindow::refreshGrids()
 
 void MainWindow::applyControlStates()
 {
+    // The window's own focus widget: it is kept while another window (a box) is active.
+    QWidget* hadFocus = focusWidget();
     const bool idle = !runner_->busy();
     side_->connectButton->setEnabled(!portName_.isEmpty() && idle);
     // Import and clearing change the dashboard: they wait for the running command.
@@ -609,6 +717,29 @@ void MainWindow::applyControlStates()
     for (QPushButton* button : {gridButtons_->writeParameter, gridButtons_->writeSection, gridButtons_->writeAllSections})
         button->setEnabled(controls_.writeCommands && idle);
     cancelButton_->setEnabled(!idle);
+    if (idle)
+        returnFocus();
+    else
+        parkFocus(hadFocus);
+}
+
+void MainWindow::parkFocus(QWidget* hadFocus)
+{
+    if (!hadFocus || hadFocus->isEnabled() || !isAncestorOf(hadFocus) || parkedFocus_)
+        return;
+    parkedFocus_ = hadFocus;
+    movedFocus_ = focusWidget();
+}
+
+// Only when the focus is still where Qt moved it: a control the operator chose since keeps it.
+void MainWindow::returnFocus()
+{
+    if (!parkedFocus_)
+        return;
+    if (parkedFocus_->isEnabled() && parkedFocus_->isVisible() && focusWidget() == movedFocus_)
+        parkedFocus_->setFocus(Qt::OtherFocusReason);
+    parkedFocus_ = nullptr;
+    movedFocus_ = nullptr;
 }
 
 void MainWindow::toggleOutputPanel()
@@ -630,9 +761,22 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+void MainWindow::closeOnSignal()
+{
+    closingOnSignal_ = true;
+    // An open box or question of the window's own is answered with Cancel first; the window
+    // closes once its event loop is back.
+    for (QMessageBox* box : findChildren<QMessageBox*>())
+        box->reject();
+    for (QDialog* dialog : findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
+        if (dialog->isVisible() && !qobject_cast<QMessageBox*>(dialog))
+            dialog->hide();
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (askingToClose_ || (writeRunning() && !closeDuringWriteConfirmed())) {
+    if (!closingOnSignal_ && (askingToClose_ || (writeRunning() && !closeDuringWriteConfirmed()))) {
         event->ignore();
         return;
     }
@@ -660,11 +804,13 @@ bool MainWindow::closeDuringWriteConfirmed()
 
 void MainWindow::appendConsole(const QString& line)
 {
+    logSession(line);
     output_->appendConsole(QTime::currentTime(), line);
 }
 
 void MainWindow::appendConsoleAt(const QTime& made, const QString& line)
 {
+    logSession(line);
     output_->appendConsole(made, line);
 }
 
@@ -688,7 +834,12 @@ void MainWindow::setStatusText(int panel, const QString& text)
     if (panel < 0 || panel >= int(panels_.size()))
         return;
     // Entry texts carry U+0000 fillers: the panel shows what precedes the first.
-    panels_[panel]->setText(text.left(text.indexOf(QChar(0))));
+    const QString shown = text.left(text.indexOf(QChar(0)));
+    if (panels_[panel]->text() != shown && !shown.isEmpty())
+        logSession(QStringLiteral("status: %1").arg(shown));
+    panels_[panel]->setText(shown);
+    if (panel == spOutcome)
+        panels_[panel]->setToolTip(shown);
 }
 
 void MainWindow::setProgress(int position)
@@ -699,6 +850,7 @@ void MainWindow::setProgress(int position)
 // The window's own boxes (import, clearing, expert mode) are modal: nothing runs meanwhile.
 void MainWindow::showMessage(MessageIcon icon, const QString& title, const QString& text)
 {
+    logSession(QStringLiteral("box: %1").arg(text));
     QMessageBox box(boxIcon(icon), title.isEmpty() ? kProgramTitle : title, text, QMessageBox::Ok, this);
     box.exec();
 }
@@ -707,11 +859,14 @@ bool MainWindow::confirm(Question, MessageIcon icon, const QString& title, const
 {
     QMessageBox box(boxIcon(icon), title.isEmpty() ? kProgramTitle : title, text, QMessageBox::Ok | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::Cancel);
-    return box.exec() == QMessageBox::Ok;
+    const bool ok = box.exec() == QMessageBox::Ok;
+    logSession(QStringLiteral("question: %1 -> %2").arg(text, ok ? QStringLiteral("OK") : QStringLiteral("Cancel")));
+    return ok;
 }
 
 QMessageBox* MainWindow::makeBox(MessageIcon icon, const QString& title, const QString& text, bool question)
 {
+    logSession(QStringLiteral("%1: %2").arg(question ? QStringLiteral("question") : QStringLiteral("box"), text));
     auto* box = new QMessageBox(boxIcon(icon), title.isEmpty() ? kProgramTitle : title, text,
                                 question ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, this);
     if (question)
@@ -728,6 +883,7 @@ void MainWindow::openCommandBox(const CommandBox& box, std::function<void(bool o
     commandBoxes_.append(shown);
     connect(shown, &QDialog::finished, this, [this, shown, answered = std::move(answered)](int result) {
         commandBoxes_.removeAll(shown);
+        logSession(QStringLiteral("answer: %1").arg(result == QMessageBox::Ok ? QStringLiteral("OK") : QStringLiteral("Cancel")));
         answered(result == QMessageBox::Ok);
     });
     shown->show();

@@ -28,6 +28,7 @@ class OutputPanel;
 class PartLifeGauge;
 class ReaderWatch;
 class SidePanel;
+class WindowMenu;
 struct SerialPortDescription;
 
 // Form1, "KORVANE RFID": the whole operator window. It wires the controls to the operations,
@@ -44,6 +45,9 @@ public:
     bool expertMode() const { return expertMode_; }
     bool commandRunning() const { return runner_->busy(); }
     DashboardGrid* grid(int section) const { return grids_.at(std::size_t(section)); }
+    // A signal asked the program to end: the running command ends as its Stop would, its
+    // records written, and the window closes without asking.
+    void closeOnSignal();
 
     void appendConsole(const QString& line) override;
     void clearConsole() override;
@@ -82,6 +86,10 @@ private:
     void buildLayout();
     QWidget* buildGridHost();
     void buildStatusBar();
+    void buildMenus();
+    void showShortcuts();
+    void showAbout();
+    void openLogFolder();
     void connectControls();
     void connectCommandButtons();
     void fillPortBox();
@@ -104,7 +112,11 @@ private:
     void runClear(void (*clear)(Dashboard&, Operator&));
     // writes: the command writes to the tag (closing the window during it asks first).
     // False when the runner takes no more commands (the window is closing).
-    bool runCommand(CommandRunner::Command command, bool writes = false);
+    // unattended: the station's run, which shows no box and leaves the grid alone;
+    // confirmChanges: show the changes and ask before writing them.
+    bool runCommand(CommandRunner::Command command, bool writes = false, bool unattended = false,
+                    bool confirmChanges = false);
+    QStringList unreadValueNames() const;
     void onCommandFinished(bool portOpen, const TagIdentity& tag, const TagKnowledge& knowledge,
                            const CommandResult& result);
     void btnHistoryClick();
@@ -118,6 +130,10 @@ private:
     bool closeDuringWriteConfirmed();
     void updateModeDisplay();
     void applyControlStates();
+    // A command disables the button that started it, and Qt moves the focus on: once the
+    // command has ended, the focus goes back where the operator left it.
+    void parkFocus(QWidget* hadFocus);
+    void returnFocus();
     void toggleOutputPanel();
     void refreshGrids();
     QString chooseXmlFile(bool save);
@@ -152,7 +168,12 @@ private:
     // The boxes a command waits on.
     QList<QPointer<QMessageBox>> commandBoxes_;
     QPointer<StationDialog> stationDialog_;
+    WindowMenu* menu_ = nullptr;
+    // The control that had the focus when a command disabled it, and where Qt moved the focus.
+    QPointer<QWidget> parkedFocus_;
+    QPointer<QWidget> movedFocus_;
     bool askingToClose_ = false;
+    bool closingOnSignal_ = false;
 };
 
 } // namespace korvane

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTime>
 #include <QVBoxLayout>
@@ -37,7 +38,8 @@ OutputPanel::OutputPanel(QWidget* parent)
 {
     setObjectName(QStringLiteral("pBottom"));
     clear_->setObjectName(QStringLiteral("btnPulisci"));
-    clear_->setFixedSize(84, 142);
+    // A tall button beside the pages, as wide as its caption needs.
+    clear_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
     pages_->setObjectName(QStringLiteral("pgOutputs"));
     console_->setMaximumBlockCount(kConsoleLineLimit);
     pages_->addTab(makePage(QStringLiteral("tsConsole"), console_), QStringLiteral("Console"));
@@ -45,9 +47,10 @@ OutputPanel::OutputPanel(QWidget* parent)
     pages_->setCornerWidget(makeConsoleTools(), Qt::TopRightCorner);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(clear_, 0, Qt::AlignTop);
+    layout->addWidget(clear_);
     layout->addWidget(pages_, 1);
-    setMinimumHeight(151);
+    // Room for a few lines of the console in its own font.
+    setMinimumHeight(QFontMetrics(console_->font()).lineSpacing() * 6 + pages_->tabBar()->sizeHint().height() + 16);
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(kFlushDelayMs);
     connect(&flushTimer_, &QTimer::timeout, this, &OutputPanel::flushConsole);

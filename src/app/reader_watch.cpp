@@ -84,15 +84,7 @@ bool ReaderWatch::openDevicePresent() const
 
 QString ReaderWatch::locate() const
 {
-    if (!usbIdentity_.isEmpty())
-        return findPortByUsbIdentity(describeSerialPorts(), usbIdentity_);
-    if (!devicePath_.isEmpty())
-        return QFileInfo::exists(path_) ? path_ : QString();
-    // A port that is no file (COM3 on Windows): there while the system lists it.
-    for (const SerialPortDescription& port : describeSerialPorts())
-        if (port.path == path_)
-            return path_;
-    return {};
+    return locateDevice(path_, usbIdentity_);
 }
 
 } // namespace korvane

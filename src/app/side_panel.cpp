@@ -13,16 +13,8 @@
 
 namespace korvane {
 
-namespace {
-// Narrow and short enough that the window fits 1280 x 800 at 125 % with the console shown.
-constexpr int kSidePanelWidth = 200;
-constexpr int kButtonHeight = 26;
-// The speed buttons' size in the window's design; a longer caption makes its button wider.
-constexpr int kSpeedButtonWidth = 104;
-constexpr int kSpeedButtonHeight = 42;
-// Three check boxes stacked beside the buttons.
-constexpr int kOptionsBarHeight = 58;
-} // namespace
+// No size is fixed here: every control takes the size its caption needs in the desktop's font,
+// and the panels follow, so that a larger font never cuts a caption.
 
 void PortBox::showPopup()
 {
@@ -41,11 +33,8 @@ SidePanel::SidePanel(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("jvpLateral"));
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    setFixedWidth(kSidePanelWidth);
-    setAutoFillBackground(true);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
+    // As wide as its longest caption; the desktop's own background, light or dark.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -69,25 +58,24 @@ SidePanel::SidePanel(QWidget* parent) : QFrame(parent)
     portRow->addWidget(portBox, 1);
     portRow->addWidget(refreshPortsButton);
     layout->addLayout(portRow);
-    connectButton = addButton(QStringLiteral("btnDisConnect"), QStringLiteral("CONNECT"));
-    readUidButton = addButton(QStringLiteral("btnReadUID"), QStringLiteral("CHECK TAG PRESENCE"));
-    expertButton = addButton(QStringLiteral("btnEnableExpert"), QStringLiteral("ENABLE EXPERT MODE"));
+    connectButton = addButton(QStringLiteral("btnDisConnect"), QStringLiteral("&CONNECT"));
+    readUidButton = addButton(QStringLiteral("btnReadUID"), QStringLiteral("CHECK TA&G PRESENCE"));
+    expertButton = addButton(QStringLiteral("btnEnableExpert"), QStringLiteral("ENABLE E&XPERT MODE"));
     layout->addSpacing(12);
-    xmlReadButton = addButton(QStringLiteral("btnXMLRead"), QStringLiteral("XML IMPORT"));
-    xmlWriteButton = addButton(QStringLiteral("btnXMLWrite"), QStringLiteral("XML EXPORT"));
-    historyButton = addButton(QStringLiteral("btnHistory"), QStringLiteral("HISTORY"));
-    stationButton = addButton(QStringLiteral("btnStation"), QStringLiteral("STATION"));
+    xmlReadButton = addButton(QStringLiteral("btnXMLRead"), QStringLiteral("XML &IMPORT"));
+    xmlWriteButton = addButton(QStringLiteral("btnXMLWrite"), QStringLiteral("XML &EXPORT"));
+    historyButton = addButton(QStringLiteral("btnHistory"), QStringLiteral("HISTOR&Y"));
+    stationButton = addButton(QStringLiteral("btnStation"), QStringLiteral("&STATION"));
     layout->addStretch(1);
-    clearParameterButton = addButton(QStringLiteral("btnClearParCont"), QStringLiteral("CLEAR PARAMETER CONTENT"));
-    clearSectionButton = addButton(QStringLiteral("btnClearSectCont"), QStringLiteral("CLEAR SECTION CONTENT"));
-    clearFullButton = addButton(QStringLiteral("btnClearFullCont"), QStringLiteral("CLEAR FULL CONTENT"));
+    clearParameterButton = addButton(QStringLiteral("btnClearParCont"), QStringLiteral("CLEAR P&ARAMETER CONTENT"));
+    clearSectionButton = addButton(QStringLiteral("btnClearSectCont"), QStringLiteral("CLEAR SECTIO&N CONTENT"));
+    clearFullButton = addButton(QStringLiteral("btnClearFullCont"), QStringLiteral("CLEAR F&ULL CONTENT"));
 }
 
 QPushButton* SidePanel::addButton(const QString& name, const QString& caption)
 {
     auto* button = new QPushButton(caption, this);
     button->setObjectName(name);
-    button->setMinimumHeight(kButtonHeight);
     layout()->addWidget(button);
     return button;
 }
@@ -95,13 +83,13 @@ QPushButton* SidePanel::addButton(const QString& name, const QString& caption)
 GridButtonBar::GridButtonBar(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("pGridButtons"));
-    setFixedHeight(kOptionsBarHeight);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 1, 0, 1);
     layout->setSpacing(2);
-    readParameter = addSpeedButton(QStringLiteral("jvsbReadParameter"), QStringLiteral("Read Parameter"));
-    readSection = addSpeedButton(QStringLiteral("jvsbReadSection"), QStringLiteral("Read Section"));
-    readAllSections = addSpeedButton(QStringLiteral("jvsbReadAllSections"), QStringLiteral("Read ALL Sections"));
+    readParameter = addSpeedButton(QStringLiteral("jvsbReadParameter"), QStringLiteral("&Read Parameter"));
+    readSection = addSpeedButton(QStringLiteral("jvsbReadSection"), QStringLiteral("Rea&d Section"));
+    readAllSections = addSpeedButton(QStringLiteral("jvsbReadAllSections"), QStringLiteral("Read A&LL Sections"));
     layout->addStretch(1);
     // The options share one column so that the bar stays narrow.
     auto* options = new QVBoxLayout;
@@ -124,16 +112,17 @@ GridButtonBar::GridButtonBar(QWidget* parent) : QFrame(parent)
         option->setFont(small);
     }
     layout->addLayout(options);
-    writeParameter = addSpeedButton(QStringLiteral("jvsbWriteParameter"), QStringLiteral("Write Parameter"));
-    writeSection = addSpeedButton(QStringLiteral("jvsbWriteSection"), QStringLiteral("Write Section"));
-    writeAllSections = addSpeedButton(QStringLiteral("jvsbWriteAllSections"), QStringLiteral("Write ALL Sections"));
+    writeParameter = addSpeedButton(QStringLiteral("jvsbWriteParameter"), QStringLiteral("Write &Parameter"));
+    writeSection = addSpeedButton(QStringLiteral("jvsbWriteSection"), QStringLiteral("Write Secti&on"));
+    writeAllSections = addSpeedButton(QStringLiteral("jvsbWriteAllSections"), QStringLiteral("&Write ALL Sections"));
 }
 
 QPushButton* GridButtonBar::addSpeedButton(const QString& name, const QString& caption)
 {
     auto* button = new QPushButton(caption, this);
     button->setObjectName(name);
-    button->setMinimumSize(kSpeedButtonWidth, kSpeedButtonHeight);
+    // As tall as the bar of options beside them, as speed buttons are.
+    button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
     layout()->addWidget(button);
     return button;
 }

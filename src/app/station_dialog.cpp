@@ -1,6 +1,8 @@
 #include "app/station_dialog.h"
 
 #include "app/file_dialogs.h"
+#include "access/settings.h"
+#include "app/value_state.h"
 #include "station/station_report.h"
 #include "reader/quiet_operator.h"
 #include "xml/dashboard_xml.h"
@@ -17,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -61,6 +64,7 @@ public:
         say(QStringLiteral("The reader's port failed (%1): waiting for the reader to come back").arg(error));
     }
     void portBack(const QString& path) override { say(QStringLiteral("The reader is back at %1: going on").arg(path)); }
+    void activity(const QString& text) override { say(QStringLiteral("Running: %1").arg(text)); }
 
 private:
     void say(const QString& text)
@@ -105,8 +109,9 @@ StationDialog::StationDialog(std::optional<StationSetup::Device> device, Command
 {
     setObjectName(QStringLiteral("dlgStation"));
     setWindowTitle(QStringLiteral("STATION"));
-    resize(900, 560);
+    resize(fontMetrics().averageCharWidth() * 130, fontMetrics().lineSpacing() * 34);
     buildLayout();
+    restoreSetup();
     showCounts();
     updateControls();
 }
@@ -160,6 +165,13 @@ void StationDialog::buildLayout()
     lastTag_ = new QLabel(this);
     lastTag_->setObjectName(QStringLiteral("lblStationLastTag"));
     lastTag_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    verdict_ = new QLabel(this);
+    verdict_->setObjectName(QStringLiteral("lblStationVerdict"));
+    verdict_->setAlignment(Qt::AlignCenter);
+    QFont large = verdict_->font();
+    large.setBold(true);
+    large.setPointSizeF(large.pointSizeF() * 3);
+    verdict_->setFont(large);
     message_ = new QLabel(this);
     message_->setObjectName(QStringLiteral("lblStationMessage"));
     message_->setWordWrap(true);
@@ -185,6 +197,7 @@ void StationDialog::buildLayout()
     layout->addLayout(form);
     layout->addLayout(runRow);
     layout->addWidget(lastTag_);
+    layout->addWidget(verdict_);
     layout->addWidget(message_);
     layout->addWidget(table_, 1);
     layout->addWidget(buttons);
@@ -276,9 +289,11 @@ void StationDialog::start()
     std::optional<StationSetup> setup = setupFromControls();
     if (!setup)
         return;
-    written_ = failed_ = skipped_ = 0;
+    saveSetup();
+    written_ = failed_ = skipped_ = passed_ = 0;
     table_->setRowCount(0);
     lastTag_->clear();
+    verdict_->clear();
     showCounts();
     const int maxFailures = setup->maxFailures;
     QPointer<StationDialog> self(this);
@@ -325,6 +340,9 @@ void StationDialog::showTag(const StationTagReport& report)
     case StationTagStatus::Interrupted:
         ++failed_;
         break;
+    case StationTagStatus::PassedUnwritten:
+        ++passed_;
+        break;
     }
     showCounts();
     const QString reason = (QStringList(report.reasons) + stationIncompleteLines(report)).join(QStringLiteral("; "));
@@ -339,6 +357,70 @@ void StationDialog::showTag(const StationTagReport& report)
     }
     table_->scrollToBottom();
     lastTag_->setText(QStringLiteral("Last tag: %1  %2").arg(report.uid, stationStatusWord(report.status)));
+    showVerdict(report.status);
+    // A serial number written to a tag is used up: the setup kept for the next run starts after it.
+    if (report.valuesUsed && serialChoice_->isChecked() && report.values.size() == 1) {
+        bool ok = false;
+        const qint64 used = report.values.front().text.toLongLong(&ok);
+        if (ok) {
+            serialStart_->setText(QString::number(used + 1));
+            saveSetup();
+        }
+    }
+}
+
+// In words and in colour (the colour kept readable on the dialog's background).
+void StationDialog::showVerdict(StationTagStatus status)
+{
+    QColor hue = kFaultColour;
+    QString word = QStringLiteral("FAIL");
+    if (status == StationTagStatus::Written) {
+        hue = kGoodColour;
+        word = QStringLiteral("PASS");
+    } else if (status == StationTagStatus::Skipped) {
+        hue = kAttentionColour;
+        word = QStringLiteral("SKIPPED");
+    }
+    QPalette shown = verdict_->palette();
+    shown.setColor(QPalette::WindowText, withContrast(hue, shown.color(QPalette::Window), kTextContrast));
+    verdict_->setPalette(shown);
+    verdict_->setText(word);
+}
+
+namespace {
+const char* const kSetupGroup = "station";
+} // namespace
+
+void StationDialog::restoreSetup()
+{
+    QSettings settings = openToolSettings();
+    settings.beginGroup(QLatin1String(kSetupGroup));
+    if (!settings.contains(QStringLiteral("template")))
+        return;
+    templatePath_->setText(settings.value(QStringLiteral("template")).toString());
+    (settings.value(QStringLiteral("serial")).toBool() ? serialChoice_ : valuesChoice_)->setChecked(true);
+    serialCode_->setText(settings.value(QStringLiteral("serialCode"), serialCode_->text()).toString());
+    serialStart_->setText(settings.value(QStringLiteral("serialStart")).toString());
+    valuesPath_->setText(settings.value(QStringLiteral("values")).toString());
+    count_->setValue(settings.value(QStringLiteral("count"), count_->value()).toInt());
+    maxFailures_->setValue(settings.value(QStringLiteral("maxFailures"), maxFailures_->value()).toInt());
+    overwrite_->setChecked(settings.value(QStringLiteral("overwrite")).toBool());
+}
+
+void StationDialog::saveSetup()
+{
+    QSettings settings = openToolSettings();
+    settings.beginGroup(QLatin1String(kSetupGroup));
+    settings.setValue(QStringLiteral("template"), templatePath_->text());
+    settings.setValue(QStringLiteral("serial"), serialChoice_->isChecked());
+    settings.setValue(QStringLiteral("serialCode"), serialCode_->text());
+    settings.setValue(QStringLiteral("serialStart"), serialStart_->text());
+    settings.setValue(QStringLiteral("values"), valuesPath_->text());
+    settings.setValue(QStringLiteral("count"), count_->value());
+    settings.setValue(QStringLiteral("maxFailures"), maxFailures_->value());
+    settings.setValue(QStringLiteral("overwrite"), overwrite_->isChecked());
+    settings.endGroup();
+    saveToolSettings(settings);
 }
 
 void StationDialog::showEnd(const StationSummary& summary, int maxFailures)
@@ -348,9 +430,12 @@ void StationDialog::showEnd(const StationSummary& summary, int maxFailures)
     written_ = summary.written;
     failed_ = summary.failed;
     skipped_ = summary.skipped;
+    passed_ = summary.passedUnwritten;
     showCounts();
     QStringList lines{QStringLiteral("%1 tags per minute: %2")
-                          .arg(QString::number(summary.tagsPerMinute(), 'f', 1), stationEndText(summary.end, maxFailures))};
+                          .arg(QString::number(summary.tagsPerMinute(), 'f', 1), stationEndText(summary.end, maxFailures)),
+                      stationCountsText(summary)};
+    lines += stationUnusedLines(summary);
     if (!summary.portError.isEmpty())
         lines.append(QStringLiteral("the reader's port failed: %1").arg(summary.portError));
     if (summary.inProgress)
@@ -364,7 +449,11 @@ void StationDialog::showEnd(const StationSummary& summary, int maxFailures)
 
 void StationDialog::showCounts()
 {
-    counts_->setText(QStringLiteral("Written: %1   Failed: %2   Skipped: %3").arg(written_).arg(failed_).arg(skipped_));
+    counts_->setText(QStringLiteral("Written: %1   Failed: %2   Skipped: %3   Passed unwritten: %4")
+                         .arg(written_)
+                         .arg(failed_)
+                         .arg(skipped_)
+                         .arg(passed_));
 }
 
 void StationDialog::updateControls()

@@ -59,6 +59,11 @@ private:
     void showEnd(const StationSummary& summary, int maxFailures);
     void showCounts();
     void updateControls();
+    // The setup of the last start comes back with the next dialog; a serial number used up
+    // moves the start on, so that no number is given twice.
+    void restoreSetup();
+    void saveSetup();
+    void showVerdict(StationTagStatus status);
 
     std::optional<StationSetup::Device> device_;
     Commands commands_;
@@ -67,6 +72,7 @@ private:
     int written_ = 0;
     int failed_ = 0;
     int skipped_ = 0;
+    int passed_ = 0;
 
     QLineEdit* templatePath_;
     QPushButton* templateButton_;
@@ -83,6 +89,8 @@ private:
     QPushButton* stopButton_;
     QLabel* counts_;
     QLabel* lastTag_;
+    // The last tag's result in large letters: PASS, FAIL or SKIPPED.
+    QLabel* verdict_;
     QLabel* message_;
     QTableWidget* table_;
 };

@@ -92,6 +92,10 @@ void ThreadOperator::setProgress(int position)
 
 void ThreadOperator::showMessage(MessageIcon icon, const QString& title, const QString& text)
 {
+    if (unattended_) {
+        appendConsole(text);
+        return;
+    }
     if (shownTexts_.contains(text)) {
         ++repeats_[text];
         return;
@@ -102,6 +106,10 @@ void ThreadOperator::showMessage(MessageIcon icon, const QString& title, const Q
 
 bool ThreadOperator::confirm(Question, MessageIcon icon, const QString& title, const QString& text)
 {
+    if (unattended_) {
+        appendConsole(QStringLiteral("%1 (not asked while unattended: Cancel)").arg(text));
+        return false;
+    }
     return ask({icon, title, text, true}).ok;
 }
 
@@ -112,16 +120,22 @@ void ThreadOperator::setControlEnabled(Control control, bool enabled)
 
 void ThreadOperator::setActiveSection(int section)
 {
+    if (unattended_)
+        return;
     post([w = &window_, section] { w->setActiveSection(section); });
 }
 
 void ThreadOperator::cellTextChanged(int section, int row, int column, const QString& text)
 {
+    if (unattended_)
+        return;
     post([w = &window_, section, row, column, text] { w->cellTextChanged(section, row, column, text); });
 }
 
 void ThreadOperator::valueOriginChanged(int section, int row, ValueOrigin origin)
 {
+    if (unattended_)
+        return;
     post([w = &window_, section, row, origin] { w->valueOriginChanged(section, row, origin); });
 }
 

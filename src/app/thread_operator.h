@@ -54,6 +54,10 @@ public:
     void endCommand();
     // No further box of the running command is shown.
     void silenceBoxes() { silenced_ = true; }
+    // A command that runs without the operator (the station): its messages go to the console
+    // instead of boxes, its confirmations are answered with Cancel, and it leaves the window's
+    // grid and tabs alone (it writes a dashboard of its own).
+    void setUnattended(bool unattended) { unattended_ = unattended; }
 
     // What became of a box: shown or dropped, and answered with OK or not.
     struct Answer {
@@ -86,6 +90,7 @@ private:
     TimedConsole& console_;
     const std::atomic<bool>& closing_;
     std::atomic<bool> silenced_{false};
+    std::atomic<bool> unattended_{false};
     // Messages shown by the running command, in order, and how often each came again.
     QStringList shownTexts_;
     QHash<QString, int> repeats_;

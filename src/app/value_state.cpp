@@ -1,5 +1,6 @@
 #include "app/value_state.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -15,9 +16,59 @@ constexpr int kMarkSize = 12;
 constexpr int kMarkScale = 2;
 
 const QColor kPendingColour(0x15, 0x65, 0xc0);
+// The strongest blend of a hue into the base: a hint, the text stays the thing to read.
+constexpr double kTintStrength = 0.24;
 
-QIcon drawMark(ValueState state)
+double channelLuminance(double channel)
 {
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor& colour)
+{
+    const QColor rgb = colour.toRgb();
+    return 0.2126 * channelLuminance(rgb.redF()) + 0.7152 * channelLuminance(rgb.greenF()) +
+           0.0722 * channelLuminance(rgb.blueF());
+}
+
+QColor blend(const QColor& from, const QColor& to, double share)
+{
+    const QColor a = from.toRgb();
+    const QColor b = to.toRgb();
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * share),
+                            float(a.greenF() + (b.greenF() - a.greenF()) * share),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * share));
+}
+
+QColor hueOf(ValueState state)
+{
+    switch (state) {
+    case ValueState::OnTag: return kGoodColour;
+    case ValueState::Pending: return kPendingColour;
+    case ValueState::ReadFailed: return kAttentionColour;
+    case ValueState::Refused: return kFaultColour;
+    case ValueState::Unknown: break;
+    }
+    return {};
+}
+
+// The colour of a mark: visible on every background its row may have.
+QColor markColour(ValueState state, const QPalette& palette)
+{
+    QColor colour = hueOf(state);
+    QList<QColor> backgrounds{palette.color(QPalette::Base), palette.color(QPalette::AlternateBase)};
+    if (const QColor tint = valueStateTint(state, palette); tint.isValid())
+        backgrounds.append(tint);
+    // Each step can only raise the contrast with the others too: all move away from the
+    // same dark or light end.
+    for (const QColor& background : backgrounds)
+        colour = withContrast(colour, background, kMarkContrast);
+    return colour;
+}
+
+QIcon drawMark(ValueState state, const QPalette& palette)
+{
+    const QColor colour = markColour(state, palette);
     QPixmap pixmap(kMarkSize * kMarkScale, kMarkSize * kMarkScale);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -28,7 +79,7 @@ QIcon drawMark(ValueState state)
     case ValueState::OnTag:
         // The usual state: the smallest, quietest mark.
         painter.setPen(Qt::NoPen);
-        painter.setBrush(kGoodColour);
+        painter.setBrush(colour);
         painter.drawEllipse(box.center(), 2.8, 2.8);
         break;
     case ValueState::Pending: {
@@ -38,7 +89,7 @@ QIcon drawMark(ValueState state)
         diamond.lineTo(box.center().x(), box.bottom());
         diamond.lineTo(box.left(), box.center().y());
         diamond.closeSubpath();
-        painter.fillPath(diamond, kPendingColour);
+        painter.fillPath(diamond, colour);
         break;
     }
     case ValueState::ReadFailed: {
@@ -47,11 +98,11 @@ QIcon drawMark(ValueState state)
         triangle.lineTo(box.right(), box.bottom());
         triangle.lineTo(box.left(), box.bottom());
         triangle.closeSubpath();
-        painter.fillPath(triangle, kAttentionColour);
+        painter.fillPath(triangle, colour);
         break;
     }
     case ValueState::Refused:
-        painter.setPen(QPen(kFaultColour, 2.4, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(colour, 2.4, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(box.topLeft(), box.bottomRight());
         painter.drawLine(box.topRight(), box.bottomLeft());
         break;
@@ -64,6 +115,23 @@ QIcon drawMark(ValueState state)
 }
 
 } // namespace
+
+double contrastRatio(const QColor& first, const QColor& second)
+{
+    const double a = luminance(first);
+    const double b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor withContrast(const QColor& colour, const QColor& background, double minimum)
+{
+    const QColor end = contrastRatio(Qt::black, background) >= contrastRatio(Qt::white, background) ? QColor(Qt::black)
+                                                                                                       : QColor(Qt::white);
+    QColor result = colour;
+    for (int step = 1; step <= 20 && contrastRatio(result, background) < minimum; ++step)
+        result = blend(colour, end, step / 20.0);
+    return result;
+}
 
 ValueState valueStateOf(ValueOrigin origin)
 {
@@ -96,19 +164,24 @@ QString valueStateWords(ValueOrigin origin)
     return {};
 }
 
-QIcon valueStateMark(ValueState state)
+QIcon valueStateMark(ValueState state, const QPalette& palette)
 {
-    return state == ValueState::Unknown ? QIcon() : drawMark(state);
+    return state == ValueState::Unknown ? QIcon() : drawMark(state, palette);
 }
 
-QColor valueStateTint(ValueState state)
+QColor valueStateTint(ValueState state, const QPalette& palette)
 {
-    // Pale: the text stays the thing to read.
-    switch (state) {
-    case ValueState::ReadFailed: return QColor(255, 240, 200);
-    case ValueState::Refused: return QColor(255, 224, 224);
-    default: return {};
+    if (state != ValueState::ReadFailed && state != ValueState::Refused)
+        return {};
+    const QColor base = palette.color(QPalette::Base);
+    const QColor text = palette.color(QPalette::Text);
+    // As strong as the text allows: a lighter blend on a light base, a darker one on a dark base.
+    for (double share = kTintStrength; share > 0.01; share -= 0.02) {
+        const QColor tint = blend(base, hueOf(state), share);
+        if (contrastRatio(text, tint) >= kTextContrast)
+            return tint;
     }
+    return {};
 }
 
 ValueStateLegend::ValueStateLegend(QWidget* parent) : QWidget(parent)
@@ -129,14 +202,33 @@ ValueStateLegend::ValueStateLegend(QWidget* parent) : QWidget(parent)
     };
     for (const auto& entry : entries) {
         auto* mark = new QLabel(this);
-        mark->setPixmap(valueStateMark(entry.state).pixmap(kMarkSize, kMarkSize));
         auto* word = new QLabel(QLatin1String(entry.word), this);
         mark->setToolTip(QLatin1String(entry.meaning));
         word->setToolTip(QLatin1String(entry.meaning));
+        marks_.append({mark, entry.state});
         layout->addWidget(mark);
         layout->addWidget(word);
         layout->addSpacing(6);
     }
+    drawMarks();
+}
+
+void ValueStateLegend::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        drawMarks();
+}
+
+// The legend lies on the window's background, not on a grid's.
+void ValueStateLegend::drawMarks()
+{
+    QPalette onWindow = palette();
+    onWindow.setColor(QPalette::Base, onWindow.color(QPalette::Window));
+    onWindow.setColor(QPalette::AlternateBase, onWindow.color(QPalette::Window));
+    onWindow.setColor(QPalette::Text, onWindow.color(QPalette::WindowText));
+    for (const auto& [mark, state] : marks_)
+        mark->setPixmap(valueStateMark(state, onWindow).pixmap(kMarkSize, kMarkSize));
 }
 
 } // namespace korvane

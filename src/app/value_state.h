@@ -4,15 +4,30 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPalette>
 #include <QString>
+#include <QList>
 #include <QWidget>
+#include <utility>
+
+class QLabel;
 
 namespace korvane {
 
-// The window's few signal colours: all is well, needs attention, something is wrong.
+// The window's few signal hues: all is well, needs attention, something is wrong. Drawn
+// through withContrast, so that they stay visible on the palette's background, light or dark.
 inline const QColor kGoodColour(0x5a, 0x9e, 0x5e);
 inline const QColor kAttentionColour(0xc7, 0x80, 0x00);
 inline const QColor kFaultColour(0xc6, 0x28, 0x28);
+
+// The contrast ratio of two colours as the accessibility guidelines define it (1 to 21).
+double contrastRatio(const QColor& first, const QColor& second);
+// colour, moved towards black or white (whichever is farther from background) until its
+// contrast with background is at least minimum: 4.5 for text, 3 for a mark.
+QColor withContrast(const QColor& colour, const QColor& background, double minimum);
+// Contrast the window keeps: text on its background, and a mark on what it lies on.
+constexpr double kTextContrast = 4.5;
+constexpr double kMarkContrast = 3.0;
 
 // What a value cell tells the operator at a glance, from where its row's value came from.
 enum class ValueState {
@@ -27,16 +42,26 @@ constexpr int kValueStateCount = 5;
 ValueState valueStateOf(ValueOrigin origin);
 // The state in words, for the cell's tooltip; empty for Unknown.
 QString valueStateWords(ValueOrigin origin);
-// The small mark drawn in the value cell, drawn anew (keep it); a null icon for Unknown.
-QIcon valueStateMark(ValueState state);
-// The cell's background tint; invalid when the state needs none.
-QColor valueStateTint(ValueState state);
+// The small mark drawn in the value cell for the palette, drawn anew (keep it); a null icon for
+// Unknown.
+QIcon valueStateMark(ValueState state, const QPalette& palette);
+// The cell's background tint: the state's hue blended into the palette's base, as far as the
+// palette's text keeps a contrast of 4.5:1 on it; invalid when the state needs none.
+QColor valueStateTint(ValueState state, const QPalette& palette);
 
 // The legend of the marks, one small line: mark and word per state.
 class ValueStateLegend : public QWidget {
     Q_OBJECT
 public:
     explicit ValueStateLegend(QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void drawMarks();
+
+    QList<std::pair<QLabel*, ValueState>> marks_;
 };
 
 } // namespace korvane

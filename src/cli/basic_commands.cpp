@@ -4,6 +4,10 @@
 #include "tagdata/dashboard.h"
 #include "xml/dashboard_xml.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace korvane::cli {
 
 namespace {
@@ -40,20 +44,42 @@ int runPorts(const CommandLine& line)
 {
     line.refuseArgumentsBeyond(0);
     const GlobalOptions& global = line.global();
-    for (const SerialPortDescription& port :
-         describeSerialPorts(global.port.isEmpty() ? QStringList() : QStringList{global.port}))
-        printOut(port.summary());
+    const QList<SerialPortDescription> ports =
+        describeSerialPorts(global.port.isEmpty() ? QStringList() : QStringList{global.port});
+    if (!line.isSet(QStringLiteral("json"))) {
+        for (const SerialPortDescription& port : ports)
+            printOut(port.summary());
+        return exitOk;
+    }
+    const auto number = [](const std::optional<quint16>& id) { return id ? QJsonValue(int(*id)) : QJsonValue(); };
+    QJsonArray list;
+    for (const SerialPortDescription& port : ports)
+        list.append(QJsonObject{{QStringLiteral("path"), escapeControlChars(port.path)},
+                                {QStringLiteral("description"), escapeControlChars(port.description)},
+                                {QStringLiteral("manufacturer"), escapeControlChars(port.manufacturer)},
+                                {QStringLiteral("serialNumber"), escapeControlChars(port.serialNumber)},
+                                {QStringLiteral("vendorId"), number(port.vendorId)},
+                                {QStringLiteral("productId"), number(port.productId)}});
+    printOut(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
     return exitOk;
 }
 
 int runIdentify(const CommandLine& line)
 {
     line.refuseArgumentsBeyond(0);
+    const double waitSeconds = waitSecondsOf(line);
     ReaderSession session(line.global());
     session.connect();
-    session.identify();
-    printOut(QStringLiteral("TYPE ") + session.tag().tagTypeStr);
-    printOut(QStringLiteral("UID ") + session.tag().tagUIdStr);
+    session.identify(waitSeconds);
+    if (line.isSet(QStringLiteral("json"))) {
+        printOut(QString::fromUtf8(
+            QJsonDocument(QJsonObject{{QStringLiteral("type"), escapeControlChars(session.tag().tagTypeStr)},
+                                      {QStringLiteral("uid"), escapeControlChars(session.tag().tagUIdStr)}})
+                .toJson(QJsonDocument::Compact)));
+    } else {
+        printOut(QStringLiteral("TYPE ") + session.tag().tagTypeStr);
+        printOut(QStringLiteral("UID ") + session.tag().tagUIdStr);
+    }
     return session.exitCode(exitOk);
 }
 

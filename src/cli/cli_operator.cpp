@@ -1,6 +1,10 @@
 #include "cli/cli_operator.h"
 
 #include "cli/terminal_output.h"
+#include "reader/session_log.h"
+
+#include <QCoreApplication>
+#include <QTime>
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,7 +29,7 @@ const char* iconWord(MessageIcon icon)
 }
 
 // A console line as the trace file holds it: a leading CR LF (the console's empty line before
-// a block) stays a line break, everything else is escaped.
+// a block) stays a line break, everything else is escaped; the line starts with the time of day.
 QByteArray traceLine(const QString& line)
 {
     QByteArray bytes;
@@ -34,7 +38,8 @@ QByteArray traceLine(const QString& line)
         bytes += '\n';
         rest = rest.mid(2);
     }
-    return bytes + escapeControlChars(rest.toString()).toLatin1() + '\n';
+    const QString stamp = QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz "));
+    return bytes + (stamp + escapeControlChars(rest.toString())).toUtf8() + '\n';
 }
 
 // The path with links and "." or ".." resolved; for a file not yet there, its folder's.
@@ -66,18 +71,39 @@ CliOperator::CliOperator(const QString& tracePath)
     if (!trace_->open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw CliFailure{exitUsage,
                          QStringLiteral("cannot write the trace file %1: %2").arg(tracePath, trace_->errorString())};
+    // The trace starts as the session log does: program, version, start time, command line.
+    QByteArray header;
+    for (const QString& line : sessionHeader(QStringLiteral("korvane-rfid-cli"), QCoreApplication::arguments()))
+        header += line.toUtf8() + '\n';
+    writeTrace(header);
 }
 
 void CliOperator::appendConsole(const QString& line)
 {
-    if (!trace_ || traceFailed_)
-        return;
-    const QByteArray bytes = traceLine(line);
+    logSession(line);
+    if (trace_ && !traceFailed_)
+        writeTrace(traceLine(line));
+}
+
+void CliOperator::writeTrace(const QByteArray& bytes)
+{
     if (trace_->write(bytes) == bytes.size() && trace_->flush())
         return;
     traceFailed_ = true;
     printError(QStringLiteral("the trace file %1 could not be written: %2; the trace is incomplete")
                    .arg(trace_->fileName(), trace_->errorString()));
+}
+
+void CliOperator::setStatusText(int panel, const QString& text)
+{
+    if (panel == spOutcome)
+        showProgress(progress_, text);
+}
+
+void CliOperator::setProgress(int percent)
+{
+    progress_ = percent;
+    showProgress(percent, QString());
 }
 
 void CliOperator::showMessage(MessageIcon icon, const QString&, const QString& text)
@@ -98,6 +124,9 @@ bool CliOperator::confirm(Question question, MessageIcon, const QString&, const 
     }
     if (question == Question::OtherTag)
         return otherTagAllowed_;
+    // The batch tool was told what to write on its command line.
+    if (question == Question::ChangesToWrite)
+        return true;
     return question == Question::ImportOverwrite && importConfirmed_;
 }
 

@@ -30,8 +30,9 @@ public:
 
     void appendConsole(const QString& line) override;
     void clearConsole() override {}
-    void setStatusText(int, const QString&) override {}
-    void setProgress(int) override {}
+    // The command's steps and progress: the progress line on a terminal.
+    void setStatusText(int panel, const QString& text) override;
+    void setProgress(int percent) override;
     void showMessage(MessageIcon icon, const QString& title, const QString& text) override;
     bool confirm(Question question, MessageIcon icon, const QString& title, const QString& text) override;
     void setControlEnabled(Control, bool) override {}
@@ -41,12 +42,15 @@ public:
     void setViewerText(const QString&) override {}
 
 private:
+    void writeTrace(const QByteArray& bytes);
+
     std::unique_ptr<QFile> trace_;
     bool traceFailed_ = false;
     bool counterResetAllowed_ = false;
     bool importConfirmed_ = false;
     bool otherTagAllowed_ = false;
     bool boxesTraced_ = false;
+    int progress_ = 0;
 };
 
 // Opening the trace file truncates it: it may not be the file that option (--input,

@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include "access/settings.h"
+#include "cli/terminal_output.h"
 
 namespace korvane::cli {
 
@@ -41,28 +42,34 @@ CliFailure refusalOf(const std::vector<OptionSpec>& options, const QStringList& 
             continue;
         const OptionSpec* option = findOption(options, *name);
         if (!option)
-            return {exitUsage, unknownText.arg(word)};
+            return {exitUsage, unknownText.arg(word), {}, word};
         const bool inlineValue = word.contains(QLatin1Char('='));
         if (!option->takesValue() && inlineValue)
-            return {exitUsage, QStringLiteral("--%1 takes no value").arg(option->name)};
+            return {exitUsage, QStringLiteral("--%1 takes no value").arg(option->name), {}, word};
         if (option->takesValue() && !inlineValue) {
             if (at + 1 == words.size())
-                return {exitUsage, QStringLiteral("%1 needs a value").arg(word)};
+                return {exitUsage, QStringLiteral("%1 needs a value").arg(word), {}, word};
             ++at;
         }
     }
     return {exitUsage, parserText};
 }
 
-// --resync-ms: whole milliseconds within the allowed range, else a usage failure.
-int resyncQuietMsOf(const QString& text)
+// --resync-ms is retired: scripts that pass it keep working. Its value is still checked as
+// before (whole milliseconds from 50 to 10000, else a usage failure), then a note says that
+// it does nothing.
+void acceptRetiredResyncMs(const QString& text)
 {
+    constexpr int kMinMs = 50;
+    constexpr int kMaxMs = 10000;
     bool ok = false;
     const int ms = text.toInt(&ok);
-    if (!ok || !isValidResyncQuietMs(ms))
+    if (!ok || ms < kMinMs || ms > kMaxMs)
         throw CliFailure{exitUsage, QStringLiteral("--resync-ms needs a number of milliseconds from %1 to %2, not %3")
-                                        .arg(QString::number(kMinResyncQuietMs), QString::number(kMaxResyncQuietMs), text)};
-    return ms;
+                                        .arg(QString::number(kMinMs), QString::number(kMaxMs), text),
+                         {}, QStringLiteral("--resync-ms")};
+    printDiagnostic("note", QStringLiteral("--resync-ms no longer does anything: after a failed exchange the tool "
+                                           "resynchronises with the reader by a sync marker"));
 }
 
 } // namespace
@@ -74,9 +81,7 @@ const std::vector<OptionSpec>& globalOptionSpecs()
         {QStringLiteral("trace"), QStringLiteral("FILE"),
          QStringLiteral("write the console trace (every exchange) to FILE; not the file of --input or --output")},
         {QStringLiteral("fixed-waits"), {}, QStringLiteral("wait the whole time for every answer (readers that need it)")},
-        {QStringLiteral("resync-ms"), QStringLiteral("N"),
-         QStringLiteral("after a failed exchange, wait until the line has been quiet for N ms (50 to 10000; default: "
-                        "the resyncQuietMs setting, else 1000) before the next request")},
+        {QStringLiteral("resync-ms"), QStringLiteral("N"), QStringLiteral("retired: does nothing"), true},
         {QStringLiteral("db"), QStringLiteral("CONNINFO"),
          QStringLiteral("the plant's central PostgreSQL database: key=value pairs or a postgresql:// URI, never a "
                         "password (use ~/.pgpass, PGPASSWORD or a service file); else KORVANE_DB, else the database "
@@ -101,17 +106,27 @@ void parseWords(QCommandLineParser& parser, const std::vector<OptionSpec>& optio
         throw refusalOf(options, words, unknownText, parser.errorText());
 }
 
+bool jsonAsked(const QStringList& words)
+{
+    for (const QString& word : words) {
+        if (word == QLatin1String("--"))
+            return false;
+        if (optionNameOf(word) == QLatin1String("json"))
+            return true;
+    }
+    return false;
+}
+
 std::optional<int> commandWordAt(const QStringList& words, const std::vector<CommandSpec>& commands)
 {
-    const auto takesValue = [&](const QString& name) {
-        for (const OptionSpec& option : globalOptionSpecs())
-            if (option.name == name)
-                return option.takesValue();
+    // The option of that name in any table, or nothing for an option nobody knows.
+    const auto known = [&](const QString& name) -> const OptionSpec* {
+        if (const OptionSpec* option = findOption(globalOptionSpecs(), name))
+            return option;
         for (const CommandSpec& command : commands)
-            for (const OptionSpec& option : command.options)
-                if (option.name == name)
-                    return option.takesValue();
-        return false;
+            if (const OptionSpec* option = findOption(command.options, name))
+                return option;
+        return nullptr;
     };
     for (int at = 0; at < words.size(); ++at) {
         const QString& word = words[at];
@@ -120,7 +135,12 @@ std::optional<int> commandWordAt(const QStringList& words, const std::vector<Com
         const std::optional<QString> name = optionNameOf(word);
         if (!name)
             return at;
-        if (!word.contains(QLatin1Char('=')) && takesValue(*name))
+        // An unknown option before the command is refused as such: its value, perhaps a
+        // secret, is never taken for the command's name.
+        const OptionSpec* option = known(*name);
+        if (!option)
+            return std::nullopt;
+        if (!word.contains(QLatin1Char('=')) && option->takesValue())
             ++at;
     }
     return std::nullopt;
@@ -138,14 +158,14 @@ CommandLine::CommandLine(const CommandSpec& command, const QStringList& words) :
     global_.fixedWaits = parser_.isSet(QStringLiteral("fixed-waits"));
     global_.database = parser_.value(QStringLiteral("db"));
     if (parser_.isSet(QStringLiteral("resync-ms")))
-        global_.resyncQuietMs = resyncQuietMsOf(parser_.value(QStringLiteral("resync-ms")));
+        acceptRetiredResyncMs(parser_.value(QStringLiteral("resync-ms")));
 }
 
 void CommandLine::refuseArgumentsBeyond(int allowed) const
 {
     const QStringList words = arguments();
     if (words.size() > allowed)
-        throw CliFailure{exitUsage, QStringLiteral("unknown option or argument: %1").arg(words[allowed])};
+        throw CliFailure{exitUsage, QStringLiteral("unknown option or argument: %1").arg(words[allowed]), {}, words[allowed]};
 }
 
 } // namespace korvane::cli

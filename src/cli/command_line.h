@@ -17,6 +17,8 @@ struct OptionSpec {
     // What the value is ("PATH", "N"); empty for a flag.
     QString valueName;
     QString help;
+    // Accepted but left out of the help: a retired option that scripts may still pass.
+    bool hidden = false;
 
     bool takesValue() const { return !valueName.isEmpty(); }
 };
@@ -26,8 +28,6 @@ struct GlobalOptions {
     QString port;
     QString tracePath;
     bool fixedWaits = false;
-    // --resync-ms; the setting when not given.
-    std::optional<int> resyncQuietMs;
     // --db: the central database's connection string (else KORVANE_DB or the setting).
     QString database;
 };
@@ -76,8 +76,11 @@ private:
 // The options of every command: --port, --trace, --fixed-waits, --resync-ms, --db, --help, --version.
 const std::vector<OptionSpec>& globalOptionSpecs();
 
+// True when the words ask for JSON (--json before any "--"), whether they parse or not.
+bool jsonAsked(const QStringList& words);
+
 // The index of the command's name among words (the first word that is neither an option nor
-// the value of one); nothing when there is none.
+// the value of one); nothing when there is none or an unknown option comes before it.
 std::optional<int> commandWordAt(const QStringList& words, const std::vector<CommandSpec>& commands);
 
 // Parses words (the command's name left out) against options; a failure with the tool's

@@ -27,7 +27,13 @@ OptionSpec sectionOption(const QString& help)
 
 OptionSpec jsonOption(const QString& help)
 {
-    return {QStringLiteral("json"), {}, help};
+    return {QStringLiteral("json"), {}, help + QStringLiteral("; a failure is also one JSON object on stderr")};
+}
+
+OptionSpec waitOption()
+{
+    return {QStringLiteral("wait"), QStringLiteral("SECONDS"),
+            QStringLiteral("wait up to SECONDS (a decimal number) for a tag in the field")};
 }
 
 // help [COMMAND]: the tool's help, or a command's.
@@ -50,25 +56,33 @@ std::vector<CommandSpec> makeCommandTable()
 {
     std::vector<CommandSpec> commands;
     commands.push_back(
-        {QStringLiteral("ports"), {}, QStringLiteral("list the serial ports"),
+        {QStringLiteral("ports"), QStringLiteral("[--json]"), QStringLiteral("list the serial ports"),
          QStringLiteral("Lists the serial ports, with a USB reader's description, vendor and product IDs and serial "
                         "number. A port given with --port is listed too when the system does not list it."),
-         {},
+         {jsonOption(QStringLiteral("print one JSON array: path, description, manufacturer, serialNumber, vendorId "
+                                    "and productId (numbers, null for a port without USB data)"))},
          runPorts});
-    commands.push_back({QStringLiteral("identify"), {}, QStringLiteral("print the tag's TYPE and UID"),
-                        QStringLiteral("Identifies the tag in the reader's field and prints its TYPE and UID."),
-                        {},
-                        runIdentify});
+    commands.push_back(
+        {QStringLiteral("identify"), QStringLiteral("[--wait SECONDS] [--json]"),
+         QStringLiteral("print the tag's TYPE and UID"),
+         QStringLiteral("Identifies the tag in the reader's field and prints its TYPE and UID."),
+         {waitOption(), jsonOption(QStringLiteral("print one JSON object: type and uid"))},
+         runIdentify});
     commands.push_back(
         {QStringLiteral("read"),
-         QStringLiteral("[--section NAME]... [--json] [--output FILE.xml|-] [--per-parameter] "
+         QStringLiteral("[--section NAME]... [--json] [--output FILE.xml|-] [--c-locale] [--per-parameter] "
+                        "[--wait SECONDS] "
                         "[--expert [--password-stdin]]"),
          QStringLiteral("read the tag's values"),
          QStringLiteral("Reads sections of the tag (default MAIN DATA; all four with --expert) and prints one line per "
                         "value read: its name and its text, separated by a tab (a part-list entry: code, quantity "
                         "and edition). Only values that were read are printed; the others are named on stderr.\n\n"
                         "The tag is read in blocks of up to 64 bytes; --per-parameter reads each value and part-list "
-                        "entry with requests of its own."),
+                        "entry with requests of its own.\n\n"
+                        "Numbers in the XML have the locale's decimal separator, as files of earlier versions do; "
+                        "--c-locale (or the setting fileDecimalSeparator=point) writes a point. JSON always has a "
+                        "point. A text on the tag with bytes outside 32..126 (other than its zero fill) is shown "
+                        "without them, and a warning names it: a copy through a file will not carry them."),
          {sectionOption(QStringLiteral("main, mass, geometry or parts; once per section (mass, geometry and parts "
                                        "need --expert)")),
           jsonOption(QStringLiteral("print one JSON object: type, uid, values, partList (null for an entry not read) "
@@ -76,13 +90,15 @@ std::vector<CommandSpec> makeCommandTable()
           {QStringLiteral("output"), QStringLiteral("FILE"),
            QStringLiteral("write the values to the dashboard XML file FILE, only when every value was read; - prints "
                           "the XML instead of the values; never replaces a folder, device or FIFO")},
+          {QStringLiteral("c-locale"), {},
+           QStringLiteral("with --output: numbers in the XML with a decimal point, whatever the locale")},
           {QStringLiteral("per-parameter"), {}, QStringLiteral("read each value with requests of its own")},
-          expertOption(), passwordStdinOption()},
+          waitOption(), expertOption(), passwordStdinOption()},
          runRead});
     commands.push_back(
         {QStringLiteral("write"),
-         QStringLiteral("(--set CODE=TEXT... | --input FILE.xml [--force] [--section NAME]...) [--verify] "
-                        "[--reset-counters] [--changed] [--any-tag] --expert [--password-stdin]"),
+         QStringLiteral("(--set CODE=TEXT... | --input FILE.xml|- [--force] [--section NAME]...) [--verify] "
+                        "[--reset-counters] [--changed] [--any-tag] [--dry-run] [--json] --expert [--password-stdin]"),
          QStringLiteral("write values to the tag"),
          QStringLiteral("Writes the values given with --set, or those of a dashboard file, to the tag, and prints "
                         "DONE (VERIFY OK with --verify) when every value was written and acknowledged.\n\n"
@@ -92,8 +108,8 @@ std::vector<CommandSpec> makeCommandTable()
            QStringLiteral("a value to write, each once; Dn=CODE,QUANTITY,EDITION sets part-list entry n and Dn=,, "
                           "deletes it; DC is read-only; a counter only takes 0 (with --reset-counters)")},
           {QStringLiteral("input"), QStringLiteral("FILE"),
-           QStringLiteral("write the values of the dashboard XML file FILE; a section empty in the file is written "
-                          "only when named with --section")},
+           QStringLiteral("write the values of the dashboard XML file FILE (- reads it from standard input, not with "
+                          "--password-stdin); a section empty in the file is written only when named with --section")},
           {QStringLiteral("force"), {}, QStringLiteral("write a file with invalid fields anyway")},
           sectionOption(QStringLiteral("with --input: write only this section (main, mass, geometry or parts); "
                                        "once per section")),
@@ -104,30 +120,35 @@ std::vector<CommandSpec> makeCommandTable()
           {QStringLiteral("any-tag"), {},
            QStringLiteral("write also when the tag in the field is not the one the values came from, or the one "
                           "identified at the start")},
+          {QStringLiteral("dry-run"), {},
+           QStringLiteral("read what the tag holds of each value, print old -> new per value and write nothing "
+                          "(exit 1 when a value could not be read)")},
+          jsonOption(QStringLiteral("print one JSON object: uid, written, unchanged, failed, verified and ok (with "
+                                    "--dry-run: uid, values with name, old, new and changed, and failed)")),
           expertOption(), passwordStdinOption()},
          runWrite});
     commands.push_back(
-        {QStringLiteral("dump"), QStringLiteral("--output FILE.json --expert [--password-stdin]"),
+        {QStringLiteral("dump"), QStringLiteral("--output FILE.json [--json] --expert [--password-stdin]"),
          QStringLiteral("save the tag's whole image"),
          QStringLiteral("Saves the tag's whole image (UID, type, every range the tool reads, both counters) in a JSON "
                         "file, only when every byte was read."),
          {{QStringLiteral("output"), QStringLiteral("FILE"), QStringLiteral("the image file to write")},
-          expertOption(), passwordStdinOption()},
+          jsonOption(QStringLiteral("print one JSON object: uid and file")), expertOption(), passwordStdinOption()},
          runDump});
     commands.push_back(
-        {QStringLiteral("restore"), QStringLiteral("--input FILE.json [--any-tag] --expert [--password-stdin]"),
+        {QStringLiteral("restore"), QStringLiteral("--input FILE.json [--any-tag] [--json] --expert [--password-stdin]"),
          QStringLiteral("write an image back"),
          QStringLiteral("Writes an image (a dump or a backup) back to the tag and verifies it. Counters stay as they "
                         "are (a counter can only be reset)."),
          {{QStringLiteral("input"), QStringLiteral("FILE"), QStringLiteral("the image file to write back")},
-          {QStringLiteral("any-tag"), {}, QStringLiteral("write it also to a tag with another UID")}, expertOption(),
-          passwordStdinOption()},
+          {QStringLiteral("any-tag"), {}, QStringLiteral("write it also to a tag with another UID")},
+          jsonOption(QStringLiteral("print one JSON object: uid and verified")), expertOption(), passwordStdinOption()},
          runRestore});
     commands.push_back(
         {QStringLiteral("station"),
          QStringLiteral("(--input TEMPLATE.xml | --template NAME) (--serial-code CODE (--serial-start N | --serial-pool NAME) "
-                        "| --values FILE.csv) [--count K] "
-                        "[--max-failures F] [--overwrite] [--json] --expert [--password-stdin]"),
+                        "| --values FILE.csv|- [--delimiter CHAR]) [--count K] [--max-failures F] [--overwrite] [--json] "
+                        "--expert [--password-stdin]"),
          QStringLiteral("write tag after tag at a production station"),
          QStringLiteral("Waits for each tag in the field, writes it from the template (counters excepted) with its "
                         "own values (the serial number N, N+1, ... into the text parameter CODE, or the next row of "
@@ -149,7 +170,10 @@ std::vector<CommandSpec> makeCommandTable()
            QStringLiteral("instead of --input: run from the current version of the central template NAME, fetched "
                           "once at the start (needs a database)")},
           {QStringLiteral("values"), QStringLiteral("FILE"),
-           QStringLiteral("a CSV file: a header row of parameter codes, then one row per tag")},
+           QStringLiteral("a CSV file: a header row of parameter codes, then one row per tag (- reads it from "
+                          "standard input, not with --password-stdin)")},
+          {QStringLiteral("delimiter"), QStringLiteral("CHAR"),
+           QStringLiteral("the character between the cells of the CSV file (default ',', e.g. ';')")},
           {QStringLiteral("count"), QStringLiteral("K"), QStringLiteral("end after K tags written")},
           {QStringLiteral("max-failures"), QStringLiteral("F"),
            QStringLiteral("end after F failed tags in a row (default 3)")},
@@ -192,7 +216,11 @@ std::vector<CommandSpec> makeCommandTable()
     commands.push_back({QStringLiteral("check"), QStringLiteral("FILE.xml"),
                         QStringLiteral("check a dashboard file"),
                         QStringLiteral("Lists every invalid or missing field of a dashboard XML file; exits 0 when "
-                                       "there is none, else 3."),
+                                       "there is none, else 3. A section empty in the file is left alone, as write "
+                                       "--input leaves it.\n\n"
+                                       "Numbers may have a point or a comma as decimal separator; the file may be "
+                                       "UTF-8 or declare ISO-8859-1; comments may stand anywhere. A file that is not "
+                                       "well-formed is named with the line and column of the fault."),
                         {},
                         runCheck});
     commands.push_back(

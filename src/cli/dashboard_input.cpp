@@ -4,19 +4,21 @@
 
 namespace korvane::cli {
 
-SectionSet importDashboardInput(ReaderSession& session, const QString& path, InvalidFile invalid)
+SectionSet importDashboardInput(ReaderSession& session, const QString& path, InvalidFile invalid,
+                                 const SectionSet& named, const QString& name)
 {
-    const QStringList problems = checkDashboardFile(path);
+    const QString shown = name.isEmpty() ? path : name;
+    const QStringList problems = checkDashboardFile(path, named);
     if (!problems.isEmpty() && invalid != InvalidFile::Import)
         throw CliFailure{exitInvalidInput,
                          QStringLiteral("nothing written, invalid file %1%2:")
-                             .arg(path, invalid == InvalidFile::RefuseOfferForce ? QStringLiteral(" (--force writes it anyway)")
+                             .arg(shown, invalid == InvalidFile::RefuseOfferForce ? QStringLiteral(" (--force writes it anyway)")
                                                                                  : QString()),
                          problems};
     session.op().setImportConfirmed(true);
-    const ImportResult imported = importDashboardFile(path, session.dashboard(), session.op());
+    const ImportResult imported = importDashboardFile(path, session.dashboard(), session.op(), named);
     if (!imported)
-        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1 could not be imported").arg(path), problems};
+        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1 could not be imported").arg(shown), problems};
     return imported.emptySections;
 }
 

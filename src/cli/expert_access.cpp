@@ -52,6 +52,8 @@ int runSetExpertPassword(const CommandLine& line)
     }
     if (change.outcome == PasswordOutcome::StoreFailed)
         throw CliFailure{exitReaderError, change.message};
+    if (change.outcome == PasswordOutcome::SetBySite)
+        throw CliFailure{exitPassword, change.message};
     throw CliFailure{change.aboutCurrent ? exitPassword : exitInvalidInput, change.message};
 }
 

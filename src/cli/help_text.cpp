@@ -29,6 +29,8 @@ QString optionLines(const std::vector<OptionSpec>& options)
 {
     QString text;
     for (const OptionSpec& option : options) {
+        if (option.hidden)
+            continue;
         QString label = optionLabel(option);
         if (label.size() > kHelpColumn - 2) {
             text += label + QLatin1Char('\n');
@@ -41,9 +43,13 @@ QString optionLines(const std::vector<OptionSpec>& options)
 
 QString exitStatusLines()
 {
-    QString text = QStringLiteral("Exit status:\n");
-    for (const ExitStatusText& status : exitStatusTexts())
-        text += wrapText(QStringLiteral("  %1").arg(status.code).leftJustified(6), status.text, 6);
+    QString text = QStringLiteral("Exit status (when several apply, the first of: a signal, 7, 5, 6, 3, 1):\n");
+    for (const ExitStatusText& status : exitStatusTexts()) {
+        const QString label = QStringLiteral("  ") + status.codes;
+        if (label.size() > 5)
+            text += label + QLatin1Char('\n');
+        text += wrapText(label.size() > 5 ? QString(6, QLatin1Char(' ')) : label.leftJustified(6), status.text, 6);
+    }
     return text;
 }
 

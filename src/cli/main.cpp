@@ -2,6 +2,8 @@
 #include "cli/db_command.h"
 #include "cli/help_text.h"
 #include "cli/terminal_output.h"
+#include "commands/signal_stop.h"
+#include "reader/session_log.h"
 #include "version/version.h"
 
 #include <QCoreApplication>
@@ -69,22 +71,39 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Korvane"));
     QCoreApplication::setApplicationName(QStringLiteral("korvane-rfid"));
+    korvane::startSessionLog(QStringLiteral("korvane-rfid-cli"), QCoreApplication::arguments());
     QStringList words = QCoreApplication::arguments();
     words.removeFirst();
+    const bool json = jsonAsked(words);
     std::optional<GlobalOptions> uploadFor;
     int code = exitOk;
     try {
         code = runCommandLine(words, uploadFor);
+        clearProgress();
+        if (code != exitOk && json && korvane::SignalStop::received() == 0)
+            printJsonError(code, firstErrorText(), failedParameter(), {});
     } catch (const CliFailure& failure) {
         printError(failure.message);
         for (const QString& detail : failure.details)
             printError(detail);
         if (failure.code == exitUsage)
             std::fputs("Try korvane-rfid-cli --help\n", stderr);
+        if (json && korvane::SignalStop::received() == 0)
+            printJsonError(failure.code, failure.message, failure.parameter, failure.details);
         code = failure.code;
     }
-    // Also after a failed write: its records of what was not written go too.
-    if (uploadFor && code != exitUsage)
+    // Also after a failed write: its records of what was not written go too. A signal ends
+    // the process at once; its records wait for the next upload.
+    if (uploadFor && code != exitUsage && korvane::SignalStop::received() == 0)
         uploadAfterCommand(*uploadFor);
+    // A signal stopped the command: what it did and did not do is said above.
+    if (const int signal = korvane::SignalStop::received(); signal != 0) {
+        const QString stopped = QStringLiteral("stopped by %1").arg(QLatin1String(korvane::SignalStop::nameOf(signal)));
+        printError(stopped);
+        if (json)
+            printJsonError(korvane::SignalStop::exitCodeOf(signal), stopped, {}, {});
+        code = korvane::SignalStop::exitCodeOf(signal);
+    }
+    korvane::logSession(QStringLiteral("ended, exit code %1").arg(code));
     return code;
 }

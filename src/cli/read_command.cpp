@@ -2,7 +2,9 @@
 #include "cli/expert_access.h"
 #include "cli/result_report.h"
 
+#include "access/settings.h"
 #include "tagdata/catalogue.h"
+#include "tagdata/conversions.h"
 #include "xml/dashboard_xml.h"
 
 #include <QJsonArray>
@@ -22,6 +24,8 @@ struct ReadOptions {
     bool json = false;
     // Reads per parameter, as the window does by default, instead of in blocks.
     bool perParameter = false;
+    // The XML of --output holds numbers with a decimal point (--c-locale, or the setting).
+    bool cLocale = false;
     QString outputPath;
     ExpertOptions expert;
 
@@ -35,6 +39,7 @@ ReadOptions parseReadOptions(const CommandLine& line)
     options.expert = ExpertOptions::of(line);
     options.json = line.isSet(QStringLiteral("json"));
     options.perParameter = line.isSet(QStringLiteral("per-parameter"));
+    options.cLocale = line.isSet(QStringLiteral("c-locale"));
     options.outputPath = line.value(QStringLiteral("output"));
     const QStringList sections = line.values(QStringLiteral("section"));
     for (const QString& name : sections)
@@ -44,6 +49,9 @@ ReadOptions parseReadOptions(const CommandLine& line)
         options.sections = {true, options.expert.expert, options.expert.expert, options.expert.expert};
     if (options.json && options.xmlToStdout())
         throw CliFailure{exitUsage, QStringLiteral("--json and --output - both write to standard output: give one")};
+    if (options.cLocale && options.outputPath.isEmpty())
+        throw CliFailure{exitUsage, QStringLiteral("--c-locale goes with --output FILE.xml")};
+    options.cLocale = options.cLocale || decimalPointInFilesSetting();
     return options;
 }
 
@@ -102,7 +110,8 @@ void printLines(const Dashboard& dashboard, const ReadOptions& options, const Co
 // Texts from the tag are escaped as on every other output: the document holds no control
 // character that the line printing it would have to escape.
 // The part list keeps one element per entry (entry n at index n - 1): null for an entry that
-// was not read. "failed" names every requested value that was not read.
+// was not read. "failed" names every requested value that was not read. Numbers have a decimal
+// point whatever the locale, as JSON readers expect.
 QJsonDocument jsonOf(const Dashboard& dashboard, const TagIdentity& tag, const ReadOptions& options,
                      const CommandResult& result)
 {
@@ -118,7 +127,7 @@ QJsonDocument jsonOf(const Dashboard& dashboard, const TagIdentity& tag, const R
                                             {QStringLiteral("quantity"), escapeControlChars(grid.text(row, 2))},
                                             {QStringLiteral("edition"), escapeControlChars(grid.text(row, 3))}};
         else
-            values.insert(name, escapeControlChars(grid.text(row, 1)));
+            values.insert(name, escapeControlChars(cellTextWithPoint(sectionMembers(section).value(row - 1, -1), grid.text(row, 1))));
     });
     return QJsonDocument(QJsonObject{{QStringLiteral("type"), escapeControlChars(tag.tagTypeStr)},
                                      {QStringLiteral("uid"), escapeControlChars(tag.tagUIdStr)},
@@ -132,11 +141,13 @@ int exportReading(ReaderSession& session, const ReadOptions& options)
 {
     const Dashboard& dashboard = session.dashboard();
     const QString& uid = session.tag().tagUIdStr;
+    const FileDecimalSeparator separator = options.cLocale ? FileDecimalSeparator::Point : FileDecimalSeparator::Locale;
     if (!options.xmlToStdout())
-        return exportDashboardFile(options.outputPath, defaultTemplatePath(), dashboard, uid, session.op())
+        return exportDashboardFile(options.outputPath, defaultTemplatePath(), dashboard, uid, session.op(), separator)
             ? exitOk
             : exitReaderError;
-    const std::optional<QByteArray> text = exportDashboardText(defaultTemplatePath(), dashboard, uid, session.op());
+    const std::optional<QByteArray> text =
+        exportDashboardText(defaultTemplatePath(), dashboard, uid, session.op(), separator);
     if (!text)
         return exitReaderError;
     QStringList lines = QString::fromUtf8(*text).split(QLatin1Char('\n'));
@@ -153,17 +164,20 @@ int runRead(const CommandLine& line)
 {
     const GlobalOptions& global = line.global();
     const ReadOptions options = parseReadOptions(line);
+    const double waitSeconds = waitSecondsOf(line);
     checkOutputTarget(global, options);
     ReaderSession session(global);
     if (needsExpert(options))
         unlockExpertMode(options.expert);
     session.connect();
-    session.identify();
+    session.identify(waitSeconds);
     Dashboard& dashboard = session.dashboard();
     dashboard.sectionVisible = options.sections;
     session.context().readMode = options.perParameter ? ReadMode::PerParameter : ReadMode::Blocks;
     CommandResult result = readAllSectionsCommand(session.context());
     recordUnreached(result, requestedNames(options), ValueOutcome::ReadFailed);
+    for (const UnshownBytes& unshown : result.unshownBytes)
+        printWarning(unshownBytesText(unshown));
     if (options.json)
         printOut(QString::fromUtf8(jsonOf(dashboard, session.tag(), options, result).toJson(QJsonDocument::Compact)));
     else if (!options.xmlToStdout())
@@ -176,9 +190,11 @@ int runRead(const CommandLine& line)
         printError(options.xmlToStdout()
                        ? QStringLiteral("the XML was not written to standard output: not every value was read")
                        : QStringLiteral("%1 was not written: not every value was read").arg(options.outputPath));
-        return exitCode;
+        return session.exitCode(exitCode);
     }
-    return session.exitCode(exportReading(session, options));
+    // A file that could not be written is no fault of the reader's.
+    const int exported = exportReading(session, options);
+    return exported == exitOk ? session.exitCode(exitOk) : exported;
 }
 
 } // namespace korvane::cli

@@ -32,6 +32,13 @@ void refuseOtherTag(const CommandResult& result, const QString& valuesUid)
 
 int reportResult(const CommandResult& result)
 {
+    for (const auto& [name, stored] : result.storedAs)
+        printOut(QStringLiteral("%1 stored as %2").arg(name, stored));
+    if (!result.erased.isEmpty())
+        printWarning(QStringLiteral("erased on the tag: %1").arg(result.erased.join(QStringLiteral(", "))));
+    const QStringList failed = result.failedNames();
+    if (failed.size() == 1)
+        noteFailedParameter(failed.constFirst());
     for (const QString& line : failureSummary(result))
         printError(line);
     for (const QString& name : result.names(ValueOutcome::MayBeIncomplete))

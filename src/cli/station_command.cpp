@@ -1,28 +1,26 @@
 #include "cli/cli_commands.h"
 #include "cli/dashboard_input.h"
-#include "cli/expert_access.h"
-
-#include "reader/serial_ports.h"
-#include "station/station.h"
-#include "station/station_report.h"
 #include "cli/db_command.h"
+#include "cli/expert_access.h"
+#include "cli/standard_input.h"
+
 #include "access/settings.h"
 #include "plant/audit_upload.h"
 #include "plant/background_upload.h"
 #include "plant/central_serials.h"
 #include "plant/central_template.h"
 #include "plant/serial_pool.h"
+#include "reader/serial_ports.h"
 #include "safety/audit_trail.h"
+#include "station/station.h"
+#include "station/station_report.h"
 
 #include <QFile>
-#include <QTemporaryDir>
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <algorithm>
-#include <atomic>
-#include <csignal>
 
 namespace korvane::cli {
 
@@ -35,6 +33,7 @@ struct StationOptions {
     std::optional<qint64> serialStart;
     QString serialPool;
     QString valuesPath;
+    QChar delimiter = QLatin1Char(',');
     std::optional<int> count;
     int maxFailures = 3;
     bool overwrite = false;
@@ -73,6 +72,15 @@ StationOptions parseStationOptions(const CommandLine& line)
     options.serialCode = line.value(QStringLiteral("serial-code"));
     options.serialStart = numberOption("serial-start", 0, kMaxSerialStart);
     options.valuesPath = line.value(QStringLiteral("values"));
+    if (line.isSet(QStringLiteral("delimiter"))) {
+        const QString delimiter = line.value(QStringLiteral("delimiter"));
+        if (delimiter.size() != 1 || QStringLiteral("\"\r\n").contains(delimiter))
+            throw CliFailure{exitUsage,
+                             QStringLiteral("--delimiter needs one character other than a quote or a line break, not '%1'")
+                                 .arg(delimiter),
+                             {}, QStringLiteral("--delimiter")};
+        options.delimiter = delimiter[0];
+    }
     if (const std::optional<qint64> count = numberOption("count", 1, kMaxCount))
         options.count = int(*count);
     options.maxFailures = int(numberOption("max-failures", 1, kMaxCount).value_or(options.maxFailures));
@@ -109,12 +117,14 @@ StationValues tagValues(const StationOptions& options)
         return StationValues::serialNumbers(serialIndexOf(options), *options.serialStart);
     if (options.valuesPath.isEmpty())
         return {};
+    const StandardInputFile file(QStringLiteral("--values"), options.valuesPath, options.expert.passwordStdin);
     QString error;
-    std::optional<QVector<QVector<StationValue>>> rows = loadStationValues(options.valuesPath, &error);
+    std::optional<QVector<QVector<StationValue>>> rows =
+        loadStationValues(file.path(), &error, options.delimiter, file.name());
     if (!rows)
         throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1").arg(error)};
     if (rows->isEmpty())
-        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1 has no row of values").arg(options.valuesPath)};
+        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1 has no row of values").arg(file.name())};
     return StationValues::rows(std::move(*rows));
 }
 
@@ -166,7 +176,8 @@ void printJson(const QJsonObject& object)
 QString reasonText(const StationTagReport& report)
 {
     QString text = report.reasons.join(QStringLiteral("; "));
-    if (report.status == StationTagStatus::Skipped)
+    // A tag written earlier in the run is never written again, --overwrite or not.
+    if (report.status == StationTagStatus::Skipped && !report.reasons.contains(QStringLiteral("written earlier in this run")))
         text += QStringLiteral(" (--overwrite writes it)");
     return text;
 }
@@ -223,6 +234,9 @@ void printSummary(const StationSummary& summary, const StationSetup& setup, bool
         QJsonObject object{{QStringLiteral("written"), summary.written},
                            {QStringLiteral("failed"), summary.failed},
                            {QStringLiteral("skipped"), summary.skipped},
+                           {QStringLiteral("passedUnwritten"), summary.passedUnwritten},
+                           {QStringLiteral("tagsSeen"), summary.tagsSeen()},
+                           {QStringLiteral("notUsed"), QJsonArray::fromStringList(stationUnusedLines(summary))},
                            {QStringLiteral("tagsPerMinute"), perMinute.toDouble()},
                            {QStringLiteral("end"), stationEndText(summary.end, setup.maxFailures)},
                            {QStringLiteral("ok"), summary.succeeded()}};
@@ -232,6 +246,7 @@ void printSummary(const StationSummary& summary, const StationSetup& setup, bool
             object.insert(QStringLiteral("waitingRecords"), *waiting);
         printJson(QJsonObject{{QStringLiteral("summary"), object}});
     } else {
+        printOut(stationCountsText(summary));
         printOut(QStringLiteral("%1 written, %2 failed, %3 skipped, %4 tags per minute: %5")
                      .arg(summary.written)
                      .arg(summary.failed)
@@ -240,6 +255,8 @@ void printSummary(const StationSummary& summary, const StationSetup& setup, bool
         if (waiting)
             printOut(QStringLiteral("%1 audit records wait to be sent to the database").arg(*waiting));
     }
+    for (const QString& line : stationUnusedLines(summary))
+        printWarning(line);
     if (!summary.portError.isEmpty())
         printError(QStringLiteral("the reader's port failed: %1").arg(summary.portError));
     if (summary.inProgress)
@@ -248,40 +265,6 @@ void printSummary(const StationSummary& summary, const StationSetup& setup, bool
     if (!summary.succeeded())
         printError(stationEndText(summary.end, setup.maxFailures));
 }
-
-// Ctrl+C asks the running station to stop after its current step; a second one ends the
-// program at once (the handler is reset when it runs).
-std::atomic<ReaderLink*> stationLink{nullptr};
-static_assert(std::atomic<ReaderLink*>::is_always_lock_free);
-
-extern "C" void stopStation(int)
-{
-    if (ReaderLink* link = stationLink.load())
-        link->requestCancel();
-}
-
-class InterruptStops {
-public:
-    explicit InterruptStops(ReaderLink& link)
-    {
-        stationLink.store(&link);
-        struct sigaction action = {};
-        action.sa_handler = stopStation;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previous_);
-    }
-    ~InterruptStops()
-    {
-        sigaction(SIGINT, &previous_, nullptr);
-        stationLink.store(nullptr);
-    }
-    InterruptStops(const InterruptStops&) = delete;
-    InterruptStops& operator=(const InterruptStops&) = delete;
-
-private:
-    struct sigaction previous_ = {};
-};
 
 // The central template's current version, saved to a file in folder so that it is checked and
 // imported as --input is; named on the first line of the run.
@@ -377,11 +360,7 @@ int runStation(const CommandLine& line)
         upload.emplace(databaseConninfo(global));
     TagLines lines(options.json, upload ? &*upload : nullptr);
     Station station(session.context().link, session.op(), setup, lines);
-    StationSummary summary;
-    {
-        const InterruptStops interrupt(session.context().link);
-        summary = station.run();
-    }
+    const StationSummary summary = station.run();
     std::optional<qint64> waiting;
     if (upload) {
         upload->request();
@@ -399,7 +378,8 @@ int runStation(const CommandLine& line)
                            .arg(serials->pendingOutcomes())
                            .arg(why, options.serialPool));
     }
-    return session.exitCode(summary.succeeded() ? exitOk : exitReaderError);
+    // Tags come and go at a station: its failures are its tags', told in its summary.
+    return summary.succeeded() ? session.exitCode(exitOk) : exitReaderError;
 }
 
 } // namespace korvane::cli

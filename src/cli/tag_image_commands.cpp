@@ -64,12 +64,17 @@ int runDump(const CommandLine& line)
     // A file holds only a whole image: a missing range would later pass for one the tag lacks.
     if (exitCode != exitOk) {
         printError(QStringLiteral("%1 was not written: not every byte was read").arg(output));
-        return exitCode;
+        return session.exitCode(exitCode);
     }
     QString error;
     if (!saveTagImage(image, output, &error))
         throw CliFailure{exitReaderError, error};
-    printOut(QStringLiteral("DONE: the image of tag %1 is in %2").arg(image.uid, output));
+    if (line.isSet(QStringLiteral("json")))
+        printOut(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("uid"), image.uid},
+                                                             {QStringLiteral("file"), escapeControlChars(output)}})
+                                       .toJson(QJsonDocument::Compact)));
+    else
+        printOut(QStringLiteral("DONE: the image of tag %1 is in %2").arg(image.uid, output));
     return session.exitCode(exitOk);
 }
 
@@ -94,7 +99,11 @@ int runRestore(const CommandLine& line)
     if (image->counterCL || image->counterNS)
         printWarning(QStringLiteral("counters are not restored: a counter can only be reset"));
     const int exitCode = session.exitCode(reportResult(result));
-    if (exitCode == exitOk)
+    if (exitCode == exitOk && line.isSet(QStringLiteral("json")))
+        printOut(QString::fromUtf8(
+            QJsonDocument(QJsonObject{{QStringLiteral("uid"), image->uid}, {QStringLiteral("verified"), true}})
+                .toJson(QJsonDocument::Compact)));
+    else if (exitCode == exitOk)
         printOut(QStringLiteral("VERIFY OK"));
     return exitCode;
 }

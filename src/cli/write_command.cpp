@@ -2,12 +2,16 @@
 #include "cli/dashboard_input.h"
 #include "cli/expert_access.h"
 #include "cli/result_report.h"
+#include "cli/standard_input.h"
 
 #include "commands/writing.h"
 #include "tagdata/catalogue.h"
 #include "tagdata/conversions.h"
 #include "tagdata/validation.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 #include <array>
 
@@ -24,6 +28,8 @@ struct WriteOptions {
     bool resetCounters = false;
     bool anyTag = false;
     bool changed = false;
+    bool dryRun = false;
+    bool json = false;
     ExpertOptions expert;
 };
 
@@ -46,6 +52,8 @@ WriteOptions parseWriteOptions(const CommandLine& line)
     options.resetCounters = line.isSet(QStringLiteral("reset-counters"));
     options.anyTag = line.isSet(QStringLiteral("any-tag"));
     options.changed = line.isSet(QStringLiteral("changed"));
+    options.dryRun = line.isSet(QStringLiteral("dry-run"));
+    options.json = line.isSet(QStringLiteral("json"));
     if (options.sets.isEmpty() == options.inputPath.isEmpty())
         throw CliFailure{exitUsage, QStringLiteral("write needs either --set CODE=TEXT ... or --input FILE.xml")};
     if (options.inputPath.isEmpty() && (options.force || anySection(options)))
@@ -170,7 +178,7 @@ QVector<DashboardRow> applyToDashboard(Dashboard& dashboard, const QVector<Assig
 // The named sections; without --section every section the file holds a value for. A section
 // that is empty in the file (a user-mode export leaves three) would wipe the tag's values: it
 // is written only when named.
-SectionSet sectionsToWrite(const WriteOptions& options, const SectionSet& emptyInFile)
+SectionSet sectionsToWrite(const WriteOptions& options, const SectionSet& emptyInFile, const QString& fileName)
 {
     if (anySection(options))
         return options.sections;
@@ -180,12 +188,12 @@ SectionSet sectionsToWrite(const WriteOptions& options, const SectionSet& emptyI
         if (!emptyInFile.at(std::size_t(section)))
             continue;
         printWarning(QStringLiteral("%1 is empty in %2: not written (name it with --section %3 %4)")
-                         .arg(sectionCaption(section), options.inputPath, sectionName(section),
+                         .arg(sectionCaption(section), fileName, sectionName(section),
                               section == snPartList ? QStringLiteral("to clear it on the tag")
                                                     : QStringLiteral("to write it anyway")));
     }
     if (std::find(sections.begin(), sections.end(), true) == sections.end())
-        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1 holds no value").arg(options.inputPath)};
+        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1 holds no value").arg(fileName)};
     return sections;
 }
 
@@ -197,7 +205,11 @@ void addSectionResult(CommandResult& total, const CommandResult& section)
     total.outcome = section.outcome;
     total.verified = section.verified;
     total.differing += section.differing;
+    total.notVerified += section.notVerified;
+    total.storedAs += section.storedAs;
+    total.erased += section.erased;
     total.tagUid = section.tagUid;
+    total.preview += section.preview;
     total.otherTagRefused = total.otherTagRefused || section.otherTagRefused;
     if (!section.refusal.isEmpty())
         total.refusal = section.refusal;
@@ -240,37 +252,110 @@ QString doneText(const CommandResult& result)
     return result.verified ? QStringLiteral("VERIFY OK") : kWriteDone;
 }
 
+bool isCounterName(const QString& name)
+{
+    return name == QLatin1String(parameterDef(piCL).code) || name == QLatin1String(parameterDef(piNS).code);
+}
+
+// What a dry run found: one line per value ("N: old -> new"), then how many would change.
+// A counter is only reset with --reset-counters.
+int reportDryRun(const CommandResult& result, const WriteOptions& options)
+{
+    int changing = 0;
+    QJsonArray values;
+    for (const PreviewedValue& value : result.preview) {
+        const bool held = isCounterName(value.name) && !options.resetCounters;
+        changing += value.changed && !held ? 1 : 0;
+        if (options.json) {
+            values.append(QJsonObject{{QStringLiteral("name"), value.name},
+                                      {QStringLiteral("old"), escapeControlChars(value.oldText)},
+                                      {QStringLiteral("new"), escapeControlChars(value.newText)},
+                                      {QStringLiteral("changed"), value.changed && !held}});
+            continue;
+        }
+        QString line = QStringLiteral("%1: %2 -> %3").arg(value.name, value.oldText, value.newText);
+        if (held)
+            line += QStringLiteral(" (not written without --reset-counters)");
+        else if (!value.changed)
+            line += QStringLiteral(" (unchanged)");
+        printOut(line);
+    }
+    const QStringList unread = result.names(ValueOutcome::NotWritten);
+    if (!result.refusal.isEmpty())
+        printError(result.refusal);
+    if (!unread.isEmpty())
+        printError(QStringLiteral("%1 could not be read: %2")
+                       .arg(unread.size() == 1 ? QStringLiteral("1 value") : QStringLiteral("%1 values").arg(unread.size()),
+                            unread.join(QStringLiteral(", "))));
+    const bool complete = result.outcome == CommandOutcome::Completed && unread.isEmpty() && result.refusal.isEmpty();
+    if (options.json)
+        printOut(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("uid"), result.tagUid},
+                                                             {QStringLiteral("dryRun"), true},
+                                                             {QStringLiteral("values"), values},
+                                                             {QStringLiteral("failed"), QJsonArray::fromStringList(unread)}})
+                                       .toJson(QJsonDocument::Compact)));
+    else
+        printOut(QStringLiteral("DRY RUN: %1 of %2 values would change; nothing was written")
+                     .arg(changing)
+                     .arg(result.preview.size()));
+    if (unread.size() == 1)
+        noteFailedParameter(unread.constFirst());
+    return complete ? exitOk : exitReaderError;
+}
+
+// write --json: what the write did, one object on standard output.
+void printJsonResult(const CommandResult& result, int exitCode)
+{
+    printOut(QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QStringLiteral("uid"), result.tagUid},
+                                  {QStringLiteral("written"), QJsonArray::fromStringList(result.names(ValueOutcome::Written))},
+                                  {QStringLiteral("unchanged"),
+                                   QJsonArray::fromStringList(result.names(ValueOutcome::Unchanged))},
+                                  {QStringLiteral("failed"), QJsonArray::fromStringList(result.failedNames())},
+                                  {QStringLiteral("verified"), result.verified},
+                                  {QStringLiteral("ok"), exitCode == exitOk}})
+            .toJson(QJsonDocument::Compact)));
+}
+
 } // namespace
 
 int runWrite(const CommandLine& line)
 {
     const GlobalOptions& global = line.global();
     const WriteOptions options = parseWriteOptions(line);
+    const StandardInputFile input(QStringLiteral("--input"), options.inputPath, options.expert.passwordStdin);
     refuseTraceOnto(global.tracePath, options.inputPath, QStringLiteral("--input"));
     const QVector<Assignment> assignments = checkedAssignments(options.sets);
     ReaderSession session(global);
     unlockExpertMode(options.expert);
     SectionSet sections{};
     if (!options.inputPath.isEmpty())
-        sections = sectionsToWrite(options, importDashboardInput(session, options.inputPath,
-                                                                 options.force ? InvalidFile::Import
-                                                                               : InvalidFile::RefuseOfferForce));
+        sections = sectionsToWrite(options,
+                                   importDashboardInput(session, input.path(),
+                                                        options.force ? InvalidFile::Import : InvalidFile::RefuseOfferForce,
+                                                        options.sections, input.name()),
+                                   input.name());
     session.connect();
     session.identify();
     session.op().setCounterResetAllowed(options.resetCounters);
     session.op().setOtherTagAllowed(options.anyTag);
     session.context().verifyAfterWrite = options.verify;
     session.context().onlyChanged = options.changed;
+    session.context().dryRun = options.dryRun;
     const QString valuesUid = session.dashboard().tagKnowledge.uid;
     CommandResult result = options.inputPath.isEmpty()
         ? writeRowsCommand(session.context(), applyToDashboard(session.dashboard(), assignments))
         : writeImportedSections(session, sections);
     refuseOtherTag(result, valuesUid);
+    if (options.dryRun)
+        return session.exitCode(reportDryRun(result, options));
     recordUnreached(result, requestedNames(options, assignments, sections), ValueOutcome::NotWritten);
-    if (options.changed)
+    if (options.changed && !options.json)
         printOut(QStringLiteral("%1 unchanged values not written").arg(result.names(ValueOutcome::Unchanged).size()));
     const int exitCode = session.exitCode(reportResult(result));
-    if (exitCode == exitOk)
+    if (options.json)
+        printJsonResult(result, exitCode);
+    else if (exitCode == exitOk)
         printOut(doneText(result));
     return exitCode;
 }

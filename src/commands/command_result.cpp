@@ -8,7 +8,8 @@ namespace {
 
 bool isFailure(ValueOutcome outcome)
 {
-    return outcome != ValueOutcome::Read && outcome != ValueOutcome::Written && outcome != ValueOutcome::Unchanged;
+    return outcome != ValueOutcome::Read && outcome != ValueOutcome::Written && outcome != ValueOutcome::Unchanged
+        && outcome != ValueOutcome::Untouched;
 }
 
 struct FailureWords {
@@ -26,6 +27,13 @@ QString countedLine(const QStringList& names, const FailureWords& words)
 }
 
 } // namespace
+
+QString unshownBytesText(const UnshownBytes& unshown)
+{
+    return QStringLiteral("%1 holds %2 %3 that cannot be shown; a copy through a file will not carry them")
+        .arg(unshown.name, QString::number(unshown.count),
+             unshown.count == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"));
+}
 
 void CommandResult::record(const QString& name, ValueOutcome outcome)
 {
@@ -56,7 +64,8 @@ QStringList CommandResult::failedNames() const
 
 bool CommandResult::succeeded() const
 {
-    return outcome == CommandOutcome::Completed && failedNames().isEmpty() && differing.isEmpty() && refusal.isEmpty()
+    return outcome == CommandOutcome::Completed && failedNames().isEmpty() && differing.isEmpty() && notVerified.isEmpty()
+        && blocksNotReadBack == 0 && refusal.isEmpty()
         && auditError.isEmpty();
 }
 
@@ -77,6 +86,8 @@ QStringList failureSummary(const CommandResult& result)
         lines.append(QStringLiteral("The command was cancelled before its end."));
     else if (result.outcome == CommandOutcome::PortFailed)
         lines.append(QStringLiteral("The command was stopped: the reader's port failed."));
+    else if (result.outcome == CommandOutcome::ReaderSilent)
+        lines.append(QStringLiteral("The command was stopped: the reader does not answer."));
     if (!result.refusal.isEmpty())
         lines.append(result.refusal);
     const struct {
@@ -94,8 +105,17 @@ QStringList failureSummary(const CommandResult& result)
             lines.append(countedLine(names, kind.words));
     if (!result.differing.isEmpty())
         lines.append(countedLine(result.differing, {"differs on the tag after the write", "differ on the tag after the write"}));
+    if (!result.notVerified.isEmpty())
+        lines.append(countedLine(result.notVerified, {"was not verified: its read-back failed",
+                                                      "were not verified: their read-back failed"}));
+    if (result.blocksNotReadBack > 0)
+        lines.append(QStringLiteral("VERIFY INCOMPLETE: %1 %2 could not be read back")
+                         .arg(result.blocksNotReadBack)
+                         .arg(result.blocksNotReadBack == 1 ? QStringLiteral("block") : QStringLiteral("blocks")));
     if (!result.auditError.isEmpty())
         lines.append(QStringLiteral("The audit trail could not record the write: %1").arg(result.auditError));
+    if (const QStringList untouched = result.names(ValueOutcome::Untouched); !untouched.isEmpty())
+        lines.append(QStringLiteral("not written, never read or edited: %1").arg(untouched.join(QStringLiteral(", "))));
     return lines;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QPair>
 #include <QVector>
 
 namespace korvane {
@@ -15,6 +16,7 @@ enum class ValueOutcome {
     MayBeIncomplete, // a frame went out without an acknowledgement: the tag may hold part of it
     Skipped,         // not written: its read had failed and it was not edited since
     Unchanged,       // not sent: the tag already holds this value
+    Untouched,       // not sent by a section write: never read, edited, imported or cleared
 };
 
 struct ValueReport {
@@ -22,19 +24,50 @@ struct ValueReport {
     ValueOutcome outcome = ValueOutcome::Read;
 };
 
+// A text value read from the tag whose shown text leaves out some of its bytes (outside
+// 32..126, apart from the zero bytes that fill it up): a copy through a file loses them.
+struct UnshownBytes {
+    QString name; // parameter code or "Dn"
+    int count = 0;
+};
+
+// "N holds 2 bytes that cannot be shown; a copy through a file will not carry them"
+QString unshownBytesText(const UnshownBytes& unshown);
+
 enum class CommandOutcome {
     Completed, // ran to its end (values may still have failed)
     Cancelled, // the operator stopped it
     PortFailed, // the port failed: nothing more was sent
+    ReaderSilent, // the reader answered no sync marker: nothing more was sent, the port stays open
+};
+
+// A value a dry run would write: what the tag holds (empty when its bytes do not decode) and
+// what the write would put there.
+struct PreviewedValue {
+    QString name;
+    QString oldText;
+    QString newText;
+    bool changed = true;
 };
 
 // The typed result of a reader command: front-ends derive everything they show from it.
 struct CommandResult {
     CommandOutcome outcome = CommandOutcome::Completed;
     QVector<ValueReport> values;
-    // Set by a write with verification: the names whose bytes differ on the tag.
+    // Set by a write with verification: the names whose bytes differ on the tag, and those
+    // whose read-back failed (nothing is known of them: never called a difference).
     bool verified = false;
     QStringList differing;
+    QStringList notVerified;
+    // A restore's blocks whose read-back failed.
+    int blocksNotReadBack = 0;
+    // Values the tag now holds otherwise than asked, with the text it holds ("M", "1.02"): a
+    // number rounded to its parameter's scale.
+    QVector<QPair<QString, QString>> storedAs;
+    // Texts and part-list entries the tag held that the write replaced by empty ones.
+    QStringList erased;
+    // Set by a read: the text values whose bytes were not all shown, in the order read.
+    QVector<UnshownBytes> unshownBytes;
     // The command has already told the operator of its failure in a box of its own words
     // (identification's "READING TAG ERROR"): a summary would only repeat it.
     bool failureShown = false;
@@ -50,6 +83,8 @@ struct CommandResult {
     QString backupPath;
     // Why the audit trail could not record the write; empty when it did.
     QString auditError;
+    // Set by a dry run: every value it would have sent, in order.
+    QVector<PreviewedValue> preview;
 
     // Records name's outcome; a later report of the same name replaces the earlier one.
     void record(const QString& name, ValueOutcome outcome);
@@ -66,7 +101,9 @@ struct CommandResult {
 void recordUnreached(CommandResult& result, const QStringList& requested, ValueOutcome outcome);
 
 // One line per kind of failure, in the tool's words ("3 values could not be read: DU, Link,
-// D5"); the command's interruption first. Empty when the command succeeded.
+// D5"); the command's interruption first; last the values a section write left out because
+// nobody touched them ("not written, never read or edited: N, DU"). Empty when the command
+// succeeded and left nothing out.
 QStringList failureSummary(const CommandResult& result);
 
 } // namespace korvane

@@ -6,6 +6,7 @@
 #include "tagdata/dashboard.h"
 
 #include <QStringList>
+#include <functional>
 
 namespace korvane {
 
@@ -27,8 +28,24 @@ struct CommandContext {
     ReadMode readMode = ReadMode::PerParameter;
     // Write only the values that differ from what the tag in the field holds.
     bool onlyChanged = false;
+    // A write reads what the tag holds of each value and records it with the new value in the
+    // result's preview, then sends nothing (no backup, no audit record).
+    bool dryRun = false;
+    // Ask before a write replaces texts or part-list entries the tag holds by empty ones
+    // (the window); otherwise they are erased and named in the result.
+    bool askBeforeErasing = false;
+    // With onlyChanged: before the first frame, show every value's old and new text and ask
+    // (Question::ChangesToWrite); Cancel writes nothing.
+    bool confirmChanges = false;
     // Set by a write before its first frame: the names of the values it may send.
     QStringList valuesToSend = {};
+    // Set by a write: called before the first frame of each value it sends; false when the
+    // value must not be sent (its intent could not be recorded).
+    std::function<bool(const QString& name)> beforeValueFrames = {};
+    // Set by a write: called after the last frame of each value it sent, its outcome recorded.
+    std::function<void(const QString& name)> afterValueFrames = {};
+    // Called when a write's verification begins (the station tells what it does now).
+    std::function<void()> beforeVerification = {};
     // What the running command has achieved so far; the command returns it.
     CommandResult result = {};
     // The reader and template its audit records name.
@@ -38,7 +55,12 @@ struct CommandContext {
 // Port connection (the ports themselves: serial_ports.h).
 // CONNECT: open, "CONNECTED", console cleared, baud-rate set-up, CHECK TAG PRESENCE and the
 // command panel enabled. Throws PortError when the port cannot be opened.
-void connectReader(ReaderLink& link, const QString& portName);
+// keepConsole: the window's own reconnection after an unplugging keeps what the console says.
+void connectReader(ReaderLink& link, const QString& portName, bool keepConsole = false);
+// CONNECT, keeping the console, on a port where the reader's device was found again: true once the reader answered
+// the connect steps and a sync marker; otherwise the port stays open for the caller to close.
+// Throws PortError when the port cannot be opened.
+bool reconnectReader(ReaderLink& link, const QString& portName);
 // DISCONNECT: close, "DISCONNECTED", CHECK TAG PRESENCE, ENABLE EXPERT MODE and panel disabled.
 void disconnectReader(ReaderLink& link);
 void queryBaudRate(ReaderLink& link);

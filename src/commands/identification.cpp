@@ -11,10 +11,11 @@ void showTagNotFound(CommandContext& ctx)
     op.appendConsole(QStringLiteral("\r\n--TAG DATA--"));
     op.appendConsole(QStringLiteral("TYPE: none"));
     op.appendConsole(QStringLiteral("UID: none"));
-    op.showMessage(MessageIcon::Error, kProgramTitle,
-                   QStringLiteral("READING TAG ERROR\r\nPlease check the presence of the TAG"));
+    // The status bar says it before the box does, not after the box is answered.
     op.setStatusText(spTag, QStringLiteral("TAG UID: ?"));
     op.setStatusText(spOutcome, statusText(rsNoTag));
+    op.showMessage(MessageIcon::Error, kProgramTitle,
+                   QStringLiteral("READING TAG ERROR\r\nPlease check the presence of the TAG"));
     op.setControlEnabled(Control::ReadCommands, false);
 }
 
@@ -24,9 +25,9 @@ void showTagFound(CommandContext& ctx)
     op.appendConsole(QStringLiteral("\r\n--TAG DATA--"));
     op.appendConsole(QStringLiteral("TYPE: ") + ctx.tag.tagTypeStr);
     op.appendConsole(QStringLiteral("UID: ") + ctx.tag.tagUIdStr);
+    op.setStatusText(spTag, QStringLiteral("TAG UID: ") + ctx.tag.tagUIdStr);
     op.showMessage(MessageIcon::Information, kProgramTitle,
                    QStringLiteral("TAG CORRECTLY IDENTIFIED\r\nUID %1").arg(ctx.tag.tagUIdStr));
-    op.setStatusText(spTag, QStringLiteral("TAG UID: ") + ctx.tag.tagUIdStr);
     op.setControlEnabled(Control::ReadCommands, true);
     op.setControlEnabled(Control::ExpertButton, true);
 }

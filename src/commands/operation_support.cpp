@@ -47,6 +47,16 @@ void reportPortError(Operator& op, const PortError& error)
     op.setStatusText(spOutcome, QStringLiteral("PORT ERROR"));
 }
 
+void reportReaderSilence(CommandContext& ctx, const ReaderSilence& silence)
+{
+    qCWarning(lcOperations) << "reader silent:" << silence.text();
+    QStringList lines = failureSummary(ctx.result);
+    lines.removeFirst();
+    lines.prepend(silence.text());
+    ctx.op.showMessage(MessageIcon::Error, kProgramTitle, lines.join(QStringLiteral("\r\n")));
+    ctx.op.setStatusText(spOutcome, QStringLiteral("READER DOES NOT ANSWER"));
+}
+
 void runBracketed(CommandContext& ctx, const std::function<void()>& body)
 {
     ctx.result = CommandResult{};
@@ -55,12 +65,16 @@ void runBracketed(CommandContext& ctx, const std::function<void()>& body)
         try {
             body();
         } catch (const CommandCancelled&) {
+            // The operator asked to stop between two rows.
             ctx.result.outcome = CommandOutcome::Cancelled;
-            ctx.link.sendBracketFrame(false);
-            ctx.op.setStatusText(spOutcome, QStringLiteral("CANCELLED"));
-            return;
         }
         ctx.link.sendBracketFrame(false);
+        if (ctx.result.outcome == CommandOutcome::Cancelled)
+            ctx.op.setStatusText(spOutcome, QStringLiteral("CANCELLED"));
+    } catch (const ReaderSilence& silence) {
+        // No close bracket: it would only wait for the reader once more.
+        ctx.result.outcome = CommandOutcome::ReaderSilent;
+        reportReaderSilence(ctx, silence);
     } catch (const PortError& error) {
         ctx.result.outcome = CommandOutcome::PortFailed;
         reportPortError(ctx.op, error);

@@ -3,12 +3,17 @@
 #include "commands/commands.h"
 
 #include <QString>
+#include <exception>
 #include <functional>
 
 namespace korvane {
 
-// The operator has asked a running command to stop.
-struct CommandCancelled {};
+// The operator has asked a running command to stop (the stop button): thrown between two rows
+// to leave the command at once. A question the operator answers with Cancel is not thrown: it
+// sets the result's outcome to Cancelled.
+struct CommandCancelled : std::exception {
+    const char* what() const noexcept override { return "the operator stopped the command"; }
+};
 
 // Changes one cell of the dashboard and tells the operator.
 void setCell(CommandContext& ctx, int section, int row, int column, const QString& text);
@@ -23,10 +28,13 @@ void checkpoint(CommandContext& ctx);
 
 // An error box with the port error in the tool's own words and "PORT ERROR" in panel 3.
 void reportPortError(Operator& op, const PortError& error);
+// The reader answered no sync marker: one box, "the reader does not answer: ..." with what the
+// command left undone, and the outcome in status panel 3.
+void reportReaderSilence(CommandContext& ctx, const ReaderSilence& silence);
 
 // Starts the command's result afresh, runs body between the open and close bracket frames and
-// sets the result's outcome: when it
-// was cancelled, "CANCELLED" in panel 3 and the close bracket sent; when the port failed, the
+// sets the result's outcome: when it was cancelled (stopped, or the body set the outcome to
+// Cancelled), "CANCELLED" in panel 3 and the close bracket sent; when the port failed, the
 // error box and nothing more sent.
 void runBracketed(CommandContext& ctx, const std::function<void()>& body);
 

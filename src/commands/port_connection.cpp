@@ -1,18 +1,24 @@
 #include "commands/commands.h"
 
-#include <QElapsedTimer>
 
 namespace korvane {
 
-void connectReader(ReaderLink& link, const QString& portName)
+void connectReader(ReaderLink& link, const QString& portName, bool keepConsole)
 {
     Operator& op = link.op();
     link.serial().open(portName);
     op.setStatusText(spConnection, QStringLiteral("CONNECTED"));
-    op.clearConsole();
+    if (!keepConsole)
+        op.clearConsole();
     queryBaudRate(link);
     op.setControlEnabled(Control::CheckTagPresence, true);
     op.setControlEnabled(Control::GridButtons, true);
+}
+
+bool reconnectReader(ReaderLink& link, const QString& portName)
+{
+    connectReader(link, portName, true);
+    return link.synchronised();
 }
 
 void disconnectReader(ReaderLink& link)
@@ -27,30 +33,38 @@ void disconnectReader(ReaderLink& link)
 
 void queryBaudRate(ReaderLink& link)
 {
-    const Answer answer = link.transact(frames::baudRateQuery, {AnswerShape::BaudDigit}, kExchangeWaitMs,
-                                        Reporting::Silent);
-    if (answer.ok() && parseBaudDigit(answer.frame) == 7) {
-        link.op().appendConsole(QStringLiteral("\r\nBAUDRATE IS ALREADY SET TO 115200"));
-        return;
+    {
+        // No markers during the query and the switch: the reader may still run at 19200.
+        const ReaderLink::ConnectSteps steps(link);
+        const Answer answer = link.transact(frames::baudRateQuery, {AnswerShape::BaudDigit}, kExchangeWaitMs,
+                                            Reporting::Silent);
+        if (answer.ok() && parseBaudDigit(answer.frame) == 7) {
+            // The reader's answer to this query is the sync marker's answer from now on.
+            link.learnMarkerAnswer(answer.frame);
+            link.op().appendConsole(QStringLiteral("\r\nBAUDRATE IS ALREADY SET TO 115200"));
+            return;
+        }
+        // A failed switch is tried once more; a second failure goes to the caller.
+        try {
+            switchBaudRate(link);
+        } catch (const PortError&) {
+            switchBaudRate(link);
+        }
     }
-    // A failed switch is tried once more; a second failure goes to the caller.
-    try {
-        switchBaudRate(link);
-    } catch (const PortError&) {
-        switchBaudRate(link);
-    }
+    // One marker at 115200 learns the reader's answer and brings the line in step.
+    if (!link.syncAfterConnect())
+        link.op().appendConsole(QStringLiteral("\r\nTHE READER DOES NOT ANSWER THE SYNC MARKER YET"));
 }
 
 void switchBaudRate(ReaderLink& link)
 {
-    QElapsedTimer sinceSwitch;
-    sinceSwitch.start();
+    const qint64 switchStart = link.clock().nowMs();
     link.serial().setBaudRate(19200);
     const bool acknowledged =
         link.transact(frames::baudRateSwitch, {AnswerShape::Acknowledgement}, kExchangeWaitMs, Reporting::TraceOnly).ok();
     link.serial().setBaudRate(115200);
     // The reader changes its rate after answering: the next frame waits the switch's whole wait.
-    link.pause(int(kExchangeWaitMs - sinceSwitch.elapsed()));
+    link.pause(int(kExchangeWaitMs - (link.clock().nowMs() - switchStart)));
     link.op().appendConsole(acknowledged ? QStringLiteral("\r\nBAUDRATE WAS 19200 NOW IS 115200")
                                          : QStringLiteral("\r\nBAUDRATE SWITCH NOT ACKNOWLEDGED: the reader may not run at 115200"));
 }

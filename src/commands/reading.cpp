@@ -15,6 +15,8 @@ Q_LOGGING_CATEGORY(lcReading, "korvane.reading")
 namespace {
 
 constexpr int kPartEntryRetries = 5;
+// The ordering code: the first 20 bytes of a part-list entry.
+constexpr int kPartCodeBytes = 20;
 
 struct PartEntryValues {
     QString code;
@@ -35,11 +37,21 @@ void reportReadFailure(CommandContext& ctx, const QString& name)
     ctx.result.record(name, ValueOutcome::ReadFailed);
 }
 
+// A text read from the tag that leaves bytes out says so, in the console and in the result.
+void noteUnshownBytes(CommandContext& ctx, const QString& name, const QString& hex, int byteCount)
+{
+    const UnshownBytes unshown{name, unshownByteCount(hex, byteCount)};
+    if (unshown.count == 0)
+        return;
+    ctx.op.appendConsole(unshownBytesText(unshown));
+    ctx.result.unshownBytes.append(unshown);
+}
+
 // One attempt: the entry's values, or a ConversionError when its bytes do not decode.
 PartEntryValues decodeEntry(const QString& hex)
 {
     const QuantityEdition packed = unpackQuantityEdition(hex);
-    return {hexToPrintableText(hex, 20), packed.quantity, packed.edition};
+    return {hexToPrintableText(hex, kPartCodeBytes), packed.quantity, packed.edition};
 }
 
 void fillPartListRow(CommandContext& ctx, int entry, const PartEntryValues& values, ValueOrigin origin)
@@ -92,6 +104,8 @@ std::optional<QString> readParameterValue(CommandContext& ctx, ParameterIndex in
     try {
         const QString text = decodeParameterHex(index, *hex);
         ctx.op.appendConsole(QStringLiteral("Parameter %1 = %2").arg(code, text));
+        if (parameterDef(index).kind == pkText)
+            noteUnshownBytes(ctx, code, *hex, parameterDef(index).length);
         ctx.result.record(code, ValueOutcome::Read);
         noteParameterRead(ctx, index, *hex);
         return text;
@@ -124,6 +138,7 @@ std::optional<PartEntryValues> readPartEntry(CommandContext& ctx, int entry,
                 ctx.op.appendConsole(QStringLiteral("Parameter D%1: Code=%2, Qnt=%3, Edition=%4")
                                          .arg(QString::number(entry), values.code,
                                               QString::number(values.quantity), values.edition));
+                noteUnshownBytes(ctx, entryName(entry), *hex, kPartCodeBytes);
                 ctx.result.record(entryName(entry), ValueOutcome::Read);
                 noteEntryRead(ctx, entry, *hex);
                 return values;

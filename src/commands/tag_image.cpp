@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSet>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cctype>
@@ -185,6 +186,57 @@ QByteArray tagImageToJson(const TagImage& image)
     return QJsonDocument(document).toJson(QJsonDocument::Indented);
 }
 
+namespace {
+
+// The decoded text of the JSON string that starts at json[at] (a quote); at moves past it.
+QString takeJsonString(const QByteArray& json, qsizetype& at)
+{
+    const qsizetype start = at++;
+    while (at < json.size() && json[at] != '"')
+        at += json[at] == '\\' ? 2 : 1;
+    ++at;
+    const QJsonArray decoded = QJsonDocument::fromJson("[" + json.mid(start, at - start) + "]").array();
+    return decoded.isEmpty() ? QString() : decoded.first().toString();
+}
+
+// The first key that one object of a well-formed JSON document holds twice; a parser keeps
+// only one of the two values, silently.
+std::optional<QString> repeatedJsonKey(const QByteArray& json)
+{
+    // One entry per open object or array: the object's keys so far (an array: nothing).
+    QVector<std::optional<QSet<QString>>> open;
+    bool expectKey = false;
+    for (qsizetype at = 0; at < json.size();) {
+        const char c = json[at];
+        if (c == '{') {
+            open.append(QSet<QString>{});
+            expectKey = true;
+        } else if (c == '[') {
+            open.append(std::nullopt);
+        } else if (c == '}' || c == ']') {
+            if (!open.isEmpty())
+                open.removeLast();
+        } else if (c == ',') {
+            expectKey = !open.isEmpty() && open.last().has_value();
+        } else if (c == '"') {
+            const QString text = takeJsonString(json, at);
+            if (expectKey && !open.isEmpty() && open.last()) {
+                if (open.last()->contains(text))
+                    return text;
+                open.last()->insert(text);
+            }
+            expectKey = false;
+            continue;
+        }
+        if (c != '{' && c != ',' && !QChar::isSpace(uchar(c)))
+            expectKey = false;
+        ++at;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<TagImage> tagImageFromJson(const QByteArray& json, QString* error)
 {
     QJsonParseError parseError{};
@@ -192,6 +244,10 @@ std::optional<TagImage> tagImageFromJson(const QByteArray& json, QString* error)
     const QJsonObject root = document.object();
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
         *error = QStringLiteral("not a JSON document (%1)").arg(parseError.errorString());
+        return std::nullopt;
+    }
+    if (const std::optional<QString> key = repeatedJsonKey(json)) {
+        *error = QStringLiteral("the key \"%1\" is given twice in one object").arg(*key);
         return std::nullopt;
     }
     if (root.value(QStringLiteral("format")).toString() != QLatin1String(kFormat)

@@ -6,7 +6,9 @@
 #include "safety/tag_knowledge.h"
 #include "safety/write_safety.h"
 #include "commands/writing.h"
+#include "tagdata/conversions.h"
 
+#include <QHash>
 #include <algorithm>
 
 namespace korvane {
@@ -65,15 +67,44 @@ QVector<ByteRange> writeValues(CommandContext& ctx, const QVector<PlannedValue>&
             if (const std::optional<ValueOutcome> outcome = outcomeFromBlocks(planned.value, blocks))
                 ctx.result.record(planned.value.name, *outcome);
     };
+    // How many blocks of each value are still to go: its outcome is recorded after its last.
+    QHash<QString, int> blocksLeft;
+    for (const ByteRange& range : mergedRanges(ranges))
+        for (const ByteRange& block : blocksOf(range, kChunkBytes))
+            for (const PlannedValue& planned : values)
+                for (const ByteRange& chunk : planned.value.ranges)
+                    blocksLeft[planned.value.name] += overlaps(chunk, block) ? 1 : 0;
+    const auto settleAfter = [&](const ByteRange& block) {
+        for (const PlannedValue& planned : values) {
+            const bool inBlock = std::any_of(planned.value.ranges.begin(), planned.value.ranges.end(),
+                                             [&](const ByteRange& chunk) { return overlaps(chunk, block); });
+            if (!inBlock || --blocksLeft[planned.value.name] > 0)
+                continue;
+            if (const std::optional<ValueOutcome> outcome = outcomeFromBlocks(planned.value, blocks)) {
+                ctx.result.record(planned.value.name, *outcome);
+                if (ctx.afterValueFrames)
+                    ctx.afterValueFrames(planned.value.name);
+            }
+        }
+    };
     try {
         for (const ByteRange& range : mergedRanges(ranges))
             for (const ByteRange& block : blocksOf(range, kChunkBytes)) {
                 checkpoint(ctx);
                 ctx.op.setStatusText(spOutcome,
                                      QStringLiteral("Restoring bank %1, bytes %2 to %3").arg(block.bank).arg(block.offset).arg(block.end() - 1));
+                // Each value's intent is in the audit trail before its first block goes out.
+                bool intended = true;
+                for (const PlannedValue& planned : values)
+                    for (const ByteRange& chunk : planned.value.ranges)
+                        if (overlaps(chunk, block) && ctx.beforeValueFrames)
+                            intended = ctx.beforeValueFrames(planned.value.name) && intended;
+                if (!intended)
+                    continue;
                 // A block in flight when the port fails may have reached the tag.
                 blocks.append({block, ValueOutcome::MayBeIncomplete});
                 blocks.last().second = writeImageBlock(ctx.link, block, image.bytesAt(block).value_or(QByteArray()));
+                settleAfter(block);
             }
     } catch (const PortError&) {
         recordValues();
@@ -90,23 +121,71 @@ QVector<ByteRange> writeValues(CommandContext& ctx, const QVector<PlannedValue>&
     return written;
 }
 
-// Every block written is read back; the values of a block that differs, or cannot be read, are named.
+// Every block written is read back; the values of a block that differs are named as
+// differing, those of a block that could not be read as not verified.
 void verifyBlocks(CommandContext& ctx, const QVector<ByteRange>& written, const QVector<PlannedValue>& values,
-                  const TagImage& image)
+                  const TagImage& image, TagImage& readBack)
 {
+    CommandResult& result = ctx.result;
     for (const ByteRange& block : written) {
         checkpoint(ctx);
         const std::optional<QString> hex = readBlockHex(ctx.link, block.area, block.bank, block.offset, block.length);
+        if (hex)
+            readBack.put(block, QByteArray::fromHex(hex->toLatin1()));
         if (hex && QByteArray::fromHex(hex->toLatin1()) == image.bytesAt(block))
             continue;
+        result.blocksNotReadBack += hex ? 0 : 1;
+        QStringList& names = hex ? result.differing : result.notVerified;
         for (const PlannedValue& planned : values)
             for (const ByteRange& chunk : planned.value.ranges)
-                if (overlaps(chunk, block) && !ctx.result.differing.contains(planned.value.name))
-                    ctx.result.differing.append(planned.value.name);
+                if (overlaps(chunk, block) && !names.contains(planned.value.name))
+                    names.append(planned.value.name);
     }
-    for (const QString& name : ctx.result.differing)
+    // A value with one block that differs differs, whatever its other blocks.
+    for (const QString& name : result.differing)
+        result.notVerified.removeAll(name);
+    for (const QString& name : result.differing)
         ctx.op.appendConsole(QStringLiteral("VERIFY: %1 differs on the tag").arg(name));
-    ctx.result.verified = true;
+    if (result.blocksNotReadBack > 0)
+        ctx.op.appendConsole(QStringLiteral("VERIFY INCOMPLETE: %1 blocks could not be read back (%2)")
+                                 .arg(result.blocksNotReadBack)
+                                 .arg(result.notVerified.join(QStringLiteral(", "))));
+    result.verified = true;
+}
+
+// The dashboard of the restored tag shows what the tag holds now, as read back; a value
+// written that could not be read back is marked as unknown rather than left showing what the
+// tag held before.
+void showRestoredValues(CommandContext& ctx, const QVector<PlannedValue>& values, const TagImage& readBack)
+{
+    if (ctx.result.tagUid.isEmpty() || ctx.dashboard.tagKnowledge.uid != ctx.result.tagUid)
+        return;
+    for (const PlannedValue& planned : values) {
+        const TagValue& value = planned.value;
+        const std::optional<ValueOutcome> outcome = [&]() -> std::optional<ValueOutcome> {
+            for (const ValueReport& report : ctx.result.values)
+                if (report.name == value.name)
+                    return report.outcome;
+            return std::nullopt;
+        }();
+        if (outcome != ValueOutcome::Written && outcome != ValueOutcome::MayBeIncomplete)
+            continue;
+        const std::optional<QString> hex = readBack.valueHex(value);
+        const std::optional<QString> text = hex ? valueTextOf(value, *hex) : std::nullopt;
+        if (!text) {
+            setOrigin(ctx, value.section, value.row, ValueOrigin::ReadFailed);
+            continue;
+        }
+        if (value.section == snPartList) {
+            const PartEntry entry = decomposePartEntry(*hex);
+            setCell(ctx, value.section, value.row, 1, entry.code);
+            setCell(ctx, value.section, value.row, 2, entry.quantity);
+            setCell(ctx, value.section, value.row, 3, entry.edition);
+        } else {
+            setCell(ctx, value.section, value.row, 1, *text);
+        }
+        setOrigin(ctx, value.section, value.row, ValueOrigin::Read);
+    }
 }
 
 QString counterText(const std::optional<quint32>& counter)
@@ -143,6 +222,7 @@ CommandResult restoreTagCommand(CommandContext& ctx, const TagImage& image)
     // Every value of the image goes back, also one the tag holds already.
     ctx.onlyChanged = false;
     WriteSafety safety(ctx, QStringLiteral("restore"), image.uid);
+    TagImage readBack;
     runBracketed(ctx, [&] {
         progress.set(0);
         QVector<PlannedValue> candidates;
@@ -154,13 +234,20 @@ CommandResult restoreTagCommand(CommandContext& ctx, const TagImage& image)
         if (!safety.prepare(candidates))
             return;
         const QVector<ByteRange> written = writeValues(ctx, safety.toSend(), image);
-        verifyBlocks(ctx, written, safety.toSend(), image);
+        verifyBlocks(ctx, written, safety.toSend(), image, readBack);
         if (image.counterCL || image.counterNS)
             ctx.op.appendConsole(QStringLiteral("COUNTERS NOT RESTORED: a counter can only be reset (the image counts "
                                                 "CL %1, NS %2)")
                                      .arg(counterText(image.counterCL), counterText(image.counterNS)));
     });
+    // Also after a stop: a value written and not read back is shown as unknown.
+    showRestoredValues(ctx, safety.toSend(), readBack);
     safety.finish();
+    // A restore stopped before its end names the values it never reached.
+    QStringList toSend;
+    for (const PlannedValue& planned : safety.toSend())
+        toSend.append(planned.value.name);
+    recordUnreached(ctx.result, toSend, ValueOutcome::NotWritten);
     return finishWriteCommand(ctx, progress);
 }
 

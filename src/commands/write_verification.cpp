@@ -17,13 +17,14 @@ std::optional<QString> readBack(ReaderLink& link, const WriteJournal::Chunk& chu
     return parseBlockHex(answer.frame);
 }
 
-// CL must read zero; NS counts one writing cycle per block write since its reset.
-bool counterMatches(ReaderLink& link, ParameterIndex counter, const WriteJournal& journal)
+// CL must read zero; NS counts one writing cycle per block write since its reset. Nothing
+// when the counter could not be read.
+std::optional<bool> counterMatches(ReaderLink& link, ParameterIndex counter, const WriteJournal& journal)
 {
     const QByteArray& request = counter == piCL ? frames::counterReadCL : frames::counterReadNS;
     const Answer answer = link.transact(request, {AnswerShape::Counter}, kExchangeWaitMs);
     if (!answer.ok())
-        return false;
+        return std::nullopt;
     bool ok = false;
     const qint64 value = parseCounterHex(answer.frame).toLongLong(&ok, 16);
     const qint64 allowed = counter == piCL ? 0 : journal.blockWritesSinceNsReset;
@@ -35,20 +36,32 @@ bool counterMatches(ReaderLink& link, ParameterIndex counter, const WriteJournal
 void verifyWrites(CommandContext& ctx, const WriteJournal& journal)
 {
     QStringList& differing = ctx.result.differing;
+    QStringList& notVerified = ctx.result.notVerified;
     for (const WriteJournal::Chunk& chunk : journal.chunks) {
         checkpoint(ctx);
         if (differing.contains(chunk.name))
             continue;
-        if (readBack(ctx.link, chunk) != chunk.hex)
+        const std::optional<QString> held = readBack(ctx.link, chunk);
+        if (!held) {
+            if (!notVerified.contains(chunk.name))
+                notVerified.append(chunk.name);
+        } else if (*held != chunk.hex) {
             differing.append(chunk.name);
+            notVerified.removeAll(chunk.name);
+        }
     }
     for (const ParameterIndex counter : journal.resetCounters) {
         checkpoint(ctx);
-        if (!counterMatches(ctx.link, counter, journal))
+        const std::optional<bool> matches = counterMatches(ctx.link, counter, journal);
+        if (!matches)
+            notVerified.append(QLatin1String(parameterDef(counter).code));
+        else if (!*matches)
             differing.append(QLatin1String(parameterDef(counter).code));
     }
     for (const QString& name : differing)
         ctx.op.appendConsole(QStringLiteral("VERIFY: %1 differs on the tag").arg(name));
+    for (const QString& name : notVerified)
+        ctx.op.appendConsole(QStringLiteral("NOT VERIFIED: %1 could not be read back").arg(name));
     ctx.result.verified = true;
 }
 

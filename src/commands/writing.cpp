@@ -77,6 +77,21 @@ bool leftOut(const CommandContext& ctx, const QString& name)
     return !ctx.valuesToSend.contains(name);
 }
 
+// A number stored rounded to its parameter's scale: the cell shows what the tag now holds.
+void showStoredNumber(CommandContext& ctx, int section, int row, ParameterIndex index, const QString& text)
+{
+    const ParameterKind kind = parameterDef(index).kind;
+    if ((kind != pkScaled && kind != pkUnsigned)
+        || !ctx.result.names(ValueOutcome::Written).contains(QLatin1String(parameterDef(index).code)))
+        return;
+    try {
+        if (!storedWithoutRounding(index, text))
+            setCell(ctx, section, row, 1, formatStoredValue(index, storedIntegerOf(index, text)));
+    } catch (const ConversionError& error) {
+        qCInfo(lcWriting) << "no stored number for" << parameterDef(index).code << error.text();
+    }
+}
+
 // A counter is only ever reset, after the operator's OK.
 void writeDataRow(CommandContext& ctx, int section, int row, ParameterIndex index, WriteJournal& journal)
 {
@@ -91,6 +106,7 @@ void writeDataRow(CommandContext& ctx, int section, int row, ParameterIndex inde
         }
     } else if (!skipRowWithoutValue(ctx, section, row, code) && !leftOut(ctx, code)) {
         writeParameterValue(ctx, index, text, journal);
+        showStoredNumber(ctx, section, row, index, text);
         markWritten(ctx, section, row, code);
     }
 }
@@ -108,16 +124,22 @@ void writePartListRow(CommandContext& ctx, int entry, PartEntryForm form, WriteJ
 }
 
 // Writes one value's frames and records what became of it; a port failure leaves the value
-// possibly incomplete before it ends the command.
+// possibly incomplete before it ends the command. Its intent is recorded before its first frame.
 void writeRecorded(CommandContext& ctx, ParameterIndex index, const QString& dataText, int startOffset,
                    WriteJournal& journal, const QString& name)
 {
+    if (ctx.beforeValueFrames && !ctx.beforeValueFrames(name))
+        return;
     try {
         ctx.result.record(name, writeParameterBlock(ctx.link, index, dataText, startOffset, journal, name));
     } catch (const PortError&) {
         ctx.result.record(name, ValueOutcome::MayBeIncomplete);
+        if (ctx.afterValueFrames)
+            ctx.afterValueFrames(name);
         throw;
     }
+    if (ctx.afterValueFrames)
+        ctx.afterValueFrames(name);
 }
 
 // The part of a text that a C string shows: up to its first U+0000.
@@ -134,7 +156,8 @@ CommandResult finishWriteCommand(CommandContext& ctx, ProgressTracker& progress)
     for (const QString& name : ctx.result.names(ValueOutcome::MayBeIncomplete))
         ctx.op.appendConsole(QStringLiteral("WRITE INCOMPLETE: %1 may be incomplete on the tag").arg(name));
     const CommandResult& result = ctx.result;
-    if (!result.verified || !result.failedNames().isEmpty() || !result.refusal.isEmpty() || !result.auditError.isEmpty())
+    if (!result.verified || !result.failedNames().isEmpty() || !result.refusal.isEmpty() || !result.auditError.isEmpty()
+        || !result.notVerified.isEmpty() || result.blocksNotReadBack > 0)
         return finishCommand(ctx, kWriteDone, progress);
     const qsizetype differences = ctx.result.differing.size();
     ctx.op.setStatusText(spOutcome, differences == 0 ? QStringLiteral("VERIFY OK")
@@ -179,6 +202,22 @@ QVector<DashboardRow> sectionRows(int section)
     return rows;
 }
 
+// The rows someone read, edited, imported or cleared.
+QVector<DashboardRow> touchedRows(const Dashboard& dashboard, const QVector<DashboardRow>& rows)
+{
+    QVector<DashboardRow> touched;
+    for (const DashboardRow& row : rows)
+        if (dashboard.grid(row.section).origin(row.row) != ValueOrigin::None)
+            touched.append(row);
+    return touched;
+}
+
+void reportUntouched(CommandContext& ctx)
+{
+    if (const QStringList names = ctx.result.names(ValueOutcome::Untouched); !names.isEmpty())
+        ctx.op.appendConsole(QStringLiteral("not written, never read or edited: %1").arg(names.join(QStringLiteral(", "))));
+}
+
 QVector<DashboardRow> allRows()
 {
     QVector<DashboardRow> rows;
@@ -198,8 +237,11 @@ CommandResult runWrite(CommandContext& ctx, ProgressTracker& progress, const QVe
         if (!safety.prepare(plannedRows(ctx.dashboard, rows)))
             return;
         body(journal);
-        if (ctx.verifyAfterWrite)
+        if (ctx.verifyAfterWrite) {
+            if (ctx.beforeVerification)
+                ctx.beforeVerification();
             verifyWrites(ctx, journal);
+        }
     });
     safety.finish();
     return finishWriteCommand(ctx, progress);
@@ -229,6 +271,8 @@ std::optional<QString> rowWriteHex(const Dashboard& dashboard, int section, int 
 bool confirmCounterReset(Operator& op, ParameterIndex index)
 {
     const ParameterDef& def = parameterDef(index);
+    // The status names the question, not the value written before it.
+    op.setStatusText(spOutcome, QStringLiteral("Confirm the reset of %1").arg(QLatin1String(def.code)));
     return op.confirm(Question::CounterReset, MessageIcon::Warning, QStringLiteral("COUNTER reset confirmation"),
                       QStringLiteral("Parameter of type COUNTER can only be set to ZERO\r\n"
                                      "Do you want to reset the parameter ?\r\n%1 (%2)")
@@ -286,6 +330,16 @@ void writeDashboardRow(CommandContext& ctx, int section, int row, WriteJournal& 
         writeDataRow(ctx, section, row, index, journal);
 }
 
+// A section write sends only what someone touched: a row never read, edited, imported or
+// cleared holds no value of the operator's, and its empty text would erase the tag's.
+bool untouched(CommandContext& ctx, int section, int row, const QString& name)
+{
+    if (ctx.dashboard.grid(section).origin(row) != ValueOrigin::None)
+        return false;
+    ctx.result.record(name, ValueOutcome::Untouched);
+    return true;
+}
+
 void writeSection(CommandContext& ctx, int section, ProgressTracker& progress, WriteJournal& journal)
 {
     progress.set(0);
@@ -297,14 +351,17 @@ void writeSection(CommandContext& ctx, int section, ProgressTracker& progress, W
         int row = 1;
         for (const ParameterIndex index : members) {
             checkpoint(ctx);
-            writeDataRow(ctx, section, row++, index, journal);
+            if (!untouched(ctx, section, row, QLatin1String(parameterDef(index).code)))
+                writeDataRow(ctx, section, row, index, journal);
+            ++row;
             progress.advance(step);
         }
     } else {
         ctx.dashboard.grid(snPartList).setRowCount(kPartListEntries + 1);
         for (int entry = 1; entry <= kPartListEntries; ++entry) {
             checkpoint(ctx);
-            writePartListRow(ctx, entry, PartEntryForm::Section, journal);
+            if (!untouched(ctx, snPartList, entry, entryName(entry)))
+                writePartListRow(ctx, entry, PartEntryForm::Section, journal);
             progress.advance(step);
         }
     }
@@ -333,18 +390,22 @@ CommandResult writeSectionCommand(CommandContext& ctx)
 {
     ProgressTracker progress(ctx.op);
     const int section = ctx.dashboard.activeSection;
-    return runWrite(ctx, progress, sectionRows(resolveTargetGrid(ctx.dashboard)),
-                    [&](WriteJournal& journal) { writeSection(ctx, section, progress, journal); });
+    return runWrite(ctx, progress, touchedRows(ctx.dashboard, sectionRows(resolveTargetGrid(ctx.dashboard))),
+                    [&](WriteJournal& journal) {
+                        writeSection(ctx, section, progress, journal);
+                        reportUntouched(ctx);
+                    });
 }
 
 CommandResult writeAllSectionsCommand(CommandContext& ctx)
 {
     ProgressTracker progress(ctx.op);
-    return runWrite(ctx, progress, allRows(), [&](WriteJournal& journal) {
+    return runWrite(ctx, progress, touchedRows(ctx.dashboard, allRows()), [&](WriteJournal& journal) {
         for (int section = 0; section < kSectionCount; ++section) {
             activateSection(ctx, section);
             writeSection(ctx, section, progress, journal);
         }
+        reportUntouched(ctx);
     });
 }
 

@@ -34,6 +34,8 @@ enum class Question {
     ImportOverwrite, // replace the dashboard with a file's values
     ClearContent,    // clear a parameter, a section or the whole dashboard
     OtherTag,        // write to a tag other than the one the values came from
+    EraseValues,     // replace texts or part-list entries the tag holds by empty ones
+    ChangesToWrite,  // write the values listed, each with what the tag holds and what it gets
 };
 
 // The console: trace and one line per value.

@@ -1,8 +1,6 @@
 #include "reader/reader_link.h"
 
-#include <QDeadlineTimer>
 #include <QLoggingCategory>
-#include <QThread>
 #include <algorithm>
 
 namespace korvane {
@@ -13,8 +11,6 @@ namespace {
 
 // The pause sleeps in slices this long so that a cancel request ends it soon.
 constexpr int kPauseSliceMs = 20;
-// A line that never falls quiet is given up on after this many quiet times.
-constexpr int kResyncLimitFactor = 10;
 
 } // namespace
 
@@ -28,14 +24,53 @@ ResponseCheck checkAnswer(const QByteArray& received, const AnswerExpectation& e
     return check;
 }
 
-ReaderLink::ReaderLink(SerialLink& serial, Operator& op, ReaderPacing pacing)
-    : serial_(serial), op_(op), pacing_(pacing)
+ReaderLink::ReaderLink(SerialLink& serial, Operator& op, ReaderPacing pacing, LinkClock& clock)
+    : serial_(serial), op_(op), pacing_(pacing), clock_(clock)
 {
+}
+
+ReaderLink::ConnectSteps::ConnectSteps(ReaderLink& link) : link_(link)
+{
+    link_.markersOn_ = false;
+    link_.needMarker_ = false;
+    link_.markerAnswer_.clear();
+    // A port opened afresh owes no answer to an earlier marker.
+    link_.owedMarkers_ = 0;
+}
+
+ReaderLink::ConnectSteps::~ConnectSteps()
+{
+    link_.markersOn_ = true;
+    if (!link_.markerLearned())
+        link_.needMarker_ = true;
+}
+
+void ReaderLink::learnMarkerAnswer(const QByteArray& frame)
+{
+    markerAnswer_ = frame;
+}
+
+bool ReaderLink::syncAfterConnect()
+{
+    if (markerLearned() && !needMarker_)
+        return true;
+    needMarker_ = true;
+    try {
+        resynchronise(kExchangeWaitMs);
+    } catch (const ReaderSilence&) {
+        return false;
+    }
+    return true;
 }
 
 Answer ReaderLink::transact(const QByteArray& request, const AnswerExpectation& expected, int waitMs,
                             Reporting reporting)
 {
+    if (markersOn_) {
+        dropStaleInput();
+        if (needMarker_)
+            resynchronise(markerGiveUpMs_);
+    }
     const bool traced = reporting != Reporting::Silent;
     if (traced)
         traceFrame(request, Direction::Outgoing);
@@ -45,12 +80,26 @@ Answer ReaderLink::transact(const QByteArray& request, const AnswerExpectation& 
         op_.exchangeTimed(lastExchangeMs_, !received.isEmpty());
     }
     const ResponseCheck check = checkAnswer(received, expected);
+    if (received.isEmpty())
+        ++tally_.silent;
+    else if (check.status == rsNoTag)
+        ++tally_.noTag;
     // Silence, a spoiled frame or another request's answer leave the line out of step; the
     // reader's own error answers (NAK included) are whole frames of this request.
     const bool outOfStep = check.status == rsWrongCrc || check.status == rsBadAnswer
         || (check.status == rsNak && received.isEmpty());
-    if (outOfStep)
-        markUnsynchronised();
+    if (outOfStep) {
+        // A baud-rate query without its answer may still be answered, like any marker.
+        if (request == frames::baudRateQuery)
+            ++owedMarkers_;
+        needMarker_ = true;
+        if (markersOn_)
+            resynchronise(markerGiveUpMs_);
+    } else {
+        // The reader answers in order: an answer owed to a marker sent before this request
+        // that has not come by now never will.
+        owedMarkers_ = 0;
+    }
     if (reporting == Reporting::Full && !check.message.isEmpty())
         op_.showMessage(MessageIcon::Error, kProgramTitle, check.message);
     return {check.status, check.status == rsOk ? received : QByteArray(), !outOfStep};
@@ -63,61 +112,134 @@ int ReaderLink::writeWaitMs(int fixedWaitMs) const
 
 QByteArray ReaderLink::exchange(const QByteArray& frame, int waitMs)
 {
-    // Bytes that came since the last exchange answer no request of ours: an earlier answer
-    // came late, so the line is out of step until it has been quiet again.
-    const QByteArray stale = serial_.read(kMaxAnswerLength, 0, false);
-    if (!stale.isEmpty())
-        markUnsynchronised();
-    resynchronise(stale);
-    serial_.discardInput();
-    QElapsedTimer answered;
-    answered.start();
+    if (!markersOn_)
+        serial_.discardInput();
+    const qint64 start = clock_.nowMs();
     serial_.write(frame);
     QByteArray answer;
     if (pacing_ == ReaderPacing::ReaderPaced) {
-        answer = serial_.read(kMaxAnswerLength, waitMs, true);
-        // Bytes already behind the CR make a second answer in the same exchange. Shortly after
-        // a resynchronisation an answer later still may come with this request's own: the
-        // exchange then listens on, within its wait, until that time is over, so that the pair
-        // shows as two answers.
-        const qint64 listenMs = std::min(std::max<qint64>(waitMs - answered.elapsed(), 0), lineSuspect_.remainingTime());
+        // Marker answers still owed come first and are dropped; the first other frame is the answer.
+        for (;;) {
+            const qint64 left = std::max<qint64>(waitMs - (clock_.nowMs() - start), 0);
+            answer = serial_.read(kMaxAnswerLength, int(left), true);
+            if (!isOwedMarkerAnswer(answer))
+                break;
+            dropOwedMarkerAnswer(answer);
+        }
+        // Bytes already behind the CR make a second answer in the same exchange.
         if (answer.endsWith('\r'))
-            answer += serial_.read(int(kMaxAnswerLength - answer.size()), int(listenMs), false);
+            answer += serial_.read(int(kMaxAnswerLength - answer.size()), 0, false);
     } else {
-        QThread::msleep(static_cast<unsigned long>(std::max(waitMs, 0)));
-        answer = serial_.read(kMaxAnswerLength, 0, false);
+        clock_.sleepMs(waitMs);
+        answer = withoutMarkerAnswers(serial_.read(kMaxAnswerLength, 0, false));
     }
-    lastExchangeMs_ = answered.elapsed();
+    lastExchangeMs_ = clock_.nowMs() - start;
     qCDebug(lcReaderLink) << "sent" << frame.size() << "bytes, received" << answer.size();
     return answer;
 }
 
-void ReaderLink::markUnsynchronised()
+void ReaderLink::dropStaleInput()
 {
-    unsynchronised_ = true;
-    sinceFailure_.start();
+    for (;;) {
+        const QByteArray stale = serial_.read(kMaxAnswerLength, 0, true);
+        if (stale.isEmpty())
+            return;
+        // Bytes that answer no request of ours: an earlier answer came late.
+        if (stale.endsWith('\r') && isMarkerAnswer(stale)) {
+            dropOwedMarkerAnswer(stale);
+            continue;
+        }
+        needMarker_ = true;
+        reportDiscarded(stale);
+    }
 }
 
-// Waits until nothing has arrived for the quiet time, counted from the failed exchange, and
-// drops what came (and the stale bytes found before): a late answer then can never pass for
-// the next request's. For one more quiet time the line stays suspect.
-void ReaderLink::resynchronise(QByteArray dropped)
+bool ReaderLink::isMarkerAnswer(const QByteArray& frame)
 {
-    if (!unsynchronised_)
-        return;
-    QDeadlineTimer quiet(std::max<qint64>(resyncQuietMs_ - sinceFailure_.elapsed(), 0));
-    const QDeadlineTimer limit(qint64(resyncQuietMs_) * kResyncLimitFactor);
-    while (!quiet.hasExpired() && !limit.hasExpired() && !cancelled_) {
-        const QByteArray late = serial_.read(kMaxAnswerLength, int(quiet.remainingTime()), true);
-        if (late.isEmpty())
-            continue;
-        dropped += late;
-        quiet.setRemainingTime(resyncQuietMs_);
+    if (markerLearned())
+        return frame == markerAnswer_;
+    if (checkAnswer(frame, {AnswerShape::BaudDigit}).status != rsOk || parseBaudDigit(frame) != 7)
+        return false;
+    markerAnswer_ = frame;
+    return true;
+}
+
+bool ReaderLink::isOwedMarkerAnswer(const QByteArray& frame) const
+{
+    return markersOn_ && markerLearned() && frame == markerAnswer_;
+}
+
+QByteArray ReaderLink::withoutMarkerAnswers(const QByteArray& received)
+{
+    QByteArray kept;
+    for (const QByteArray& frame : splitFrames(received)) {
+        if (isOwedMarkerAnswer(frame))
+            dropOwedMarkerAnswer(frame);
+        else
+            kept += frame;
     }
-    unsynchronised_ = cancelled_ || limit.hasExpired();
-    if (unsynchronised_)
-        sinceFailure_.start();
-    lineSuspect_.setRemainingTime(resyncQuietMs_);
+    return kept;
+}
+
+// Every marker gets one exchange wait; one that goes unanswered is sent again. What arrives
+// before the marker answer is dropped: in-order answering makes it an earlier request's. The
+// first answers may still be owed to markers sent before this resynchronisation (and before
+// the request that failed): only an answer beyond those is one of this resynchronisation's
+// markers. When every marker sent so far may have been answered, another goes out at once.
+void ReaderLink::resynchronise(int giveUpMs)
+{
+    const qint64 giveUpAt = clock_.nowMs() + giveUpMs;
+    op_.appendConsole(QStringLiteral("\r\nRESYNCHRONISING: sync marker (baud-rate query) sent"));
+    int olderAnswers = owedMarkers_;
+    int sent = 0;
+    int answered = 0;
+    do {
+        traceFrame(frames::baudRateQuery, Direction::Outgoing);
+        serial_.write(frames::baudRateQuery);
+        ++sent;
+        ++owedMarkers_;
+        const qint64 waitEnd = std::min<qint64>(clock_.nowMs() + kExchangeWaitMs, giveUpAt);
+        QByteArray dropped;
+        bool sendAnother = false;
+        for (qint64 left = waitEnd - clock_.nowMs(); left > 0 && !sendAnother; left = waitEnd - clock_.nowMs()) {
+            const QByteArray frame = serial_.read(kMaxAnswerLength, int(left), true);
+            if (frame.isEmpty())
+                break;
+            if (!frame.endsWith('\r') || !isMarkerAnswer(frame)) {
+                dropped += frame;
+                continue;
+            }
+            owedMarkers_ = std::max(owedMarkers_ - 1, 0);
+            ++answered;
+            if (olderAnswers == 0) {
+                reportDiscarded(dropped);
+                traceFrame(frame, Direction::Incoming);
+                needMarker_ = false;
+                return;
+            }
+            --olderAnswers;
+            dropped += frame;
+            sendAnother = answered >= sent;
+        }
+        traceFrame(dropped, Direction::Incoming);
+        reportDiscarded(dropped);
+    } while (clock_.nowMs() < giveUpAt);
+    needMarker_ = true;
+    // A reader that answers no marker is a reader that does not answer.
+    ++tally_.silent;
+    qCWarning(lcReaderLink) << "no answer to" << sent << "sync markers within" << giveUpMs << "ms";
+    throw ReaderSilence(QStringLiteral("the reader does not answer: none of %1 sync markers was answered within %2 ms")
+                            .arg(QString::number(sent), QString::number(giveUpMs)));
+}
+
+void ReaderLink::dropOwedMarkerAnswer(const QByteArray& frame)
+{
+    owedMarkers_ = std::max(owedMarkers_ - 1, 0);
+    reportDiscarded(frame);
+}
+
+void ReaderLink::reportDiscarded(const QByteArray& dropped)
+{
     if (!dropped.isEmpty())
         op_.appendConsole(QStringLiteral("LATE DATA DISCARDED: ") + hexDump(dropped));
 }
@@ -149,9 +271,9 @@ void ReaderLink::traceFrame(const QByteArray& text, Direction direction)
 
 void ReaderLink::pause(int ms)
 {
-    const QDeadlineTimer deadline(std::max(ms, 0));
-    while (!cancelled_ && !deadline.hasExpired())
-        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(deadline.remainingTime(), kPauseSliceMs)));
+    const qint64 end = clock_.nowMs() + std::max(ms, 0);
+    for (qint64 left = end - clock_.nowMs(); !cancelled_ && left > 0; left = end - clock_.nowMs())
+        clock_.sleepMs(std::min<qint64>(left, kPauseSliceMs));
 }
 
 QString hexDump(const QByteArray& text)

@@ -1,5 +1,6 @@
 #include "reader/serial_ports.h"
 
+#include <QFileInfo>
 #include <QSerialPortInfo>
 
 namespace korvane {
@@ -68,6 +69,22 @@ QString findPortByUsbIdentity(const QList<SerialPortDescription>& ports, const Q
         if (port.usbIdentity() == identity)
             return port.path;
     return {};
+}
+
+QString locateDevice(const QList<SerialPortDescription>& ports, const QString& path, const QString& usbIdentity)
+{
+    if (!usbIdentity.isEmpty())
+        return findPortByUsbIdentity(ports, usbIdentity);
+    for (const SerialPortDescription& port : ports)
+        if (port.path == path)
+            return port.usbIdentity().isEmpty() ? path : QString();
+    return {};
+}
+
+QString locateDevice(const QString& path, const QString& usbIdentity)
+{
+    const bool isFile = path.contains(QLatin1Char('/')) && QFileInfo::exists(path);
+    return locateDevice(describeSerialPorts(isFile ? QStringList{path} : QStringList{}), path, usbIdentity);
 }
 
 QString rememberedPort(const QList<SerialPortDescription>& ports, const QString& path, const QString& usbIdentity)

@@ -29,6 +29,13 @@ struct SerialPortDescription {
 QList<SerialPortDescription> describeSerialPorts(const QStringList& extraPorts = {});
 // The path of the port whose device has that USB identity, or empty.
 QString findPortByUsbIdentity(const QList<SerialPortDescription>& ports, const QString& identity);
+// Where a reader's device is now, or empty when it is not there. A device with a USB identity
+// is wherever that identity is listed (another device at its old path is not it); one without
+// is at its path while that path is listed with no USB device on it.
+QString locateDevice(const QList<SerialPortDescription>& ports, const QString& path, const QString& usbIdentity);
+// The same over the ports the system lists now, with the path itself when it exists as a file
+// the system does not list (a pseudo-terminal, a symbolic link).
+QString locateDevice(const QString& path, const QString& usbIdentity);
 // The port a remembered reader is at now: where its USB identity is listed, else its path.
 QString rememberedPort(const QList<SerialPortDescription>& ports, const QString& path, const QString& usbIdentity);
 

@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QSysInfo>
+#include <QUuid>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -48,6 +50,8 @@ std::optional<AuditRecord> auditRecordFromJson(const QByteArray& line)
         return std::nullopt;
     const QJsonObject object = document.object();
     AuditRecord record;
+    record.id = object.value(QStringLiteral("id")).toString();
+    record.intent = object.value(QStringLiteral("intent")).toString();
     record.time = QDateTime::fromString(object.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs).toUTC();
     record.user = object.value(QStringLiteral("user")).toString();
     record.host = object.value(QStringLiteral("host")).toString();
@@ -85,6 +89,7 @@ QString auditHost()
 QByteArray auditRecordToJson(const AuditRecord& record)
 {
     QJsonObject object{
+        {"id", record.id},
         {"time", record.time.toUTC().toString(Qt::ISODateWithMs)},
         {"user", record.user},
         {"host", record.host},
@@ -98,7 +103,8 @@ QByteArray auditRecordToJson(const AuditRecord& record)
         {"station", record.station},
     };
     // Written only when known, so that a record of a plain write stays as it was.
-    const std::pair<const char*, const QString*> optional[] = {{"readerPort", &record.readerPort},
+    const std::pair<const char*, const QString*> optional[] = {{"intent", &record.intent},
+                                                               {"readerPort", &record.readerPort},
                                                                {"readerSerial", &record.readerSerial},
                                                                {"template", &record.templateName},
                                                                {"templateSha256", &record.templateSha256}};
@@ -108,28 +114,87 @@ QByteArray auditRecordToJson(const AuditRecord& record)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+QString newAuditId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
 QString appendAuditRecords(const QVector<AuditRecord>& records)
 {
     if (records.isEmpty())
         return {};
-    const QString path = auditFilePath();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return QStringLiteral("the folder of %1 could not be made").arg(path);
+    AuditLog log;
+    QString failure = log.open();
+    if (failure.isEmpty())
+        failure = log.append(records);
+    if (failure.isEmpty())
+        failure = log.sync();
+    return failure;
+}
+
+AuditLog::~AuditLog()
+{
+    close();
+}
+
+QString AuditLog::open()
+{
+    if (fd_ >= 0)
+        return {};
+    path_ = auditFilePath();
+    if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
+        return QStringLiteral("the folder of %1 could not be made").arg(path_);
+    // O_APPEND: every write lands at the end, whatever else appends meanwhile.
+    fd_ = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0)
+        return QStringLiteral("%1 could not be opened: %2").arg(path_, systemError());
+    return {};
+}
+
+QString AuditLog::append(const QVector<AuditRecord>& records)
+{
+    if (fd_ < 0)
+        return QStringLiteral("the audit trail is not open");
     QByteArray lines;
     for (const AuditRecord& record : records)
         lines += auditRecordToJson(record) + '\n';
-    // O_APPEND: every write lands at the end, whatever else appends meanwhile.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return QStringLiteral("%1 could not be opened: %2").arg(path, systemError());
-    QString failure;
-    if (!writeAll(fd, lines))
-        failure = QStringLiteral("%1 could not be written: %2").arg(path, systemError());
-    else if (::fsync(fd) != 0)
-        failure = QStringLiteral("%1 could not be flushed to disk: %2").arg(path, systemError());
-    if (::close(fd) != 0 && failure.isEmpty())
-        failure = QStringLiteral("%1 could not be closed: %2").arg(path, systemError());
-    return failure;
+    if (!writeAll(fd_, lines))
+        return QStringLiteral("%1 could not be written: %2").arg(path_, systemError());
+    return {};
+}
+
+QString AuditLog::sync()
+{
+    if (fd_ < 0)
+        return QStringLiteral("the audit trail is not open");
+    if (::fdatasync(fd_) != 0)
+        return QStringLiteral("%1 could not be flushed to disk: %2").arg(path_, systemError());
+    return {};
+}
+
+void AuditLog::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+QVector<AuditRecord> settledAuditRecords(const QVector<AuditRecord>& journal)
+{
+    QSet<QString> settled;
+    for (const AuditRecord& record : journal)
+        if (!record.intent.isEmpty())
+            settled.insert(record.intent);
+    QVector<AuditRecord> records;
+    for (const AuditRecord& record : journal) {
+        if (record.outcome != kAuditIntended) {
+            records.append(record);
+        } else if (!settled.contains(record.id)) {
+            records.append(record);
+            records.last().outcome = kAuditInterrupted;
+        }
+    }
+    return records;
 }
 
 AuditHistory readAuditHistory(const QString& uid)
@@ -150,8 +215,9 @@ AuditHistory readAuditHistory(const QString& uid)
         if (!record)
             history.problems.append(QStringLiteral("line %1 of %2 is not an audit record").arg(number).arg(file.fileName()));
         else if (uid.isEmpty() || record->uid == uid)
-            history.records.append(*record);
+            history.journal.append(*record);
     }
+    history.records = settledAuditRecords(history.journal);
     return history;
 }
 

@@ -8,8 +8,17 @@
 
 namespace korvane {
 
-// One line of the audit trail: what one write did to one parameter or part-list entry.
+// The outcome of the record a write makes before a value's first frame.
+inline const QString kAuditIntended = QStringLiteral("intended");
+// How the history shows an intent that no outcome followed: the command ended during the value.
+inline const QString kAuditInterrupted = QStringLiteral("interrupted: may be partly on the tag");
+
+// One line of the audit trail: what one write meant to do, or did, to one parameter or
+// part-list entry. Before a value's first frame the write appends an intent (outcome
+// "intended"); after it, an outcome record naming the intent's id.
 struct AuditRecord {
+    QString id;     // unique per record (a UUID without braces); empty in records of older versions
+    QString intent; // an outcome record: the id of its intent; empty otherwise
     QDateTime time; // UTC
     QString user;
     QString host;
@@ -18,7 +27,8 @@ struct AuditRecord {
     QString parameter; // code or "Dn"
     std::optional<QString> oldValue; // what the tag held, when known
     QString newValue;
-    QString outcome; // "written", "failed", "may be incomplete", "differs after write"
+    // "intended", "written", "failed", "may be incomplete", "not verified", "differs after write"
+    QString outcome;
     QString backup;  // the backup file of the write, empty when none was made
     QString station = {}; // the station id (setting "station", else the host name)
     // The reader's port and its USB serial number (empty for a port without USB data).
@@ -46,12 +56,41 @@ struct AuditOrigin {
 QString auditUser();
 QString auditHost();
 
+// A fresh record id.
+QString newAuditId();
+
 // Appends the records to the audit trail (auditFilePath()) as JSON lines, in one write, and
 // flushes them to disk; the file is only ever appended to. Empty on success, else why not.
 QString appendAuditRecords(const QVector<AuditRecord>& records);
 
+// The audit trail held open by one command: each append is one write(2), so that a process
+// killed right after it loses nothing of it; sync() puts it on the disk.
+class AuditLog {
+public:
+    AuditLog() = default;
+    ~AuditLog();
+    AuditLog(const AuditLog&) = delete;
+    AuditLog& operator=(const AuditLog&) = delete;
+
+    // Opens auditFilePath() for appending (made when missing). Empty on success, else why not.
+    QString open();
+    bool isOpen() const { return fd_ >= 0; }
+    QString append(const QVector<AuditRecord>& records);
+    // fdatasync: what was appended survives a power loss.
+    QString sync();
+    void close();
+
+private:
+    int fd_ = -1;
+    QString path_;
+};
+
 struct AuditHistory {
+    // One record per value a write meant to send: its outcome record, or its intent (shown
+    // with kAuditInterrupted) when no outcome followed.
     QVector<AuditRecord> records;
+    // Every record as the file holds it, intents included.
+    QVector<AuditRecord> journal;
     // One line per line of the file that is not a record ("line 7: ...").
     QStringList problems;
 };
@@ -62,5 +101,9 @@ AuditHistory readAuditHistory(const QString& uid = {});
 QByteArray auditRecordToJson(const AuditRecord& record);
 // The record of one line of the trail; nothing when the line is not one.
 std::optional<AuditRecord> auditRecordFromJson(const QByteArray& line);
+
+// The history of a journal: outcome records and older records in file order, an intent in
+// its place as kAuditInterrupted when no outcome names it, an intent with an outcome left out.
+QVector<AuditRecord> settledAuditRecords(const QVector<AuditRecord>& journal);
 
 } // namespace korvane

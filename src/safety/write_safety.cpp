@@ -20,10 +20,12 @@ namespace {
 
 const QString kCounterReset = QStringLiteral("0");
 
-QString auditOutcome(ValueOutcome outcome, bool differs)
+QString auditOutcome(ValueOutcome outcome, const CommandResult& result, const QString& name)
 {
-    if (differs)
+    if (result.differing.contains(name))
         return QStringLiteral("differs after write");
+    if (result.notVerified.contains(name))
+        return QStringLiteral("not verified");
     switch (outcome) {
     case ValueOutcome::Written:
         return QStringLiteral("written");
@@ -63,9 +65,36 @@ std::optional<QString> valueTextOf(const TagValue& value, const QString& hex)
     }
 }
 
+bool isZeroHex(const QString& hex)
+{
+    return std::all_of(hex.begin(), hex.end(), [](QChar digit) { return digit == QLatin1Char('0'); });
+}
+
+// A text or part-list entry the tag holds that the write replaces by an empty one.
+bool erases(const PlannedValue& planned)
+{
+    const bool textual = planned.value.section == snPartList || parameterDef(planned.value.index).kind == pkText;
+    return textual && planned.old.known() && !planned.newHex.isEmpty() && isZeroHex(planned.newHex)
+        && !isZeroHex(planned.old.hex);
+}
+
 WriteSafety::WriteSafety(CommandContext& ctx, QString command, QString valuesUid)
     : ctx_(ctx), command_(std::move(command)), valuesUid_(std::move(valuesUid))
 {
+}
+
+WriteSafety::~WriteSafety()
+{
+    ctx_.beforeValueFrames = {};
+    ctx_.afterValueFrames = {};
+}
+
+const PlannedValue* WriteSafety::planned(const QString& name) const
+{
+    for (const PlannedValue& planned : toSend_)
+        if (planned.value.name == name)
+            return &planned;
+    return nullptr;
 }
 
 bool WriteSafety::valueChanged(const PlannedValue& planned) const
@@ -96,8 +125,10 @@ bool WriteSafety::prepare(const QVector<PlannedValue>& candidates)
             Question::OtherTag, MessageIcon::Warning, kProgramTitle,
             QStringLiteral("This is tag %1; the values were read from tag %2. Write anyway?").arg(present->tagUId, valuesUid_));
         if (!confirmed) {
+            // The operator's answer is the command's result: it ends as cancelled, nothing sent.
             ctx_.result.otherTagRefused = true;
-            throw CommandCancelled{};
+            ctx_.result.outcome = CommandOutcome::Cancelled;
+            return false;
         }
     }
     field_ = ctx_.dashboard.tagKnowledge.uid == present->tagUId ? ctx_.dashboard.tagKnowledge : TagKnowledge{present->tagUId, {}};
@@ -118,6 +149,13 @@ bool WriteSafety::prepare(const QVector<PlannedValue>& candidates)
     };
     dropUnchanged();
     learnUnknownBytes(values);
+    if (ctx_.dryRun) {
+        for (const PlannedValue& planned : values)
+            ctx_.result.preview.append({planned.value.name, valueTextOf(planned.value, planned.old.hex).value_or(QString()),
+                                        planned.value.isCounter() ? kCounterReset : planned.newText,
+                                        valueChanged(planned)});
+        return false;
+    }
     dropUnchanged();
     for (const QString& name : unchangedNames)
         ctx_.result.record(name, ValueOutcome::Unchanged);
@@ -125,15 +163,99 @@ bool WriteSafety::prepare(const QVector<PlannedValue>& candidates)
         ctx_.op.appendConsole(QStringLiteral("ONLY CHANGED VALUES: %1 to write, %2 unchanged not written")
                                   .arg(values.size())
                                   .arg(unchangedNames.size()));
+    if (ctx_.onlyChanged && ctx_.confirmChanges && !values.isEmpty() && !changesConfirmed(values)) {
+        recordAll(ctx_.result, values, ValueOutcome::NotWritten);
+        throw CommandCancelled{};
+    }
     toSend_ = values;
-    if (!toSend_.isEmpty() && !saveBackup()) {
+    if (toSend_.isEmpty())
+        return true;
+    QStringList erased;
+    for (const PlannedValue& planned : toSend_)
+        if (erases(planned))
+            erased.append(planned.value.name);
+    if (!erased.isEmpty() && ctx_.askBeforeErasing
+        && !ctx_.op.confirm(Question::EraseValues, MessageIcon::Warning, kProgramTitle,
+                            QStringLiteral("The tag holds %1; this write replaces them by empty values, erasing them "
+                                           "on the tag. Write anyway?")
+                                .arg(erased.join(QStringLiteral(", ")))))
+        throw CommandCancelled{};
+    if (!saveBackup()) {
+        recordAll(ctx_.result, toSend_, ValueOutcome::NotWritten);
+        toSend_.clear();
+        return false;
+    }
+    if (const QString error = audit_.open(); !error.isEmpty()) {
+        qCWarning(lcWriteSafety) << "audit trail not open:" << error;
+        ctx_.result.refusal = QStringLiteral("The audit trail could not be opened (%1): nothing was written.").arg(error);
         recordAll(ctx_.result, toSend_, ValueOutcome::NotWritten);
         toSend_.clear();
         return false;
     }
     for (const PlannedValue& planned : toSend_)
         ctx_.valuesToSend.append(planned.value.name);
+    ctx_.beforeValueFrames = [this](const QString& name) { return intend(name); };
+    ctx_.afterValueFrames = [this](const QString& name) { settle(name); };
     return true;
+}
+
+bool WriteSafety::intend(const QString& name)
+{
+    if (intents_.contains(name))
+        return true;
+    const PlannedValue* value = planned(name);
+    if (!value)
+        return true;
+    const QString id = newAuditId();
+    AuditRecord record{id,
+                             {},
+                             QDateTime::currentDateTimeUtc(),
+                             auditUser(),
+                             auditHost(),
+                             field_.uid,
+                             command_,
+                             name,
+                             valueTextOf(value->value, value->old.hex),
+                             value->value.isCounter() ? kCounterReset : value->newText,
+                             kAuditIntended,
+                             ctx_.result.backupPath};
+    stampOrigin(record);
+    QString error = audit_.append({record});
+    // Once before the command's first frame: the trail file and the first intent are on disk.
+    if (error.isEmpty() && !synced_)
+        error = audit_.sync();
+    if (!error.isEmpty()) {
+        qCWarning(lcWriteSafety) << "intent not recorded:" << error;
+        ctx_.result.auditError = error;
+        ctx_.op.appendConsole(QStringLiteral("AUDIT ERROR: %1; %2 was not written").arg(error, name));
+        ctx_.result.record(name, ValueOutcome::NotWritten);
+        return false;
+    }
+    synced_ = true;
+    intents_.insert(name, id);
+    return true;
+}
+
+// What will change, before it changes: one line per value, "M: 18.75 -> 12.34" (an entry as
+// code,quantity,edition; a counter is reset to 0), on the console and in one question.
+bool WriteSafety::changesConfirmed(const QVector<PlannedValue>& values)
+{
+    constexpr int kLinesShown = 20;
+    QStringList lines;
+    for (const PlannedValue& planned : values) {
+        const QString old = valueTextOf(planned.value, planned.old.hex).value_or(QStringLiteral("(unreadable)"));
+        const QString now = planned.value.isCounter() ? kCounterReset : planned.newText;
+        lines.append(QStringLiteral("%1: %2 -> %3").arg(planned.value.name, old, now));
+    }
+    for (const QString& line : lines)
+        ctx_.op.appendConsole(QStringLiteral("CHANGE ") + line);
+    QStringList shown = lines.mid(0, kLinesShown);
+    if (lines.size() > kLinesShown)
+        shown.append(QStringLiteral("... and %1 more (all on the console)").arg(lines.size() - kLinesShown));
+    const QString text = QStringLiteral("Write %1 changed value(s) to tag %2?\r\n%3")
+                             .arg(QString::number(values.size()), field_.uid, shown.join(QStringLiteral("\r\n")));
+    ctx_.op.setStatusText(spOutcome, QStringLiteral("Confirm the changes to write"));
+    return ctx_.op.confirm(Question::ChangesToWrite, MessageIcon::Question, QStringLiteral("Changes to write"), text);
 }
 
 // A value whose bytes are known only from a write, or not at all, is read now: the backup
@@ -202,10 +324,63 @@ bool WriteSafety::saveBackup()
     return true;
 }
 
+void WriteSafety::settle(const QString& name)
+{
+    const PlannedValue* value = planned(name);
+    const std::optional<ValueOutcome> outcome = outcomeOf(ctx_.result, name);
+    if (!value || !outcome || !intents_.contains(name))
+        return;
+    const QString text = auditOutcome(*outcome, ctx_.result, name);
+    if (const QString error = audit_.append({outcomeRecord(*value, text)}); !error.isEmpty()) {
+        qCWarning(lcWriteSafety) << "outcome not recorded:" << error;
+        ctx_.result.auditError = error;
+        return;
+    }
+    settled_.insert(name, text);
+}
+
 void WriteSafety::finish()
 {
+    ctx_.beforeValueFrames = {};
+    ctx_.afterValueFrames = {};
     rememberWritten();
+    nameStoredValues();
+    nameErasedValues();
     recordAudit();
+}
+
+// A number the tag holds rounded to its parameter's scale is named with what it holds.
+void WriteSafety::nameStoredValues()
+{
+    for (const PlannedValue& planned : toSend_) {
+        const ParameterIndex index = planned.value.index;
+        const ParameterKind kind = parameterDef(index).kind;
+        if (planned.value.section == snPartList || (kind != pkScaled && kind != pkUnsigned)
+            || outcomeOf(ctx_.result, planned.value.name) != ValueOutcome::Written)
+            continue;
+        try {
+            if (storedWithoutRounding(index, planned.newText))
+                continue;
+        } catch (const ConversionError&) {
+            continue;
+        }
+        const std::optional<QString> stored = valueTextOf(planned.value, planned.newHex);
+        if (!stored)
+            continue;
+        ctx_.result.storedAs.append({planned.value.name, *stored});
+        ctx_.op.appendConsole(QStringLiteral("%1 stored as %2").arg(planned.value.name, *stored));
+    }
+}
+
+void WriteSafety::nameErasedValues()
+{
+    for (const PlannedValue& planned : toSend_) {
+        const std::optional<ValueOutcome> outcome = outcomeOf(ctx_.result, planned.value.name);
+        if (erases(planned) && (outcome == ValueOutcome::Written || outcome == ValueOutcome::MayBeIncomplete))
+            ctx_.result.erased.append(planned.value.name);
+    }
+    if (!ctx_.result.erased.isEmpty())
+        ctx_.op.appendConsole(QStringLiteral("ERASED on the tag: %1").arg(ctx_.result.erased.join(QStringLiteral(", "))));
 }
 
 // An acknowledged write is what the tag now holds; a value that may be incomplete, or that
@@ -228,29 +403,65 @@ void WriteSafety::rememberWritten()
         ctx_.dashboard.tagKnowledge = field_;
 }
 
+// The outcome record of a value, naming its intent; a number stored rounded names what the tag holds.
+AuditRecord WriteSafety::outcomeRecord(const PlannedValue& planned, const QString& outcome) const
+{
+    const QString& name = planned.value.name;
+    QString newValue = planned.value.isCounter() ? kCounterReset : planned.newText;
+    const ParameterKind kind = parameterDef(planned.value.index).kind;
+    if (planned.value.section != snPartList && (kind == pkScaled || kind == pkUnsigned)) {
+        try {
+            if (!storedWithoutRounding(planned.value.index, planned.newText))
+                newValue = valueTextOf(planned.value, planned.newHex).value_or(newValue);
+        } catch (const ConversionError&) {
+        }
+    }
+    AuditRecord record{newAuditId(), intents_.value(name), QDateTime::currentDateTimeUtc(), auditUser(), auditHost(),
+                       field_.uid, command_, name, valueTextOf(planned.value, planned.old.hex), newValue, outcome,
+                       ctx_.result.backupPath};
+    stampOrigin(record);
+    return record;
+}
+
+// The station, the reader and the template that the command's records name.
+void WriteSafety::stampOrigin(AuditRecord& record) const
+{
+    const AuditOrigin& origin = ctx_.auditOrigin;
+    record.station = origin.station.isEmpty() ? auditHost() : origin.station;
+    record.readerPort = origin.readerPort;
+    record.readerSerial = origin.readerSerial;
+    record.templateName = origin.templateName;
+    record.templateSha256 = origin.templateSha256;
+}
+
+// One outcome record per value sent or refused, naming its intent, unless the record made
+// after its frames says it already (the verification may have changed it); a value whose
+// frames began and that has no outcome may be partly on the tag.
 void WriteSafety::recordAudit()
 {
     QVector<AuditRecord> records;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QString station = ctx_.auditOrigin.station.isEmpty() ? auditHost() : ctx_.auditOrigin.station;
     for (const PlannedValue& planned : toSend_) {
-        const std::optional<ValueOutcome> outcome = outcomeOf(ctx_.result, planned.value.name);
+        const QString& name = planned.value.name;
+        std::optional<ValueOutcome> outcome = outcomeOf(ctx_.result, name);
+        if (!outcome && intents_.contains(name))
+            outcome = ValueOutcome::MayBeIncomplete;
         if (outcome != ValueOutcome::Written && outcome != ValueOutcome::NotWritten
             && outcome != ValueOutcome::MayBeIncomplete)
             continue;
-        AuditRecord record{now, auditUser(), auditHost(), field_.uid, command_, planned.value.name,
-                           valueTextOf(planned.value, planned.old.hex),
-                           planned.value.isCounter() ? kCounterReset : planned.newText,
-                           auditOutcome(*outcome, ctx_.result.differing.contains(planned.value.name)),
-                           ctx_.result.backupPath};
-        record.station = station;
-        record.readerPort = ctx_.auditOrigin.readerPort;
-        record.readerSerial = ctx_.auditOrigin.readerSerial;
-        record.templateName = ctx_.auditOrigin.templateName;
-        record.templateSha256 = ctx_.auditOrigin.templateSha256;
-        records.append(record);
+        const QString text = auditOutcome(*outcome, ctx_.result, name);
+        if (settled_.value(name) != text)
+            records.append(outcomeRecord(planned, text));
     }
-    const QString error = appendAuditRecords(records);
+    QString error;
+    if (!records.isEmpty() || audit_.isOpen()) {
+        error = audit_.open();
+        if (error.isEmpty() && !records.isEmpty())
+            error = audit_.append(records);
+        // Before the command reports: every record is on the disk.
+        if (error.isEmpty())
+            error = audit_.sync();
+    }
+    audit_.close();
     if (error.isEmpty())
         return;
     qCWarning(lcWriteSafety) << "audit failed:" << error;

@@ -2,6 +2,9 @@
 
 #include "commands/commands.h"
 #include "commands/tag_layout.h"
+#include "safety/audit_trail.h"
+
+#include <QHash>
 
 namespace korvane {
 
@@ -20,34 +23,53 @@ struct PlannedValue {
 };
 
 // What every write does around its frames: it checks that the tag in the field is the one the
-// values came from, keeps the bytes it is about to overwrite in a backup, and records what it
-// wrote in the audit trail.
+// values came from, keeps the bytes it is about to overwrite in a backup, and records in the
+// audit trail what it is about to write (before a value's first frame) and what it wrote.
 class WriteSafety {
 public:
     // command: "write" or "restore", as the audit trail names it. valuesUid: the tag the values
     // came from; empty when they belong to no tag and may go to any.
     WriteSafety(CommandContext& ctx, QString command, QString valuesUid);
+    ~WriteSafety();
+    WriteSafety(const WriteSafety&) = delete;
+    WriteSafety& operator=(const WriteSafety&) = delete;
 
     // Inside the bracket frames, before the first write: identifies the tag in the field; for
-    // another tag than valuesUid asks the operator (throws CommandCancelled on Cancel); learns
+    // another tag than valuesUid asks the operator (Cancel ends the command as cancelled); learns
     // what the tag holds of each value, from a read of this tag since which nothing was written
     // to it, else by reading it now; with ctx.onlyChanged leaves out the values the tag already
     // holds (Unchanged); leaves out the values whose bytes could not be read (NotWritten); saves
-    // the backup. Sets ctx.valuesToSend. False when nothing may be written: the result says why.
+    // the backup; opens the audit trail. Sets ctx.valuesToSend and ctx.beforeValueFrames.
+    // False when nothing may be written: the result says why.
+    // A dry run stops before the backup, with every value in the result's preview, and is false.
     bool prepare(const QVector<PlannedValue>& candidates);
+    // Before the first frame of value name: appends its intent to the audit trail (once per
+    // value), synced to disk before the command's first frame. False when it could not be
+    // recorded: the value must not be sent.
+    bool intend(const QString& name);
+    // After the last frame of value name: appends its outcome record (a write(2)), so that a
+    // process ended at once later still leaves it.
+    void settle(const QString& name);
     // The values prepare kept, in order.
     const QVector<PlannedValue>& toSend() const { return toSend_; }
     // After the write: what the tag now holds becomes the dashboard's knowledge when it is the
-    // dashboard's tag; one audit record per value sent, flushed to disk (a failure is in the
-    // result).
+    // dashboard's tag; one outcome record per value sent, naming its intent, flushed to disk
+    // (a failure is in the result); the values stored otherwise than asked and the texts
+    // erased are named.
     void finish();
 
 private:
     bool valueChanged(const PlannedValue& planned) const;
+    bool changesConfirmed(const QVector<PlannedValue>& values);
     void learnUnknownBytes(QVector<PlannedValue>& values);
     bool saveBackup();
     void rememberWritten();
     void recordAudit();
+    AuditRecord outcomeRecord(const PlannedValue& planned, const QString& outcome) const;
+    void stampOrigin(AuditRecord& record) const;
+    void nameStoredValues();
+    void nameErasedValues();
+    const PlannedValue* planned(const QString& name) const;
 
     CommandContext& ctx_;
     QString command_;
@@ -56,6 +78,12 @@ private:
     // What the tag in the field holds: the dashboard's knowledge when it is the dashboard's tag.
     TagKnowledge field_;
     QVector<PlannedValue> toSend_;
+    AuditLog audit_;
+    // The intent record's id of each value whose frames began.
+    QHash<QString, QString> intents_;
+    bool synced_ = false;
+    // The outcome each value's record gave so far.
+    QHash<QString, QString> settled_;
 };
 
 // The text of a value's bytes: a parameter's cell text, an entry's "code,quantity,edition";

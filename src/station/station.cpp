@@ -6,6 +6,7 @@
 #include "safety/tag_knowledge.h"
 #include "safety/write_safety.h"
 #include "commands/writing.h"
+#include "station/station_report.h"
 #include "tagdata/validation.h"
 
 #include <QElapsedTimer>
@@ -140,6 +141,11 @@ StationTagReport outcomeOfWrite(StationTagReport report, CommandResult result, c
 
 } // namespace
 
+int StationSummary::tagsSeen() const
+{
+    return written + failed + skipped + passedUnwritten + (inProgress ? 1 : 0);
+}
+
 double StationSummary::tagsPerMinute() const
 {
     return elapsedMs > 0 ? written * 60000.0 / double(elapsedMs) : 0.0;
@@ -162,6 +168,9 @@ StationSummary Station::run()
     summary_ = {};
     failuresInRow_ = 0;
     arrived_.reset();
+    written_.clear();
+    seen_.clear();
+    reported_.clear();
     for (;;) {
         if (const std::optional<StationEnd> end = endReached()) {
             summary_.end = *end;
@@ -180,6 +189,8 @@ StationSummary Station::run()
     }
     if (summary_.end == StationEnd::PortFailed && summary_.portError.isEmpty())
         summary_.portError = QStringLiteral("The reader's port failed.");
+    reportPassedTags();
+    summary_.rowsNotReached = setup_.values.rowsLeft();
     summary_.elapsedMs = clock.elapsed();
     return summary_;
 }
@@ -187,24 +198,57 @@ StationSummary Station::run()
 bool Station::passTag(const QString& uid)
 {
     StationTagReport report = writeTag(uid);
+    if (report.valuesUsed)
+        written_.insert(uid);
     if (report.status == StationTagStatus::Interrupted) {
         if (link_.cancelled() || !setup_.reopen) {
             summary_.end = link_.cancelled() ? StationEnd::Stopped : StationEnd::PortFailed;
+            reported_.insert(uid);
+            if (report.valuesUsed)
+                summary_.unusedValues.append(
+                    QStringLiteral("%1 (tag %2, in progress)").arg(stationValuesText(report), uid));
             summary_.inProgress = std::move(report);
             return false;
         }
         // The port failed while the tag was written: it is named, and the run goes on once the
         // reader is back.
         report.status = StationTagStatus::Failed;
-        count(report);
-        listener_.tagFinished(report);
+        reportTag(report);
         return reopenPort(QStringLiteral("it failed while tag %1 was written").arg(uid));
     }
-    count(report);
-    listener_.tagFinished(report);
+    reportTag(report);
     if (!endReached())
         waitForLeave(uid);
     return true;
+}
+
+void Station::saw(const QString& uid)
+{
+    if (!uid.isEmpty() && !seen_.contains(uid))
+        seen_.append(uid);
+}
+
+void Station::reportTag(const StationTagReport& report)
+{
+    reported_.insert(report.uid);
+    count(report);
+    if (report.valuesUsed && report.status != StationTagStatus::Written)
+        summary_.unusedValues.append(QStringLiteral("%1 (tag %2, %3)")
+                                         .arg(stationValuesText(report), report.uid, stationStatusWord(report.status)));
+    listener_.tagFinished(report);
+}
+
+void Station::reportPassedTags()
+{
+    for (const QString& uid : std::as_const(seen_)) {
+        if (reported_.contains(uid))
+            continue;
+        StationTagReport report;
+        report.uid = uid;
+        report.status = StationTagStatus::PassedUnwritten;
+        report.reasons = {QStringLiteral("seen in the field; the run ended before it was written")};
+        reportTag(report);
+    }
 }
 
 bool Station::reopenPort(const QString& error)
@@ -220,9 +264,13 @@ bool Station::reopenPort(const QString& error)
         if (path.isEmpty())
             continue;
         try {
-            connectReader(link_, path);
-            listener_.portBack(path);
-            return true;
+            // The port counts as the reader only once it answered the connect steps and a marker.
+            if (reconnectReader(link_, path)) {
+                listener_.portBack(path);
+                return true;
+            }
+            qCInfo(lcStation) << "the device at" << path << "does not answer as the reader";
+            link_.serial().close();
         } catch (const PortError& failure) {
             qCInfo(lcStation) << "the reader at" << path << "cannot be opened yet:" << failure.text();
             link_.serial().close();
@@ -234,12 +282,7 @@ bool Station::reopenPort(const QString& error)
 
 QString Station::devicePath() const
 {
-    const StationSetup::Device& device = *setup_.reopen;
-    if (QFileInfo::exists(device.path))
-        return device.path;
-    if (device.usbIdentity.isEmpty())
-        return {};
-    return findPortByUsbIdentity(describeSerialPorts(), device.usbIdentity);
+    return locateDevice(setup_.reopen->path, setup_.reopen->usbIdentity);
 }
 
 std::optional<StationEnd> Station::endReached() const
@@ -270,6 +313,9 @@ void Station::count(const StationTagReport& report)
         ++summary_.failed;
         ++failuresInRow_;
         break;
+    case StationTagStatus::PassedUnwritten:
+        ++summary_.passedUnwritten;
+        break;
     }
 }
 
@@ -287,9 +333,12 @@ std::optional<QString> Station::waitForNewTag()
         arrived_.reset();
         return uid;
     }
+    listener_.activity(QStringLiteral("waiting for a tag"));
     while (!link_.cancelled()) {
-        if (const std::optional<PresenceData> present = presentTag(link_))
+        if (const std::optional<PresenceData> present = presentTag(link_)) {
+            saw(present->tagUId);
             return present->tagUId;
+        }
         if (!pause(setup_.pollMs))
             break;
     }
@@ -298,11 +347,13 @@ std::optional<QString> Station::waitForNewTag()
 
 void Station::waitForLeave(const QString& uid)
 {
+    listener_.activity(QStringLiteral("waiting for tag %1 to leave").arg(uid));
     while (pause(setup_.pollMs)) {
         const std::optional<PresenceData> present = presentTag(link_);
         if (!present)
             return;
         if (present->tagUId != uid) {
+            saw(present->tagUId);
             arrived_ = present->tagUId;
             return;
         }
@@ -313,6 +364,9 @@ StationTagReport Station::writeTag(const QString& uid)
 {
     StationTagReport report;
     report.uid = uid;
+    if (written_.contains(uid))
+        return ended(report, StationTagStatus::Skipped, {QStringLiteral("written earlier in this run")});
+    listener_.activity(QStringLiteral("writing tag %1").arg(uid));
     report.values = setup_.values.next();
     report.valuesSource = setup_.values.nextSource();
     if (const QStringList refused = refusedValues(report.values); !refused.isEmpty())
@@ -330,6 +384,7 @@ StationTagReport Station::writeTag(const QString& uid)
     ctx.verifyAfterWrite = true;
     ctx.readMode = ReadMode::Blocks;
     ctx.auditOrigin = setup_.auditOrigin;
+    ctx.beforeVerification = [&] { listener_.activity(QStringLiteral("verifying tag %1").arg(uid)); };
     QVector<TagValue> values;
     QVector<ByteRange> ranges;
     for (const DashboardRow& row : rows) {
@@ -379,6 +434,8 @@ StationTagReport Station::writeTag(const QString& uid)
     }
 
     const CommandResult result = writeRowsCommand(ctx, rows);
+    if (result.otherTagRefused)
+        saw(result.tagUid);
     report = outcomeOfWrite(report, result, names);
     if (report.valuesUsed)
         setup_.values.advance();

@@ -3,6 +3,7 @@
 #include "commands/commands.h"
 #include "station/station_values.h"
 
+#include <QSet>
 #include <array>
 #include <optional>
 
@@ -59,8 +60,10 @@ struct StationSetup {
 enum class StationTagStatus {
     Written,     // every value written, acknowledged and read back equal
     Failed,      // the reasons say what went wrong; mayBeIncomplete what the tag may hold part of
-    Skipped,     // it already holds data and the run does not overwrite
+    Skipped,     // it already holds data and the run does not overwrite, or it was written
+                 // earlier in the run (a run writes each tag once)
     Interrupted, // the run ended while it was being written
+    PassedUnwritten, // a presence request saw it, and the run ended before it was written
 };
 
 // The outcome of one tag.
@@ -91,12 +94,19 @@ struct StationSummary {
     int written = 0;
     int failed = 0;
     int skipped = 0;
+    int passedUnwritten = 0;
     qint64 elapsedMs = 0;
+    // Own values that went onto a tag that was not written whole ("row 3: N=PUMP-7 (tag
+    // E004..., FAILED)"), and the rows of a values file the run never reached ("rows 5 to 9").
+    QStringList unusedValues;
+    QString rowsNotReached;
     // Why the port failed, when it did.
     QString portError;
     // The tag being written when the run ended (status Interrupted).
     std::optional<StationTagReport> inProgress;
 
+    // Every tag the run saw: written, failed, skipped, passed unwritten and the one in progress.
+    int tagsSeen() const;
     // Tags written per minute of the run.
     double tagsPerMinute() const;
     // Everything asked was done: the count of tags written reached, no tag left half-done.
@@ -116,6 +126,8 @@ public:
     virtual void serialsWaiting(const QString& /*why*/) {}
     // Serials can be had again: the station goes on.
     virtual void serialsBack() {}
+    // What the station does now: "waiting for a tag", "writing tag E004...", ...
+    virtual void activity(const QString& /*text*/) {}
 };
 
 // The production station: waits for a tag, writes it from the template and its own values
@@ -144,6 +156,10 @@ private:
     bool pause(int ms);
     void count(const StationTagReport& report);
     std::optional<StationEnd> endReached() const;
+    void saw(const QString& uid);
+    void reportTag(const StationTagReport& report);
+    // The tags seen and never given a row: a row each, passed unwritten.
+    void reportPassedTags();
 
     ReaderLink& link_;
     Operator& op_;
@@ -153,6 +169,11 @@ private:
     int failuresInRow_ = 0;
     // A tag that came into the field while the station waited for the one before to leave.
     std::optional<QString> arrived_;
+    // The tags something was written to in this run: none is written twice.
+    QSet<QString> written_;
+    // Every tag a presence request saw, in order, and those given a row.
+    QStringList seen_;
+    QSet<QString> reported_;
 };
 
 } // namespace korvane

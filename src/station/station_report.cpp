@@ -13,6 +13,8 @@ QString stationStatusWord(StationTagStatus status)
         return QStringLiteral("FAILED");
     case StationTagStatus::Interrupted:
         return QStringLiteral("IN PROGRESS");
+    case StationTagStatus::PassedUnwritten:
+        return QStringLiteral("PASSED UNWRITTEN");
     }
     return {};
 }
@@ -60,6 +62,28 @@ QStringList stationInProgressLines(const StationTagReport& report)
     for (const QString& reason : report.reasons)
         lines.append(QStringLiteral("tag %1: %2").arg(report.uid, reason));
     return lines + stationIncompleteLines(report);
+}
+
+QString stationCountsText(const StationSummary& summary)
+{
+    return QStringLiteral("%1 %2 seen: %3 written, %4 failed, %5 skipped, %6 passed unwritten%7")
+        .arg(summary.tagsSeen())
+        .arg(summary.tagsSeen() == 1 ? QStringLiteral("tag") : QStringLiteral("tags"))
+        .arg(summary.written)
+        .arg(summary.failed)
+        .arg(summary.skipped)
+        .arg(summary.passedUnwritten)
+        .arg(summary.inProgress ? QStringLiteral(", 1 in progress") : QString());
+}
+
+QStringList stationUnusedLines(const StationSummary& summary)
+{
+    QStringList lines;
+    for (const QString& values : summary.unusedValues)
+        lines.append(QStringLiteral("not used (went onto a tag that was not written whole): %1").arg(values));
+    if (!summary.rowsNotReached.isEmpty())
+        lines.append(QStringLiteral("not used (no tag got them): %1 of the values file").arg(summary.rowsNotReached));
+    return lines;
 }
 
 } // namespace korvane

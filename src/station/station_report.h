@@ -9,7 +9,7 @@ namespace korvane {
 
 // The station's words for its outcomes, the same in the command-line tool and the window.
 
-// "OK", "FAILED", "SKIPPED" or "IN PROGRESS".
+// "OK", "FAILED", "SKIPPED", "IN PROGRESS" or "PASSED UNWRITTEN".
 QString stationStatusWord(StationTagStatus status);
 // Why the run ended: "every tag asked for was written", "stopped by the operator", ...
 QString stationEndText(StationEnd end, int maxFailures);
@@ -20,5 +20,9 @@ QString stationValuesText(const StationTagReport& report);
 QStringList stationInProgressLines(const StationTagReport& report);
 // "tag E004...: DU may be incomplete on the tag", one line per value.
 QStringList stationIncompleteLines(const StationTagReport& report);
+// "5 tags seen: 3 written, 1 failed, 0 skipped, 1 passed unwritten" (and ", 1 in progress")
+QString stationCountsText(const StationSummary& summary);
+// The own values the run did not write whole onto a tag, one line each ("not used: ...").
+QStringList stationUnusedLines(const StationSummary& summary);
 
 } // namespace korvane

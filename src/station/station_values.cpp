@@ -1,5 +1,7 @@
 #include "station/station_values.h"
 
+#include "tagdata/conversions.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -10,10 +12,11 @@ namespace {
 // A values file holds a row per tag of a batch: far less than this.
 constexpr qint64 kMaxValuesFileBytes = 16 * 1024 * 1024;
 
-// Reads the text of a file, refusing one that is not valid UTF-8; a BOM is left out.
-std::optional<QString> readUtf8File(const QString& path, QString* error)
+// Reads the text of a file, refusing one that is not valid UTF-8; a BOM is left out. Messages
+// name it path.
+std::optional<QString> readUtf8File(const QString& filePath, const QString& path, QString* error)
 {
-    QFile file(path);
+    QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString());
         return std::nullopt;
@@ -116,7 +119,17 @@ void StationValues::advance()
         ++row_;
 }
 
-std::optional<QVector<QStringList>> parseCommaSeparated(const QString& text, QString* error)
+QString StationValues::rowsLeft() const
+{
+    if (!rows_ || usedUp())
+        return {};
+    // Row 1 of the file is its header.
+    const qsizetype first = row_ + 2;
+    const qsizetype last = rows_->size() + 1;
+    return first == last ? QStringLiteral("row %1").arg(first) : QStringLiteral("rows %1 to %2").arg(first).arg(last);
+}
+
+std::optional<QVector<QStringList>> parseCommaSeparated(const QString& text, QString* error, QChar delimiter)
 {
     QVector<QStringList> records;
     QStringList record;
@@ -155,7 +168,7 @@ std::optional<QVector<QStringList>> parseCommaSeparated(const QString& text, QSt
             quoted = true;
             fieldWasQuoted = true;
             quoteLine = line;
-        } else if (c == QLatin1Char(',')) {
+        } else if (c == delimiter) {
             record.append(field);
             field.clear();
             fieldWasQuoted = false;
@@ -180,13 +193,15 @@ std::optional<QVector<QStringList>> parseCommaSeparated(const QString& text, QSt
     return records;
 }
 
-std::optional<QVector<QVector<StationValue>>> loadStationValues(const QString& path, QString* error)
+std::optional<QVector<QVector<StationValue>>> loadStationValues(const QString& filePath, QString* error,
+                                                               QChar delimiter, const QString& name)
 {
-    const std::optional<QString> text = readUtf8File(path, error);
+    const QString path = name.isEmpty() ? filePath : name;
+    const std::optional<QString> text = readUtf8File(filePath, path, error);
     if (!text)
         return std::nullopt;
     QString parseError;
-    const std::optional<QVector<QStringList>> records = parseCommaSeparated(*text, &parseError);
+    const std::optional<QVector<QStringList>> records = parseCommaSeparated(*text, &parseError, delimiter);
     if (!records) {
         *error = QStringLiteral("%1: %2").arg(path, parseError);
         return std::nullopt;
@@ -222,7 +237,7 @@ std::optional<QVector<QVector<StationValue>>> loadStationValues(const QString& p
     for (qsizetype row = 1; row < records->size(); ++row) {
         QVector<StationValue> values;
         for (qsizetype column = 0; column < columns.size(); ++column)
-            values.append({columns[column], records->at(row).at(column)});
+            values.append({columns[column], cellTextFromFile(columns[column], records->at(row).at(column))});
         rows.append(values);
     }
     return rows;

@@ -48,6 +48,9 @@ public:
     QString nextSource() const;
     // The next tag's values went onto a tag: the tag after it gets the next ones.
     void advance();
+    // The rows of a values file no tag got: "row 7" or "rows 5 to 9"; empty when none is left
+    // or the values are no file's.
+    QString rowsLeft() const;
 
 private:
     std::optional<ParameterIndex> serialIndex_;
@@ -59,12 +62,18 @@ private:
 // A values file: comma-separated UTF-8 text, a header row of parameter codes (each a data
 // parameter that may be written), then one row per tag with as many cells. A cell in double
 // quotes may hold commas, line breaks and "" for a quote; empty lines are left out. The cells
-// are not checked here: each tag checks its own as a typed value is. Nothing, and *error
+// are not checked here: each tag checks its own as a typed value is. A number with a point or
+// a comma as its decimal separator takes the operator's. Nothing, and *error
 // saying why, when the file cannot be read or is not laid out so.
-std::optional<QVector<QVector<StationValue>>> loadStationValues(const QString& path, QString* error);
+// delimiter separates the cells (',' by default; ';' for a spreadsheet's export in many locales);
+// messages name the file name (its path when empty).
+std::optional<QVector<QVector<StationValue>>> loadStationValues(const QString& path, QString* error,
+                                                               QChar delimiter = QLatin1Char(','),
+                                                               const QString& name = {});
 
 // The records of comma-separated text, each a list of fields; nothing, and *error set, when a
 // quote is left open or stray.
-std::optional<QVector<QStringList>> parseCommaSeparated(const QString& text, QString* error);
+std::optional<QVector<QStringList>> parseCommaSeparated(const QString& text, QString* error,
+                                                        QChar delimiter = QLatin1Char(','));
 
 } // namespace korvane

@@ -5,6 +5,8 @@
 #include "tagdata/hex_text.h"
 #include "tagdata/number_format.h"
 
+#include <QVector>
+#include <algorithm>
 #include <optional>
 
 namespace korvane {
@@ -94,6 +96,12 @@ std::int64_t storedIntegerOf(ParameterIndex index, const QString& text)
     return *stored;
 }
 
+bool storedWithoutRounding(ParameterIndex index, const QString& text)
+{
+    const std::int64_t stored = storedIntegerOf(index, text);
+    return compareScaled(*parseDecimalNumber(text), *scaleDecimals(parameterDef(index).scale), stored) == 0;
+}
+
 QString decodeParameterHex(ParameterIndex index, const QString& hex)
 {
     const ParameterDef& def = parameterDef(index);
@@ -145,6 +153,35 @@ QString hexToPrintableText(const QString& hex, int byteCount)
             text += QChar(char16_t(*code));
     }
     return text;
+}
+
+int unshownByteCount(const QString& hex, int byteCount)
+{
+    QVector<std::uint64_t> bytes;
+    for (int k = 0; k < byteCount; ++k) {
+        const QStringView pair = QStringView(hex).mid(2 * k, 2);
+        const std::optional<std::uint64_t> code = pair.size() == 2 ? parseHexDigits(pair) : std::nullopt;
+        if (!code)
+            break;
+        bytes.append(*code);
+    }
+    while (!bytes.isEmpty() && bytes.last() == 0)
+        bytes.removeLast();
+    return int(std::count_if(bytes.cbegin(), bytes.cend(), [](std::uint64_t code) { return code < 32 || code > 126; }));
+}
+
+QString cellTextFromFile(ParameterIndex index, const QString& text)
+{
+    if (index < 0 || index >= kParameterCount || parameterDef(index).kind != pkScaled)
+        return text;
+    return withLocaleDecimalPoint(text);
+}
+
+QString cellTextWithPoint(ParameterIndex index, const QString& text)
+{
+    if (index < 0 || index >= kParameterCount || parameterDef(index).kind != pkScaled)
+        return text;
+    return withDecimalPoint(text);
 }
 
 QString formatNumber(double value, const char* displayFormat)

@@ -15,6 +15,9 @@ QString encodeParameterText(ParameterIndex index, const QString& text);
 
 QString reverseBytePairs(const QString& hex, int byteCount);
 QString hexToPrintableText(const QString& hex, int byteCount);
+// How many of the first byteCount bytes hexToPrintableText leaves out (outside 32..126),
+// not counting the zero bytes that fill a text up to its length.
+int unshownByteCount(const QString& hex, int byteCount);
 
 // Edition text <-> editionNumber (0 = empty, 1..63 = "A".."BK").
 QString editionText(int editionNumber);
@@ -54,6 +57,18 @@ QString formatNumber(double value, const char* displayFormat);
 // scale, nearest with halves to even. Throws ConversionError when it does not parse or does
 // not fit the row's bytes (a value that would wrap is refused, never stored truncated).
 std::int64_t storedIntegerOf(ParameterIndex index, const QString& text);
+// The text of a value that comes from a file, the command line or a values file, as a cell
+// holds it: a number of a scaled row with a point or a comma made one with the operator's
+// decimal separator, so that a file made under another locale reads the same. Every other
+// text unchanged.
+QString cellTextFromFile(ParameterIndex index, const QString& text);
+// A cell's text for a reader on any machine: a number of a scaled row with a point as its
+// decimal separator. Every other text unchanged.
+QString cellTextWithPoint(ParameterIndex index, const QString& text);
+
+// The number text of a numeric parameter is stored as it stands, not rounded to the
+// parameter's scale. Throws ConversionError as storedIntegerOf.
+bool storedWithoutRounding(ParameterIndex index, const QString& text);
 // The exact text of stored x scale of a numeric row, with its displayFormat.
 QString formatStoredValue(ParameterIndex index, std::int64_t stored);
 

@@ -156,6 +156,31 @@ std::optional<DecimalNumber> parseDecimalNumber(const QString& text)
     return number;
 }
 
+QString withLocaleDecimalPoint(const QString& text)
+{
+    if (parseDecimalNumber(text))
+        return text;
+    // No number is ever written with grouping, so a lone point or comma is its decimal separator.
+    for (const QChar separator : {QLatin1Char('.'), QLatin1Char(',')}) {
+        if (text.count(separator) != 1)
+            continue;
+        QString local = text;
+        local.replace(separator, localeDecimalPoint());
+        if (parseDecimalNumber(local))
+            return local;
+    }
+    return text;
+}
+
+QString withDecimalPoint(const QString& text)
+{
+    const QString point = localeDecimalPoint();
+    if (point == QLatin1String(".") || !parseDecimalNumber(text) || !text.contains(point))
+        return text;
+    QString portable = text;
+    return portable.replace(point, QStringLiteral("."));
+}
+
 std::optional<std::int32_t> parseDecimalInteger(const QString& text)
 {
     qsizetype pos = 0;

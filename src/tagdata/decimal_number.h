@@ -20,6 +20,12 @@ QString localeDecimalPoint();
 // Optional sign, digits, optional locale decimal separator and digits, optional exponent;
 // no blanks, no grouping. Empty when the text is not such a number.
 std::optional<DecimalNumber> parseDecimalNumber(const QString& text);
+// A number with a point or a comma as its decimal separator, as files made under any locale
+// hold it, with the operator's separator instead; any other text unchanged.
+QString withLocaleDecimalPoint(const QString& text);
+// A number with the operator's decimal separator, with a point instead; any other text unchanged.
+QString withDecimalPoint(const QString& text);
+
 // Optional sign and decimal digits, within 32-bit signed; no blanks.
 std::optional<std::int32_t> parseDecimalInteger(const QString& text);
 

@@ -172,9 +172,13 @@ bool validateParameterText(ParameterIndex index, const QString& text, const Stat
 
 bool checkParameterText(ParameterIndex index, const QString& text, const StatusSink& status)
 {
-    if (index >= 0 && index < kParameterCount && parameterDef(index).kind == pkCounter)
+    if (index < 0 || index >= kParameterCount || parameterDef(index).kind != pkCounter)
+        return validateParameterText(index, text, status);
+    if (text.isEmpty() || parseDecimalInteger(text))
         return true;
-    return validateParameterText(index, text, status);
+    report(status, QStringLiteral("Conversion error: input must be an integer number "
+                                  "('%1' is not a valid integer value)").arg(text));
+    return false;
 }
 
 QString parameterTextProblem(ParameterIndex index, const QString& text)

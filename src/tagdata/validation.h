@@ -16,8 +16,9 @@ bool validateParameterText(ParameterIndex index, const QString& text, const Stat
 
 // The one rule of what a dashboard file or the command line may bring in to be written,
 // shared by the file check, the import and the write's own input: the cell check, except
-// that a counter's text is never refused (a write only ever resets a counter). Use it for
-// each field of a part-list entry that is not unused (isUnusedPartEntry).
+// that a counter takes any 32-bit integer, or nothing (a write only ever resets a counter, and
+// a tag's counter may have run past its range). Use it for each field of a part-list entry
+// that is not unused (isUnusedPartEntry).
 bool checkParameterText(ParameterIndex index, const QString& text, const StatusSink& status);
 // What checkParameterText says when it refuses text: its own message, or a plain one where it
 // has none (a date-version of the wrong shape). Empty when the text passes.

@@ -43,15 +43,20 @@ void appendProblems(const FileValue& value, QStringList& lines)
 
 } // namespace
 
-QStringList checkDashboardFile(const QString& path)
+QStringList checkDashboardFile(const QString& path, const std::array<bool, kSectionCount>& checkedWhenEmpty)
 {
     pugi::xml_document doc;
     const QString loadError = loadXmlFile(path, doc);
     if (!loadError.isEmpty())
         return {QStringLiteral("Cannot read the XML file: %1").arg(loadError)};
+    const QVector<FileValue> values = readFileValues(doc.document_element());
+    const std::array<bool, kSectionCount> empty = emptySections(values);
     QStringList lines;
-    for (const FileValue& value : readFileValues(doc.document_element()))
-        appendProblems(value, lines);
+    for (const FileValue& value : values) {
+        const auto section = std::size_t(value.section);
+        if (!empty.at(section) || checkedWhenEmpty.at(section))
+            appendProblems(value, lines);
+    }
     return lines;
 }
 

@@ -1,5 +1,6 @@
 #include "xml/dashboard_xml.h"
 
+#include "tagdata/conversions.h"
 #include "tagdata/text_escape.h"
 #include "version/version.h"
 #include "xml/dashboard_layout.h"
@@ -26,11 +27,11 @@ const QString kSavingError = QStringLiteral(
 
 pugi::xml_node rootElementAt(const pugi::xml_node& root, int position)
 {
-    const pugi::xml_node node = childAt(root, position);
+    const pugi::xml_node node = elementAt(root, position);
     if (node.type() != pugi::node_element)
-        throw XmlFileError(QStringLiteral("The template's root has no element at child position %1 "
+        throw XmlFileError(QStringLiteral("The template's root has no child element %1 "
                                           "(the header element and the four section elements come first).")
-                               .arg(position));
+                               .arg(position + 1));
     return node;
 }
 
@@ -45,7 +46,7 @@ void setValue(const pugi::xml_node& parent, const char* name, const QString& tex
         throw XmlFileError(QStringLiteral("The element %1 cannot be added to the template.").arg(QLatin1String(name)));
     if (!setValueText(element, text))
         throw XmlFileError(
-            QStringLiteral("The template's element %1 holds more than a single text.").arg(QLatin1String(name)));
+            QStringLiteral("The template's element %1 holds an element instead of a text.").arg(QLatin1String(name)));
 }
 
 void fillHeader(const pugi::xml_node& root, const QString& tagUid)
@@ -73,7 +74,14 @@ void setDateVersion(const pugi::xml_node& parent, const MainDataElement& element
     setValue(parent, element.versionElement, words[1] + QLatin1Char(' ') + words[2], code);
 }
 
-void fillMainData(const pugi::xml_node& root, const Grid& grid, ProgressStepper& progress)
+// A cell's text as the file holds it.
+QString fileText(ParameterIndex index, const QString& cellText, FileDecimalSeparator separator)
+{
+    return separator == FileDecimalSeparator::Point ? cellTextWithPoint(index, cellText) : cellText;
+}
+
+void fillMainData(const pugi::xml_node& root, const Grid& grid, FileDecimalSeparator separator,
+                  ProgressStepper& progress)
 {
     const pugi::xml_node parent = rootElementAt(root, sectionPosition(snMainData));
     for (int i = 0; i < int(kMainDataElements.size()); ++i) {
@@ -82,18 +90,20 @@ void fillMainData(const pugi::xml_node& root, const Grid& grid, ProgressStepper&
         if (element.versionElement)
             setDateVersion(parent, element, text);
         else
-            setValue(parent, element.element, text, QLatin1String(parameterDef(element.index).code));
+            setValue(parent, element.element, fileText(element.index, text, separator),
+                     QLatin1String(parameterDef(element.index).code));
     }
     progress.step();
 }
 
-void fillPropertySection(const pugi::xml_node& root, int section, const Grid& grid, ProgressStepper& progress)
+void fillPropertySection(const pugi::xml_node& root, int section, const Grid& grid, FileDecimalSeparator separator,
+                         ProgressStepper& progress)
 {
     const pugi::xml_node parent = rootElementAt(root, sectionPosition(section));
     const QVector<ParameterIndex> members = sectionMembers(section);
     for (int i = 0; i < members.size(); ++i) {
         const char* code = parameterDef(members[i]).code;
-        setValue(parent, code, grid.text(i + 1, 1), QLatin1String(code));
+        setValue(parent, code, fileText(members[i], grid.text(i + 1, 1), separator), QLatin1String(code));
         progress.step();
     }
 }
@@ -115,36 +125,36 @@ void fillPartList(const pugi::xml_node& root, const Grid& grid, ProgressStepper&
 }
 
 void fillDocument(const pugi::xml_node& root, const Dashboard& dashboard, const QString& tagUid,
-                  ProgressStepper& progress)
+                  FileDecimalSeparator separator, ProgressStepper& progress)
 {
     fillHeader(root, tagUid);
-    fillMainData(root, dashboard.grid(snMainData), progress);
-    fillPropertySection(root, snMassProperties, dashboard.grid(snMassProperties), progress);
-    fillPropertySection(root, snGeomProperties, dashboard.grid(snGeomProperties), progress);
+    fillMainData(root, dashboard.grid(snMainData), separator, progress);
+    fillPropertySection(root, snMassProperties, dashboard.grid(snMassProperties), separator, progress);
+    fillPropertySection(root, snGeomProperties, dashboard.grid(snGeomProperties), separator, progress);
     fillPartList(root, dashboard.grid(snPartList), progress);
 }
 
 // The template filled from the dashboard into doc.
 void fillTemplate(pugi::xml_document& doc, const QString& templatePath, const Dashboard& dashboard,
-                  const QString& tagUid, ProgressStepper& progress)
+                  const QString& tagUid, FileDecimalSeparator separator, ProgressStepper& progress)
 {
     const QString loadError = loadXmlFile(templatePath, doc, DeclaredEncoding::Any);
     if (!loadError.isEmpty())
         throw XmlFileError(QStringLiteral("The template \"%1\" cannot be read: %2.").arg(templatePath, loadError));
     progress.start();
-    fillDocument(doc.document_element(), dashboard, tagUid, progress);
+    fillDocument(doc.document_element(), dashboard, tagUid, separator, progress);
     // The file is written in UTF-8 whatever the template declared.
     declareUtf8(doc);
 }
 
 void exportOrThrow(const QString& path, const QString& templatePath, const Dashboard& dashboard,
-                   const QString& tagUid, ProgressStepper& progress)
+                   const QString& tagUid, FileDecimalSeparator separator, ProgressStepper& progress)
 {
     const QString targetFault = exportTargetFault(path);
     if (!targetFault.isEmpty())
         throw XmlFileError(QStringLiteral("The file \"%1\" cannot be written: %2.").arg(path, targetFault));
     pugi::xml_document doc;
-    fillTemplate(doc, templatePath, dashboard, tagUid, progress);
+    fillTemplate(doc, templatePath, dashboard, tagUid, separator, progress);
     const QString saveError = saveXmlFileAtomically(doc, path);
     if (!saveError.isEmpty())
         throw XmlFileError(QStringLiteral("The file \"%1\" cannot be written: %2.").arg(path, saveError));
@@ -161,11 +171,11 @@ void reportSavingError(const QString& target, const XmlFileError& error, Operato
 } // namespace
 
 bool exportDashboardFile(const QString& path, const QString& templatePath, const Dashboard& dashboard,
-                         const QString& tagUid, Operator& op)
+                         const QString& tagUid, Operator& op, FileDecimalSeparator separator)
 {
     ProgressStepper progress(op);
     try {
-        exportOrThrow(path, templatePath, dashboard, tagUid, progress);
+        exportOrThrow(path, templatePath, dashboard, tagUid, separator, progress);
     } catch (const XmlFileError& error) {
         reportSavingError(path, error, op);
         return false;
@@ -176,12 +186,12 @@ bool exportDashboardFile(const QString& path, const QString& templatePath, const
 }
 
 std::optional<QByteArray> exportDashboardText(const QString& templatePath, const Dashboard& dashboard,
-                                              const QString& tagUid, Operator& op)
+                                              const QString& tagUid, Operator& op, FileDecimalSeparator separator)
 {
     ProgressStepper progress(op);
     pugi::xml_document doc;
     try {
-        fillTemplate(doc, templatePath, dashboard, tagUid, progress);
+        fillTemplate(doc, templatePath, dashboard, tagUid, separator, progress);
     } catch (const XmlFileError& error) {
         reportSavingError(QStringLiteral("a stream"), error, op);
         return std::nullopt;

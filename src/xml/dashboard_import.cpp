@@ -29,17 +29,21 @@ const FileValue* firstFault(const QVector<FileValue>& values)
 }
 
 // Writes every value into its cell and checks it until the first refusal, whose code it returns.
-QString applyValues(const QVector<FileValue>& values, Dashboard& dashboard, Operator& op, ProgressStepper& progress)
+QString applyValues(const QVector<FileValue>& values, const std::array<bool, kSectionCount>& checkedWhenEmpty,
+                    Dashboard& dashboard, Operator& op, ProgressStepper& progress)
 {
     const StatusSink toOutcomePanel = [&op](const QString& text) { op.setStatusText(spOutcome, text); };
+    const std::array<bool, kSectionCount> empty = emptySections(values);
     QString invalidCode;
     for (const FileValue& value : values) {
+        const auto section = std::size_t(value.section);
         dashboard.grid(value.section).setText(value.row, value.column, value.text);
         op.cellTextChanged(value.section, value.row, value.column, value.text);
         dashboard.grid(value.section).setOrigin(value.row, ValueOrigin::Imported);
         op.valueOriginChanged(value.section, value.row, ValueOrigin::Imported);
         // Unused part-list entries are deleted by a write: nothing to check.
-        const bool checked = invalidCode.isEmpty() && !value.unusedEntry;
+        const bool checked = invalidCode.isEmpty() && !value.unusedEntry
+            && (!empty.at(section) || checkedWhenEmpty.at(section));
         if (checked && !checkParameterText(value.index, value.text, toOutcomePanel))
             invalidCode = value.fieldCode;
         if (value.endsProgressStep)
@@ -58,7 +62,8 @@ QString invalidDataWarning(const QString& invalidCode)
 
 } // namespace
 
-ImportResult importDashboardFile(const QString& path, Dashboard& dashboard, Operator& op)
+ImportResult importDashboardFile(const QString& path, Dashboard& dashboard, Operator& op,
+                                 const std::array<bool, kSectionCount>& checkedWhenEmpty)
 {
     op.setViewerText(QString());
     pugi::xml_document doc;
@@ -82,7 +87,7 @@ ImportResult importDashboardFile(const QString& path, Dashboard& dashboard, Oper
     if (const FileValue* fault = firstFault(values))
         return failImport(op, path, QStringLiteral("%1: %2").arg(fault->label, fault->fault));
 
-    const QString invalidCode = applyValues(values, dashboard, op, progress);
+    const QString invalidCode = applyValues(values, checkedWhenEmpty, dashboard, op, progress);
     progress.finish();
     op.setStatusText(spOutcome, QStringLiteral("FILE \"%1\" IMPORTED").arg(fileName));
     if (!invalidCode.isEmpty())

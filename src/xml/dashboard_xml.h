@@ -22,18 +22,28 @@ struct ImportResult {
 };
 
 // XML IMPORT of a chosen file into the dashboard: viewer text, confirmation, every value
-// checked, progress, texts in panel 3, boxes. A file that fails changes no cell.
-ImportResult importDashboardFile(const QString& path, Dashboard& dashboard, Operator& op);
+// checked, progress, texts in panel 3, boxes. A file that fails changes no cell. Numbers with
+// either decimal separator land in the cells with the operator's. The values of a section
+// that is empty in the file are checked only when checkedWhenEmpty names it (the window
+// checks them all; a write of the file leaves such a section alone unless named).
+ImportResult importDashboardFile(const QString& path, Dashboard& dashboard, Operator& op,
+                                 const std::array<bool, kSectionCount>& checkedWhenEmpty = {true, true, true, true});
+
+// The decimal separator of the numbers an export writes: the operator's, as the cells show
+// them (files of earlier versions were written so), or a point, for any machine to read.
+enum class FileDecimalSeparator { Locale, Point };
 
 // XML EXPORT of the dashboard to a chosen file, from the template beside the executables.
 // Saved atomically. Returns true when the file was saved.
 bool exportDashboardFile(const QString& path, const QString& templatePath, const Dashboard& dashboard,
-                         const QString& tagUid, Operator& op);
+                         const QString& tagUid, Operator& op,
+                         FileDecimalSeparator separator = FileDecimalSeparator::Locale);
 
 // The same export as the text of a file, for a stream: the same checks and failure box; the
 // outcome panel keeps its text on success. Nothing when it failed.
 std::optional<QByteArray> exportDashboardText(const QString& templatePath, const Dashboard& dashboard,
-                                              const QString& tagUid, Operator& op);
+                                              const QString& tagUid, Operator& op,
+                                              FileDecimalSeparator separator = FileDecimalSeparator::Locale);
 
 // Why an export may not be saved at path: only a regular file is ever replaced, never an
 // existing folder, device or FIFO. Empty when it may.
@@ -46,7 +56,9 @@ QString exportTargetFault(const QString& path);
 QString defaultTemplatePath();
 
 // Every invalid or missing field of a dashboard file, in file order ("Jx: Value out of ...").
-// An unreadable file gives one line that says so.
-QStringList checkDashboardFile(const QString& path);
+// A section whose values are all empty or missing (a user-mode export leaves three so) is
+// left alone, as a write of the file leaves it, unless named in checkedWhenEmpty. An
+// unreadable file gives one line that says so.
+QStringList checkDashboardFile(const QString& path, const std::array<bool, kSectionCount>& checkedWhenEmpty = {});
 
 } // namespace korvane

@@ -36,7 +36,7 @@ QString readElement(const pugi::xml_node& parent, const char* name, const QStrin
     }
     const std::optional<QString> text = valueText(element);
     if (!text) {
-        value.fault = QStringLiteral("element %1 holds more than a single text").arg(QLatin1String(name));
+        value.fault = QStringLiteral("element %1 holds an element instead of a text").arg(QLatin1String(name));
         return {};
     }
     value.empty = value.empty && text->isEmpty();
@@ -47,13 +47,13 @@ QString readElement(const pugi::xml_node& parent, const char* name, const QStrin
 pugi::xml_node sectionElement(const pugi::xml_node& root, int section, QVector<FileValue>& values)
 {
     const int position = sectionPosition(section);
-    const pugi::xml_node node = childAt(root, position);
+    const pugi::xml_node node = elementAt(root, position);
     if (node.type() == pugi::node_element)
         return node;
     FileValue fault = makeValue(section, 0, 0, -1);
-    fault.label = QStringLiteral("%1 section (root child %2)").arg(QLatin1String(kSectionCaptions[section])).arg(position);
-    fault.fault = node ? QStringLiteral("not an element")
-                       : QStringLiteral("missing, the root has fewer than %1 child nodes").arg(position + 1);
+    fault.label = QStringLiteral("%1 section (child element %2 of the root)")
+                      .arg(QLatin1String(kSectionCaptions[section])).arg(position + 1);
+    fault.fault = QStringLiteral("missing, the root has fewer than %1 child elements").arg(position + 1);
     values << fault;
     return {};
 }
@@ -130,6 +130,9 @@ QVector<FileValue> readFileValues(const pugi::xml_node& root)
     }
     if (const pugi::xml_node partList = sectionElement(root, snPartList, values))
         readPartList(partList, values);
+    // A file made under another locale holds numbers with the other decimal separator.
+    for (FileValue& value : values)
+        value.text = cellTextFromFile(value.index, value.text);
     return values;
 }
 

@@ -27,8 +27,9 @@ struct FileValue {
 };
 
 // Every value of a dashboard file in the order of the import's walk: the 13 MAIN DATA rows,
-// the MASS and GEOMETRIC PROPERTIES rows, then 3 values per part-list entry. The document
-// is only read; nothing is created.
+// the MASS and GEOMETRIC PROPERTIES rows, then 3 values per part-list entry, numbers with the
+// operator's decimal separator whichever the file holds. The document is only read; nothing
+// is created.
 QVector<FileValue> readFileValues(const pugi::xml_node& root);
 
 // By SectionNumber: true when every value of the section is empty or missing, as a user-mode

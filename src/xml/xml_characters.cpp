@@ -129,19 +129,38 @@ bool isXmlChar(char32_t c)
         || (c >= 0x10000 && c < kPastUnicode);
 }
 
-QString utf8TextFault(const QByteArray& bytes, qsizetype firstByteNumber)
+QString utf8TextFault(const QByteArray& bytes)
 {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
     for (qsizetype i = 0; i < bytes.size();) {
         const std::optional<DecodedChar> decoded = decodeUtf8At(data, bytes.size(), i);
         if (!decoded)
-            return QStringLiteral("byte %1 is not valid UTF-8").arg(firstByteNumber + i);
+            return QStringLiteral("the byte %1 at %2 is not valid UTF-8")
+                .arg(QStringLiteral("%1").arg(uint(data[i]), 2, 16, QLatin1Char('0')).toUpper(),
+                     textPosition(bytes, i));
         if (!isXmlChar(decoded->c))
-            return QStringLiteral("the character %1 at byte %2 is not allowed in XML")
-                .arg(codePointName(decoded->c), QString::number(firstByteNumber + i));
+            return QStringLiteral("the character %1 at %2 is not allowed in XML")
+                .arg(codePointName(decoded->c), textPosition(bytes, i));
         i += decoded->length;
     }
     return {};
+}
+
+QString textPosition(const QByteArray& utf8, qsizetype offset)
+{
+    qsizetype line = 1;
+    qsizetype column = 1;
+    for (qsizetype i = 0; i < offset && i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte == '\n') {
+            ++line;
+            column = 1;
+        } else if ((byte & 0xC0U) != 0x80U) {
+            // Continuation bytes belong to the character their lead byte started.
+            ++column;
+        }
+    }
+    return QStringLiteral("line %1, column %2").arg(line).arg(column);
 }
 
 QString characterReferenceFault(pugi::xml_document& undecoded)

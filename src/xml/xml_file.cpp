@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QSaveFile>
 #include <algorithm>
 
@@ -89,9 +91,56 @@ QString rootFault(const pugi::xml_document& doc)
     return {};
 }
 
-// The XML declaration may only open the file; a dashboard file is UTF-8, declared so or
-// not declared at all.
-QString declarationFault(const pugi::xml_document& doc, const QByteArray& text, DeclaredEncoding encoding)
+// A file in UTF-16 or UTF-32, told by its byte order mark or by how "<?" begins it, is named
+// as such rather than taken for bytes that are not UTF-8.
+QString wideEncodingFault(const QByteArray& bytes)
+{
+    struct Form {
+        QByteArray start;
+        const char* name;
+    };
+    const Form forms[] = {
+        {QByteArray("\x00\x00\xFE\xFF", 4), "UTF-32 (big-endian, byte order mark 00 00 FE FF)"},
+        {QByteArray("\xFF\xFE\x00\x00", 4), "UTF-32 (little-endian, byte order mark FF FE 00 00)"},
+        {QByteArray("\xFE\xFF", 2), "UTF-16 (big-endian, byte order mark FE FF)"},
+        {QByteArray("\xFF\xFE", 2), "UTF-16 (little-endian, byte order mark FF FE)"},
+        {QByteArray("\x00<\x00?", 4), "UTF-16 (big-endian, without byte order mark)"},
+        {QByteArray("<\x00?\x00", 4), "UTF-16 (little-endian, without byte order mark)"},
+    };
+    for (const Form& form : forms) {
+        if (bytes.startsWith(form.start))
+            return QStringLiteral("the file is encoded in %1; only UTF-8 and ISO-8859-1 are read")
+                .arg(QLatin1String(form.name));
+    }
+    return {};
+}
+
+// The encoding named by an XML declaration that opens the bytes; empty when none is named.
+QString declaredEncodingOf(const QByteArray& text)
+{
+    if (!text.startsWith("<?xml"))
+        return {};
+    const qsizetype end = text.indexOf("?>");
+    static const QRegularExpression pattern(QStringLiteral("\\sencoding\\s*=\\s*([\"'])([^\"']*)\\1"));
+    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(text.left(end < 0 ? 0 : end)));
+    return match.hasMatch() ? match.captured(2) : QString();
+}
+
+// The names ISO-8859-1 is registered under.
+bool isLatin1Name(const QString& name)
+{
+    static const QStringList names = {
+        QStringLiteral("ISO-8859-1"), QStringLiteral("ISO_8859-1"), QStringLiteral("ISO_8859-1:1987"),
+        QStringLiteral("ISO8859-1"),  QStringLiteral("ISO-IR-100"), QStringLiteral("latin1"),
+        QStringLiteral("l1"),         QStringLiteral("IBM819"),     QStringLiteral("CP819"),
+        QStringLiteral("csISOLatin1")};
+    return names.contains(name, Qt::CaseInsensitive);
+}
+
+// The XML declaration may only open the file; a dashboard file is UTF-8 (declared so or not
+// declared at all) or declares ISO-8859-1, which was read as such (latin1).
+QString declarationFault(const pugi::xml_document& doc, const QByteArray& text, DeclaredEncoding encoding,
+                         bool latin1)
 {
     for (const pugi::xml_node& node : doc.children()) {
         if (node.type() != pugi::node_declaration)
@@ -99,10 +148,15 @@ QString declarationFault(const pugi::xml_document& doc, const QByteArray& text, 
         if (node != doc.first_child() || !text.startsWith("<?xml"))
             return QStringLiteral("the XML declaration is not at the start of the file");
         const pugi::xml_attribute declared = node.attribute("encoding");
-        if (encoding == DeclaredEncoding::Utf8 && declared && QString::fromUtf8(declared.value()).compare(
-                QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
-            return QStringLiteral("the file declares the encoding \"%1\"; only UTF-8 is read")
-                .arg(QString::fromUtf8(declared.value()));
+        if (encoding == DeclaredEncoding::Any || !declared || latin1)
+            continue;
+        const QString name = QString::fromUtf8(declared.value());
+        if (isLatin1Name(name))
+            return QStringLiteral("the file starts with the UTF-8 byte order mark but declares the encoding \"%1\"")
+                .arg(name);
+        if (name.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
+            return QStringLiteral("the file declares the encoding \"%1\"; only UTF-8 and ISO-8859-1 are read")
+                .arg(name);
     }
     return {};
 }
@@ -124,21 +178,27 @@ QString loadXmlFile(const QString& path, pugi::xml_document& doc, DeclaredEncodi
     const QString error = readCappedFile(path, bytes);
     if (!error.isEmpty())
         return error;
-    const qsizetype start = bytes.startsWith(kUtf8Bom) ? qsizetype(sizeof kUtf8Bom - 1) : 0;
-    const QByteArray text = bytes.mid(start);
+    if (const QString wide = wideEncodingFault(bytes); !wide.isEmpty())
+        return wide;
+    const bool bom = bytes.startsWith(kUtf8Bom);
+    QByteArray text = bom ? bytes.mid(qsizetype(sizeof kUtf8Bom - 1)) : bytes;
+    // A file that declares ISO-8859-1 is turned into UTF-8, each byte its own character.
+    const bool latin1 = !bom && isLatin1Name(declaredEncodingOf(text));
+    if (latin1)
+        text = QString::fromLatin1(text).toUtf8();
     // The parser takes invalid bytes and forbidden characters as they come.
-    if (const QString fault = utf8TextFault(text, start); !fault.isEmpty())
+    if (const QString fault = utf8TextFault(text); !fault.isEmpty())
         return fault;
     const pugi::xml_parse_result result =
         doc.load_buffer(text.constData(), size_t(text.size()), kParseOptions, pugi::encoding_utf8);
     if (!result)
-        return QStringLiteral("not well-formed XML (%1 at byte %2)")
-            .arg(QString::fromUtf8(result.description()), QString::number(start + result.offset));
+        return QStringLiteral("not well-formed XML (%1 at %2)")
+            .arg(QString::fromUtf8(result.description()), textPosition(text, qsizetype(result.offset)));
     if (nestedDeeperThan(doc, kMaxXmlDepth))
         return QStringLiteral("elements nested deeper than %1 levels").arg(kMaxXmlDepth);
     QString fault = rootFault(doc);
     if (fault.isEmpty())
-        fault = declarationFault(doc, text, encoding);
+        fault = declarationFault(doc, text, encoding, latin1);
     if (fault.isEmpty())
         fault = referenceFaultOf(text);
     return fault;

@@ -11,21 +11,25 @@ bool isTextNode(const pugi::xml_node& node)
     return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
 }
 
-// Nothing, or exactly one text or CDATA node.
-bool holdsOnlyText(const pugi::xml_node& element)
+bool holdsElement(const pugi::xml_node& element)
 {
-    const pugi::xml_node first = element.first_child();
-    return !first || (isTextNode(first) && !first.next_sibling());
+    for (const pugi::xml_node& node : element.children()) {
+        if (node.type() == pugi::node_element)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
 
-pugi::xml_node childAt(const pugi::xml_node& parent, int position)
+pugi::xml_node elementAt(const pugi::xml_node& parent, int position)
 {
-    pugi::xml_node node = parent.first_child();
-    for (int i = 0; node && i < position; ++i)
-        node = node.next_sibling();
-    return node;
+    int index = 0;
+    for (const pugi::xml_node& node : parent.children()) {
+        if (node.type() == pugi::node_element && index++ == position)
+            return node;
+    }
+    return {};
 }
 
 pugi::xml_node childElement(const pugi::xml_node& parent, const char* name)
@@ -45,20 +49,38 @@ pugi::xml_node ensureChildElement(pugi::xml_node parent, const char* name)
 
 std::optional<QString> valueText(const pugi::xml_node& element)
 {
-    if (!holdsOnlyText(element))
+    if (holdsElement(element))
         return std::nullopt;
-    return QString::fromUtf8(element.first_child().value());
+    QByteArray text;
+    for (const pugi::xml_node& node : element.children()) {
+        if (isTextNode(node))
+            text += node.value();
+    }
+    return QString::fromUtf8(text);
 }
 
 bool setValueText(pugi::xml_node element, const QString& text)
 {
-    if (!holdsOnlyText(element))
+    if (holdsElement(element))
         return false;
-    if (element.first_child())
-        element.remove_child(element.first_child());
+    pugi::xml_node firstText;
+    for (const pugi::xml_node& node : element.children()) {
+        if (isTextNode(node)) {
+            firstText = node;
+            break;
+        }
+    }
     if (!text.isEmpty()) {
         const QByteArray utf8 = text.toUtf8();
-        element.append_child(pugi::node_pcdata).set_value(utf8.constData(), size_t(utf8.size()));
+        pugi::xml_node added =
+            firstText ? element.insert_child_before(pugi::node_pcdata, firstText) : element.append_child(pugi::node_pcdata);
+        added.set_value(utf8.constData(), size_t(utf8.size()));
+    }
+    for (pugi::xml_node node = firstText; node;) {
+        const pugi::xml_node next = node.next_sibling();
+        if (isTextNode(node))
+            element.remove_child(node);
+        node = next;
     }
     return true;
 }

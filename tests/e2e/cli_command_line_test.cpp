@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"ExtraArgument", {"identify", "now"}, "unknown option or argument: now"},
                       UsageCase{"ValueMissingAtTheEnd", {"read", "--output"}, "--output needs a value"},
                       UsageCase{"GlobalValueMissing", {"identify", "--port"}, "--port needs a value"},
-                      UsageCase{"ValueGivenToAFlag", {"read", "--json=yes"}, "--json takes no value"},
+                      UsageCase{"ValueGivenToAFlag", {"read", "--per-parameter=yes"}, "--per-parameter takes no value"},
                       UsageCase{"UnknownCommand", {"fly"}, "unknown command fly (try --help)"},
                       UsageCase{"HelpOfAnUnknownCommand", {"help", "fly"}, "unknown command fly (try --help)"},
                       UsageCase{"CheckWithoutFile", {"check"}, "check needs a FILE.xml"},
@@ -114,7 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"UnknownSection", {"read", "--section=all"},
                                 "unknown section all (main, mass, geometry or parts)"},
                       UsageCase{"ResyncOutOfRangeAfterTheCommand", {"identify", "--resync-ms=49"},
-                                "--resync-ms needs a number of milliseconds from 50 to 10000, not 49"}),
+                                "--resync-ms needs a number of milliseconds from 50 to 10000, not 49"},
+                      UsageCase{"WaitNotANumber", {"identify", "--wait", "soon"},
+                                "--wait needs a number of seconds from 0 to 86400, not soon"},
+                      UsageCase{"WaitBelowZero", {"read", "--wait=-1"},
+                                "--wait needs a number of seconds from 0 to 86400, not -1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The options of every command stand before or after its name, with their value as the next
@@ -176,7 +180,8 @@ TEST(CliManual, ShowsCleanlyAndNamesEveryCommandAndOption)
             EXPECT_TRUE(shown.contains(option)) << command.toStdString() << " " << option.toStdString();
     }
     const QString help = runAlone({"--help"}).out;
-    const QString statuses = help.section(QStringLiteral("Exit status:\n"), 1).section(QStringLiteral("\n\n"), 0, 0);
+    const QString statuses =
+        help.section(QStringLiteral("\nExit status"), 1).section(QLatin1Char('\n'), 1).section(QStringLiteral("\n\n"), 0, 0);
     static const QRegularExpression statusLine(QStringLiteral("^  (\\d+) "), QRegularExpression::MultilineOption);
     int listed = 0;
     for (auto match = statusLine.globalMatch(statuses); match.hasNext(); ++listed) {

@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
+#include <QRegularExpression>
 #include <algorithm>
+#include <functional>
 #include <sys/stat.h>
 
 namespace korvane {
@@ -232,7 +235,13 @@ TEST_F(CliFiles, TraceShowsFramesEscaped)
     const QString trace = path(QStringLiteral("trace.txt"));
     ASSERT_EQ(run(QStringList{"--trace", trace} + onPort({"identify"})).exitCode, 0);
     const QString text = QString::fromLatin1(readBytes(trace));
-    EXPECT_TRUE(text.contains(QStringLiteral("\nWRITING DATA\ndata string: \\x01FF\\x0218\\x03\\x09\\x0d\nsize: 9\n")))
+    // Each line after its time of day.
+    const QString stamp = QStringLiteral("\\d\\d:\\d\\d:\\d\\d\\.\\d{3} ");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\n") + stamp + QStringLiteral("WRITING DATA\n") + stamp +
+                                   QStringLiteral("data string: \\\\x01FF\\\\x0218\\\\x03\\\\x09\\\\x0d\n") + stamp +
+                                   QStringLiteral("size: 9\n"))
+                    .match(text)
+                    .hasMatch())
         << text.toStdString();
     EXPECT_FALSE(holdsRawControlChar(text)) << text.toStdString();
 }
@@ -258,7 +267,153 @@ TEST_F(CliFiles, TagTextWithControlBytesIsShownSafely)
     ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(json.out.toUtf8()).object().value("values").toObject().value("N").toString(),
               QStringLiteral("Gear[31m"));
+    // The bytes left out are named where the operator looks, and in the trace.
+    for (const CliRun& read : {lines, json})
+        EXPECT_TRUE(read.err.contains(QStringLiteral("korvane-rfid-cli: warning: N holds 2 bytes that cannot be shown; "
+                                                     "a copy through a file will not carry them\n")))
+            << read.err.toStdString();
+    const QString traced = QString::fromLatin1(readBytes(trace));
+    EXPECT_TRUE(traced.contains(QStringLiteral("N holds 2 bytes that cannot be shown"))) << traced.toStdString();
 }
+
+// dump and restore copy a text's bytes exactly, also those a read cannot show.
+TEST_F(CliFiles, DumpAndRestoreKeepBytesThatCannotBeShown)
+{
+    const QByteArray name("Gear\x01\x1b[31m\x9b\x00\x00\xff", 13);
+    const QByteArray code = QByteArray("C\x7f" "D").leftJustified(20, '\0') + QByteArray::fromHex("80500000");
+    TagMemory memory;
+    memory.setIdentity("A5", "E00401508C3D99");
+    ASSERT_TRUE(memory.write(TagMemory::kArea, 1, 0, name));
+    ASSERT_TRUE(memory.write(TagMemory::kArea, 3, 0, code));
+    SimulatedReader tagged;
+    ASSERT_TRUE(tagged.startWithTag(memory, {"--profile", "instant"})) << tagged.errorText().toStdString();
+    const auto expert = [&](const QStringList& args) {
+        return run(QStringList{"--port", tagged.portPath()} + args + QStringList{"--expert", "--password-stdin"},
+                   kCliPassword.toUtf8() + "\n");
+    };
+    const QString image = path(QStringLiteral("tag.json"));
+    const CliRun dumped = expert({"dump", "--output", image});
+    ASSERT_EQ(dumped.exitCode, 0) << dumped.err.toStdString();
+    ASSERT_EQ(expert({"write", "--set", "N=Other", "--set", "D1=X,1,A"}).exitCode, 0);
+    const CliRun restored = expert({"restore", "--input", image});
+    EXPECT_EQ(restored.exitCode, 0) << restored.err.toStdString();
+    tagged.stop();
+    const TagMemory after = tagged.savedTag().value_or(TagMemory());
+    EXPECT_EQ(after.bank(1).left(20), name.leftJustified(20, '\0'));
+    EXPECT_EQ(after.bank(3).left(24), code);
+}
+
+// A dashboard file exported under a comma locale is read under a point locale, and the other
+// way round; JSON always has a point, and --c-locale (or the setting) writes points to a file.
+TEST_F(CliFiles, FilesTravelBetweenLocales)
+{
+    QProcessEnvironment german = environment();
+    german.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+    QProcessEnvironment plain = environment();
+    plain.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    const auto expertIn = [&](const QProcessEnvironment& env, const QStringList& args) {
+        return runIn(env, onPort(args + QStringList{"--expert", "--password-stdin"}), kCliPassword.toUtf8() + "\n");
+    };
+    ASSERT_EQ(expertIn(german, {"write", "--set", "N=Shaft-1", "--set", "M=18,75", "--set", "Gx=-3,5"}).exitCode, 0);
+
+    const QString germanFile = path(QStringLiteral("de.xml"));
+    ASSERT_EQ(expertIn(german, {"read", "--output", germanFile}).exitCode, 0);
+    EXPECT_TRUE(readBytes(germanFile).contains("<Mass>18,75</Mass>"));
+    EXPECT_TRUE(readBytes(germanFile).contains("<Gx>-3,5</Gx>"));
+    const CliRun checked = runIn(plain, {"check", germanFile});
+    EXPECT_EQ(checked.exitCode, 0) << checked.out.toStdString();
+    ASSERT_EQ(expertIn(plain, {"write", "--set", "M=1.25"}).exitCode, 0);
+    const CliRun written = expertIn(plain, {"write", "--input", germanFile, "--verify"});
+    EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
+    EXPECT_EQ(written.out, QStringLiteral("VERIFY OK\n"));
+
+    const CliRun json = runIn(german, onPort({"read", "--json"}));
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(json.out.toUtf8()).object().value("values").toObject().value("M").toString(),
+              QStringLiteral("18.75"));
+    EXPECT_TRUE(runIn(german, onPort({"read"})).out.contains(QStringLiteral("\nM\t18,75\n")));
+
+    const QString pointFile = path(QStringLiteral("point.xml"));
+    ASSERT_EQ(runIn(german, onPort({"read", "--output", pointFile, "--c-locale"})).exitCode, 0);
+    EXPECT_TRUE(readBytes(pointFile).contains("<Mass>18.75</Mass>"));
+    EXPECT_EQ(runIn(german, {"check", pointFile}).exitCode, 0);
+    EXPECT_EQ(runIn(german, onPort({"read", "--c-locale"})).exitCode, 2);
+
+    {
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("fileDecimalSeparator"), QStringLiteral("point"));
+    }
+    const QString settingFile = path(QStringLiteral("setting.xml"));
+    ASSERT_EQ(runIn(german, onPort({"read", "--output", settingFile})).exitCode, 0);
+    EXPECT_TRUE(readBytes(settingFile).contains("<Mass>18.75</Mass>"));
+}
+
+struct FileWordsCase {
+    const char* name;
+    // Applied to a dashboard file the tool exported (MAIN DATA only, as in user mode).
+    std::function<QByteArray(QByteArray)> edit;
+    int exitCode;
+    QString line; // on stdout; empty for none
+};
+
+class CliFileWords : public CliFiles, public ::testing::WithParamInterface<FileWordsCase> {};
+
+// The small words of a dashboard file, as check says them.
+TEST_P(CliFileWords, CheckJudgesTheFile)
+{
+    const FileWordsCase& c = GetParam();
+    const QString file = path(QStringLiteral("dashboard.xml"));
+    ASSERT_EQ(runExpert({"write", "--set", "N=Shaft-1", "--set", "M=18.75"}).exitCode, 0);
+    ASSERT_EQ(run(onPort({"read", "--output", file})).exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(writeBytes(file, c.edit(readBytes(file))));
+    const CliRun checked = run({"check", file});
+    EXPECT_EQ(checked.exitCode, c.exitCode) << checked.out.toStdString();
+    if (c.line.isEmpty())
+        EXPECT_EQ(checked.out, QString());
+    else
+        EXPECT_TRUE(checked.out.contains(c.line + QLatin1Char('\n'))) << checked.out.toStdString();
+}
+
+QByteArray replaced(QByteArray bytes, const QByteArray& from, const QByteArray& to)
+{
+    EXPECT_TRUE(bytes.contains(from)) << from.constData();
+    return bytes.replace(from, to);
+}
+
+QByteArray asUtf16(const QByteArray& utf8)
+{
+    const QString text = QString::fromUtf8(utf8);
+    return QByteArray("\xFF\xFE", 2)
+        + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliFileWords,
+    ::testing::Values(
+        FileWordsCase{"UserModeExportAsItIs", [](QByteArray b) { return b; }, 0, {}},
+        FileWordsCase{"DecimalComma", [](QByteArray b) { return replaced(b, "<Mass>18.75", "<Mass>18,75"); }, 0, {}},
+        FileWordsCase{"CommentBeforeTheHeader",
+                      [](QByteArray b) { return replaced(b, "<Header", "<!-- from line 3 --><Header"); }, 0, {}},
+        FileWordsCase{"CommentInAValue", [](QByteArray b) { return replaced(b, "<Mass>", "<Mass><!-- kg -->"); }, 0, {}},
+        FileWordsCase{"DeclaredLatin1",
+                      [](QByteArray b) {
+                          return replaced(replaced(b, "encoding=\"UTF-8\"", "encoding=\"ISO-8859-1\""), "Shaft-1",
+                                          "Shaft-1\xE8");
+                      },
+                      3, "Name (N): Format error: invalid char \u00e8"},
+        FileWordsCase{"Utf16", [](QByteArray b) { return asUtf16(replaced(b, "UTF-8", "UTF-16")); }, 3,
+                      "Cannot read the XML file: the file is encoded in UTF-16 (little-endian, byte order mark FF FE); "
+                      "only UTF-8 and ISO-8859-1 are read"},
+        FileWordsCase{"CounterNotANumber",
+                      [](QByteArray b) {
+                          const qsizetype start = b.indexOf("<WorkCycle>");
+                          return b.left(start) + "<WorkCycle>abc" + b.mid(b.indexOf("</WorkCycle>"));
+                      },
+                      3, "WorkCycle (CL): Conversion error: input must be an integer number ('abc' is not a valid "
+                         "integer value)"},
+        FileWordsCase{"NotWellFormed", [](QByteArray b) { return replaced(b, "</Name>", "</Nam>"); }, 3,
+                      "Cannot read the XML file: not well-formed XML (Start-end tags mismatch at line 6, column 20)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace korvane

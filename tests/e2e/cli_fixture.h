@@ -28,10 +28,12 @@ protected:
         ASSERT_TRUE(sim.startWithTag(memory, {"--profile", "instant"})) << sim.errorText().toStdString();
     }
 
-    CliRun run(const QStringList& args, const QByteArray& input = {})
+    CliRun run(const QStringList& args, const QByteArray& input = {}) { return runIn(environment(), args, input); }
+    // The same in another environment (a locale, for one).
+    CliRun runIn(const QProcessEnvironment& env, const QStringList& args, const QByteArray& input = {})
     {
         QProcess process;
-        process.setProcessEnvironment(environment());
+        process.setProcessEnvironment(env);
         process.start(QStringLiteral(KORVANE_BIN_DIR "/korvane-rfid-cli"), args);
         EXPECT_TRUE(process.waitForStarted());
         process.write(input);
@@ -46,6 +48,9 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
         env.insert(QStringLiteral("XDG_DATA_HOME"), data_.path());
+        // A port of the caller's own is no default of the runs.
+        env.remove(QStringLiteral("KORVANE_PORT"));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), data_.filePath(QStringLiteral("state")));
         return env;
     }
     QStringList onPort(const QStringList& args) { return QStringList{"--port", sim.portPath()} + args; }
@@ -63,6 +68,8 @@ protected:
 
     // The tool's data folder (backups, audit trail) in the test's own XDG_DATA_HOME.
     QString dataFolder() const { return data_.filePath(QStringLiteral("korvane-rfid")); }
+    // The session log of the runs, in the test's own XDG_STATE_HOME.
+    QString sessionLogFile() const { return data_.filePath(QStringLiteral("state/korvane-rfid/session.log")); }
 
     SimulatedReader sim;
 

@@ -1,7 +1,9 @@
 #include "e2e/cli_fixture.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QSettings>
+#include <QTemporaryDir>
 
 namespace korvane {
 namespace {
@@ -43,6 +45,50 @@ TEST_F(Cli, ChangingTheExpertPasswordNeedsTheCurrentOne)
         EXPECT_EQ(QFile::permissions(settingsFile()) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
                   QFile::ReadOwner | QFile::WriteOwner);
     }
+}
+
+// A hash in the system settings folder is the site's expert password: the user's own password
+// no longer unlocks, set-expert-password refuses, and the user's file cannot replace it.
+TEST_F(Cli, ASitePasswordInTheSystemFolderIsTheExpertPassword)
+{
+    const QStringList set{"set-expert-password", "--password-stdin"};
+    ASSERT_EQ(run(set, "user-pass-1\n").exitCode, 0);
+    // The site's hash, made as set-expert-password makes one, in a folder of its own.
+    QTemporaryDir site;
+    ASSERT_TRUE(site.isValid());
+    const QString userFile = settingsFile();
+    const QString userHash = QSettings(userFile, QSettings::IniFormat).value("expertPasswordHash").toString();
+    ASSERT_EQ(run(set, "user-pass-1\nsite-pass-2\n").exitCode, 0);
+    const QString siteHash = QSettings(userFile, QSettings::IniFormat).value("expertPasswordHash").toString();
+    {
+        QSettings user(userFile, QSettings::IniFormat);
+        user.setValue("expertPasswordHash", userHash);
+    }
+    ASSERT_TRUE(QDir().mkpath(site.filePath("Korvane")));
+    {
+        QSettings siteSettings(site.filePath("Korvane/korvane-rfid.conf"), QSettings::IniFormat);
+        siteSettings.setValue("expertPasswordHash", siteHash);
+    }
+    const QStringList read = onPort({"read", "--section", "mass", "--expert", "--password-stdin"});
+    ASSERT_EQ(run(read, "user-pass-1\n").exitCode, 0) << "without the site folder the user's password holds";
+
+    qputenv("XDG_CONFIG_DIRS", (QStringLiteral("/nonexistent:") + site.path()).toLocal8Bit());
+    const PasswordStep steps[] = {
+        {"the user's password", read, "user-pass-1\n", 4, "wrong expert password"},
+        {"the site's password", read, "site-pass-2\n", 0, nullptr},
+        {"a change", set, "site-pass-2\nnew-pass-3\n", 4, "the expert password is set by the site administrator"},
+        {"the site's password after the refused change", read, "site-pass-2\n", 0, nullptr},
+    };
+    for (const PasswordStep& step : steps) {
+        SCOPED_TRACE(step.name);
+        const CliRun result = run(step.args, step.input);
+        EXPECT_EQ(result.exitCode, step.exitCode) << result.err.toStdString();
+        if (step.err) {
+            EXPECT_TRUE(result.err.contains(QLatin1String(step.err))) << result.err.toStdString();
+        }
+    }
+    qunsetenv("XDG_CONFIG_DIRS");
+    EXPECT_EQ(QSettings(userFile, QSettings::IniFormat).value("expertPasswordHash").toString(), userHash);
 }
 
 // After three wrong passwords the tool announces the wait and sleeps it out before it checks.

@@ -122,14 +122,17 @@ TEST_F(CliSafety, WriteChangedSendsOnlyTheChangedValue)
     EXPECT_TRUE(text.contains(QStringLiteral("\\x02E30000013001009C0002D204"))) << text.toStdString();
 }
 
+// The trail is written ahead: a write whose intents cannot be recorded sends nothing.
 TEST_F(CliSafety, AWriteTheAuditTrailCannotRecordFails)
 {
     ASSERT_TRUE(QDir().mkpath(dataFolder() + QStringLiteral("/audit.jsonl")));
     const CliRun written = runExpert({"write", "--set", "M=12.34"});
     EXPECT_EQ(written.exitCode, 1);
     EXPECT_EQ(written.out, QString());
-    EXPECT_TRUE(written.err.contains(QStringLiteral("error: The audit trail could not record the write: ")))
+    EXPECT_TRUE(written.err.contains(QStringLiteral("error: The audit trail could not be opened (")))
         << written.err.toStdString();
+    EXPECT_TRUE(written.err.contains(QStringLiteral("nothing was written"))) << written.err.toStdString();
+    EXPECT_EQ(savedTag().bank(1).mid(156, 2), demoTag().bank(1).mid(156, 2));
 }
 
 } // namespace

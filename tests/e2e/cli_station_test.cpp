@@ -114,7 +114,7 @@ TEST_F(CliStation, ABatchGetsTheTemplateAndConsecutiveSerialNumbers)
     const CliRun result = station({"--serial-code", "N", "--serial-start", "1001", "--count", "3"});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     const QStringList lines = outLines(result);
-    ASSERT_EQ(lines.size(), 4) << result.out.toStdString();
+    ASSERT_EQ(lines.size(), 5) << result.out.toStdString();
     for (int tag = 0; tag < 3; ++tag) {
         const QString serial = QString::number(1001 + tag);
         EXPECT_EQ(lines[tag], QStringLiteral("%1\tN=%2\tOK").arg(kUids[tag], serial));
@@ -122,8 +122,9 @@ TEST_F(CliStation, ABatchGetsTheTemplateAndConsecutiveSerialNumbers)
         EXPECT_EQ(nameOf(memory), serial.toLatin1());
         EXPECT_EQ(descriptionOf(memory), descriptionOf(demoTag()));
     }
-    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("3 written, 0 failed, 0 skipped, "))) << lines[3].toStdString();
-    EXPECT_TRUE(lines[3].endsWith(QStringLiteral("tags per minute: every tag asked for was written")));
+    EXPECT_EQ(lines[3], QStringLiteral("3 tags seen: 3 written, 0 failed, 0 skipped, 0 passed unwritten"));
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("3 written, 0 failed, 0 skipped, "))) << lines[4].toStdString();
+    EXPECT_TRUE(lines[4].endsWith(QStringLiteral("tags per minute: every tag asked for was written")));
 
     // Every write left its backup and audit records.
     const CliRun history = run({"history", "--uid", kUids[1]});
@@ -185,12 +186,13 @@ TEST_P(CliStationLeaves, TagsThatLeaveTooEarlyStopTheRun)
     const CliRun result = station({"--serial-code", "N", "--serial-start", "1001", "--count", "2", "--max-failures", "2"});
     EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
     const QStringList lines = outLines(result);
-    ASSERT_EQ(lines.size(), 3) << result.out.toStdString();
+    ASSERT_EQ(lines.size(), 4) << result.out.toStdString();
     EXPECT_TRUE(lines[0].startsWith(kUids[0] + QStringLiteral("\tN=1001\tFAILED\t"))) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].contains(GetParam().reason)) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(kUids[1] + QStringLiteral("\tN=%1\tFAILED\t").arg(GetParam().secondSerial)))
         << lines[1].toStdString();
-    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("0 written, 2 failed, 0 skipped, ")));
+    EXPECT_EQ(lines[2], QStringLiteral("2 tags seen: 0 written, 2 failed, 0 skipped, 0 passed unwritten"));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("0 written, 2 failed, 0 skipped, ")));
     EXPECT_TRUE(result.err.contains(QStringLiteral("stopped after 2 failed tags in a row"))) << result.err.toStdString();
 }
 
@@ -211,7 +213,7 @@ TEST_F(CliStation, AValuesRowWithARefusedCellFailsItsTag)
     const CliRun result = station({"--values", values, "--max-failures", "1"});
     EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
     const QStringList lines = outLines(result);
-    ASSERT_EQ(lines.size(), 3) << result.out.toStdString();
+    ASSERT_EQ(lines.size(), 4) << result.out.toStdString();
     EXPECT_EQ(lines[0], kUids[0] + QStringLiteral("\trow 2: N=Part-1, DU=first\tOK"));
     EXPECT_TRUE(lines[1].startsWith(kUids[1] + QStringLiteral("\trow 3: N=A name much longer than twenty, DU=second\tFAILED\tN: ")))
         << lines[1].toStdString();
@@ -219,7 +221,7 @@ TEST_F(CliStation, AValuesRowWithARefusedCellFailsItsTag)
     EXPECT_EQ(nameOf(tagOnLine(kUids[1])), QByteArray());
 }
 
-TEST_F(CliStation, CtrlCGivesTheSummary)
+TEST_F(CliStation, CtrlCGivesTheSummaryAndExit130)
 {
     ASSERT_NO_FATAL_FAILURE(startLine({kUids[0]}));
     QProcess process;
@@ -229,7 +231,9 @@ TEST_F(CliStation, CtrlCGivesTheSummary)
     ::kill(pid_t(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForFinished(60000));
     out += process.readAllStandardOutput();
-    EXPECT_EQ(process.exitCode(), 1);
+    // Ended by SIGINT: 128 + 2.
+    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_TRUE(out.contains("\n1 tag seen: 1 written, 0 failed, 0 skipped, 0 passed unwritten\n")) << out.toStdString();
     EXPECT_TRUE(out.contains("\n1 written, 0 failed, 0 skipped, ")) << out.toStdString();
     EXPECT_TRUE(out.endsWith("tags per minute: stopped by the operator\n")) << out.toStdString();
 }
@@ -250,7 +254,7 @@ TEST_F(CliStation, TheReaderUnpluggedAndBackResumesTheRun)
     out += process.readAllStandardOutput();
     const QString err = QString::fromUtf8(process.readAllStandardError());
     EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
-    EXPECT_TRUE(out.startsWith(kUids[0].toLatin1() + "\tN=1\tOK\n" + kUids[1].toLatin1() + "\tN=2\tOK\n2 written, 0 failed"))
+    EXPECT_TRUE(out.startsWith(kUids[0].toLatin1() + "\tN=1\tOK\n" + kUids[1].toLatin1() + "\tN=2\tOK\n2 tags seen: 2 written, 0 failed, 0 skipped, 0 passed unwritten\n2 written, 0 failed"))
         << out.toStdString();
     EXPECT_EQ(err.count(QStringLiteral("waiting for the reader to come back")), 1) << err.toStdString();
     EXPECT_EQ(err.count(QStringLiteral("the reader is back at ") + link), 1) << err.toStdString();

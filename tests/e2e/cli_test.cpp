@@ -24,9 +24,11 @@ TEST(CliNoTag, IdentifyFailsWithTheReasonOnStderr)
     QProcess process;
     process.start(QStringLiteral(KORVANE_BIN_DIR "/korvane-rfid-cli"), {"--port", sim.portPath(), "identify"});
     ASSERT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitCode(), 1);
+    // No tag in the field has an exit code of its own; without --json no JSON on stderr.
+    EXPECT_EQ(process.exitCode(), 6);
     const QString err = QString::fromUtf8(process.readAllStandardError());
     EXPECT_TRUE(err.contains(QStringLiteral("READING TAG ERROR"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QLatin1Char('{'))) << err.toStdString();
     EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
 }
 
@@ -113,6 +115,18 @@ INSTANTIATE_TEST_SUITE_P(
                  1, "korvane-rfid-cli: error: 1 value was not written: CL\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --resync-ms no longer does anything: in range it is accepted with a note, and the help no
+// longer offers it.
+TEST_F(Cli, RetiredResyncMsIsAcceptedWithANote)
+{
+    const CliRun identified = run(onPort({"--resync-ms", "200", "identify"}));
+    EXPECT_EQ(identified.exitCode, 0) << identified.err.toStdString();
+    EXPECT_TRUE(identified.err.contains("korvane-rfid-cli: note: --resync-ms no longer does anything"))
+        << identified.err.toStdString();
+    const CliRun help = run({"--help"});
+    EXPECT_FALSE(help.out.contains("resync")) << help.out.toStdString();
+}
+
 TEST_F(Cli, InvalidInputListsEveryField)
 {
     ASSERT_NO_FATAL_FAILURE(storePassword());
@@ -131,14 +145,16 @@ QByteArray tagEntry(SimulatedReader& sim, int entry)
     return sim.savedTag().value_or(TagMemory()).bank(3).mid((entry - 1) * 24, 24);
 }
 
-TEST_F(Cli, EntryWithThreeEmptyValuesIsDeletedWithoutAWord)
+// Three empty values delete the entry; the entry the tag held is named as erased, nothing else.
+TEST_F(Cli, EntryWithThreeEmptyValuesIsDeletedAndNamed)
 {
     ASSERT_NO_FATAL_FAILURE(storePassword());
     ASSERT_EQ(runExpert({"write", "--set", "D2=BRG-6205,4,AB"}).exitCode, 0);
     ASSERT_NE(tagEntry(sim, 2), QByteArray(24, '\0'));
     const CliRun deleted = runExpert({"write", "--set", "D2=,,"});
     EXPECT_EQ(deleted.exitCode, 0) << deleted.err.toStdString();
-    EXPECT_FALSE(deleted.err.contains(QStringLiteral("warning"))) << deleted.err.toStdString();
+    EXPECT_EQ(deleted.err.count(QStringLiteral("warning")), 1) << deleted.err.toStdString();
+    EXPECT_TRUE(deleted.err.contains(QStringLiteral("warning: erased on the tag: D2\n"))) << deleted.err.toStdString();
     EXPECT_EQ(tagEntry(sim, 2), QByteArray(24, '\0'));
 }
 
@@ -170,7 +186,8 @@ TEST_F(Cli, ExportedFileIsCheckedAndWrittenBack)
 }
 
 // A user-mode export holds no MASS PROPERTIES, GEOMETRIC PROPERTIES or part list: writing it
-// back must not wipe them on the tag.
+// back must not wipe them on the tag. check and the write leave those sections alone, so the
+// file passes check and is written back without --force.
 TEST_F(Cli, EmptySectionsOfAFileAreWrittenOnlyWhenNamed)
 {
     ASSERT_NO_FATAL_FAILURE(storePassword());
@@ -182,8 +199,11 @@ TEST_F(Cli, EmptySectionsOfAFileAreWrittenOnlyWhenNamed)
     const CliRun exported = run(onPort({"read", "--output", path}));
     ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
     const TagMemory before = sim.savedTag().value_or(TagMemory());
+    const CliRun checked = run({"check", path});
+    EXPECT_EQ(checked.exitCode, 0) << checked.out.toStdString();
+    EXPECT_EQ(checked.out, QString());
 
-    const CliRun written = runExpert({"write", "--input", path, "--force"});
+    const CliRun written = runExpert({"write", "--input", path});
     EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
     EXPECT_EQ(written.out, QStringLiteral("DONE: a reading is recommended to check data consistency\n"));
     for (const char* section : {"MASS PROPERTIES is empty in %1: not written (name it with --section mass to write it anyway)",
@@ -198,7 +218,13 @@ TEST_F(Cli, EmptySectionsOfAFileAreWrittenOnlyWhenNamed)
     for (int bank = 1; bank <= TagMemory::kBankCount; ++bank)
         EXPECT_EQ(after.bank(bank), before.bank(bank)) << "bank " << bank;
 
-    const CliRun cleared = runExpert({"write", "--input", path, "--force", "--section", "parts"});
+    // A named empty section is checked: empty numbers cannot be written.
+    const CliRun namedMass = runExpert({"write", "--input", path, "--section", "mass"});
+    EXPECT_EQ(namedMass.exitCode, 3);
+    EXPECT_TRUE(namedMass.err.contains(QStringLiteral("Jx: Conversion error"))) << namedMass.err.toStdString();
+    EXPECT_EQ(sim.savedTag().value_or(TagMemory()).bank(1), before.bank(1));
+
+    const CliRun cleared = runExpert({"write", "--input", path, "--section", "parts"});
     EXPECT_EQ(cleared.exitCode, 0) << cleared.err.toStdString();
     EXPECT_FALSE(cleared.err.contains(QStringLiteral("is empty in")));
     EXPECT_EQ(sim.savedTag().value_or(TagMemory()).bank(3).left(40 * 24), QByteArray(40 * 24, '\0'));
@@ -229,8 +255,7 @@ TEST_F(Cli, CreationDateOfAFileIsWritten)
 }
 
 // The tool against a reader with the demonstration tag and injected faults. Each test starts
-// its own, so that a fault every Nth request hits the same requests. The faulty runs wait only
-// 200 ms of quiet after a failed exchange: none of these faults answers late.
+// its own, so that a fault every Nth request hits the same requests.
 class CliFaults : public Cli {
 protected:
     void startFaulty(const QStringList& faults)
@@ -240,7 +265,7 @@ protected:
     }
     QStringList onFaulty(const QStringList& args)
     {
-        return QStringList{"--port", faulty_->portPath(), "--resync-ms", "200"} + args;
+        return QStringList{"--port", faulty_->portPath()} + args;
     }
     // A dashboard file of the demonstration tag, exported from a healthy reader.
     void exportDemoTag(const QString& path)
@@ -284,9 +309,9 @@ class CliFailedRead : public CliFaults, public ::testing::WithParamInterface<Rea
 
 TEST_P(CliFailedRead, NamesTheFailedValuesAndShowsNoValueForThem)
 {
-    // Read per parameter, requests 10 and 20 read DV and Link's first chunk (before DV: the
-    // baud-rate query, the identification, the open bracket, the tag's presence, N and DU's two
-    // chunks); their answers never come.
+    // Read per parameter, every tenth request goes unanswered: request 10 reads DV (before it:
+    // the baud-rate query, the identification, the open bracket, the tag's presence, N and DU's
+    // two chunks); request 11 is the sync marker that follows it, and request 20 reads DC.
     ASSERT_NO_FATAL_FAILURE(startFaulty({"--fault", "silence:10"}));
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("dashboard.xml"));
@@ -302,20 +327,21 @@ TEST_P(CliFailedRead, NamesTheFailedValuesAndShowsNoValueForThem)
         args << "--output" << path;
 
     const CliRun result = run(onFaulty(args));
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(result.err.contains(QStringLiteral("korvane-rfid-cli: error: 2 values could not be read: DV, Link\n")))
+    // Their requests got no answer: the reader's silence is the cause.
+    EXPECT_EQ(result.exitCode, 5);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("korvane-rfid-cli: error: 2 values could not be read: DV, DC\n")))
         << result.err.toStdString();
     if (GetParam() == ReadForm::Json) {
         const QJsonObject root = QJsonDocument::fromJson(result.out.toUtf8()).object();
-        EXPECT_EQ(root.value("failed").toArray(), (QJsonArray{"DV", "Link"}));
+        EXPECT_EQ(root.value("failed").toArray(), (QJsonArray{"DV", "DC"}));
         const QJsonObject values = root.value("values").toObject();
         EXPECT_EQ(values.value("N").toString(), QStringLiteral("Gearbox housing GX40"));
         EXPECT_EQ(values.size(), 11);
-        EXPECT_FALSE(values.contains("DV") || values.contains("Link"));
+        EXPECT_FALSE(values.contains("DV") || values.contains("DC"));
     } else {
         EXPECT_TRUE(result.out.startsWith(QStringLiteral("N\tGearbox housing GX40\n"))) << result.out.toStdString();
         EXPECT_EQ(result.out.count(QLatin1Char('\n')), 11);
-        EXPECT_FALSE(result.out.contains(QStringLiteral("\nDV\t")) || result.out.contains(QStringLiteral("\nLink\t")));
+        EXPECT_FALSE(result.out.contains(QStringLiteral("\nDV\t")) || result.out.contains(QStringLiteral("\nDC\t")));
     }
     QFile kept(path);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -350,7 +376,8 @@ TEST_F(CliFaults, JsonPartListKeepsEveryEntryInPlaceAndNoneForAFailedOne)
     ASSERT_NO_FATAL_FAILURE(startFaulty({"--fault", "tag-leaves:8"}));
     const CliRun result = run(onFaulty({"read", "--section", "parts", "--json", "--expert", "--password-stdin"}),
                               kCliPassword.toUtf8() + "\n");
-    EXPECT_EQ(result.exitCode, 1);
+    // The tag left the field: the reader said so.
+    EXPECT_EQ(result.exitCode, 6);
     EXPECT_TRUE(result.err.contains(QStringLiteral("korvane-rfid-cli: error: 35 values could not be read: D6, D7, ")))
         << result.err.toStdString();
     const QJsonObject root = QJsonDocument::fromJson(result.out.toUtf8()).object();
@@ -370,6 +397,7 @@ struct FailedWriteCase {
     QString fault;
     QStringList args; // FILE stands for an export of the demonstration tag
     QStringList errorLines;
+    int exitCode; // 5 when a request went unanswered, 6 when the tag left
 };
 
 class CliFailedWrite : public CliFaults, public ::testing::WithParamInterface<FailedWriteCase> {};
@@ -388,7 +416,7 @@ TEST_P(CliFailedWrite, NamesWhatWasNotWrittenAndSaysNoDone)
     ASSERT_NO_FATAL_FAILURE(startFaulty({"--fault", c.fault}));
     const CliRun result = run(onFaulty(QStringList{"write"} + args + QStringList{"--expert", "--password-stdin"}),
                               kCliPassword.toUtf8() + "\n");
-    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(result.out, QString());
     for (const QString& line : c.errorLines)
         EXPECT_TRUE(result.err.contains(QStringLiteral("korvane-rfid-cli: error: ") + line + QLatin1Char('\n')))
@@ -405,12 +433,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CliFailedWrite,
     ::testing::Values(
         FailedWriteCase{"LinkUnacknowledged", "silence:17", kThreeValues,
-                        {"1 value may be incomplete on the tag: Link", "Link may be incomplete on the tag"}},
+                        {"1 value may be incomplete on the tag: Link", "Link may be incomplete on the tag"}, 5},
         FailedWriteCase{"TagLeaves", "tag-leaves:14", kThreeValues,
                         {"1 value was not written: Link", "1 value may be incomplete on the tag: DU",
-                         "DU may be incomplete on the tag"}},
+                         "DU may be incomplete on the tag"}, 6},
         FailedWriteCase{"SecondSectionOfAFile", "silence:38", {"--input", "FILE", "--section", "main", "--section", "mass"},
-                        {"1 value may be incomplete on the tag: Gx", "Gx may be incomplete on the tag"}}),
+                        {"1 value may be incomplete on the tag: Gx", "Gx may be incomplete on the tag"}, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

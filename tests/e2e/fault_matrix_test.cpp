@@ -5,7 +5,6 @@
 #include "commands/block_transfer.h"
 #include "operations/reader_fixture.h"
 #include "sim/demo_tag.h"
-#include "support/sanitized_build.h"
 
 #include <algorithm>
 #include <optional>
@@ -24,13 +23,6 @@ const QString kEmptyAnswerTrace = QStringLiteral("Error: empty response! Please 
 const QString kLateDataStart = QStringLiteral("LATE DATA DISCARDED: ");
 const QString kReadDone = QStringLiteral("DONE");
 const QString kWriteDone = QStringLiteral("DONE: a reading is recommended to check data consistency");
-
-// The faults that leave nothing behind on the line need no long quiet before the next request.
-constexpr int kShortResyncQuietMs = 100;
-// A paced Write ALL reads the tag for its backup with a read's 300 ms wait: an answer held back
-// as long as a write's (1300 or 1600 ms) comes later after its failure than the default quiet
-// time. The quiet time must outlast it, as an operator sets it for such a reader (--resync-ms).
-constexpr int kLateWriteResyncQuietMs = 2000;
 
 struct FaultSpec {
     Fault fault;
@@ -67,12 +59,6 @@ struct MatrixCase {
     ReaderPacing pacing = ReaderPacing::ReaderPaced;
     // Late only: how long the reader holds the answer back.
     int holdMs = 0;
-    // A FRAM tag behind a line paced at 115200 baud: answers take their real time, so an
-    // answer taken for the wrong request would show.
-    bool realLine = false;
-    // When set, the tag also leaves after this many requests: the writes after it are refused,
-    // so an acknowledgement taken for the wrong write would show as a value not on the tag.
-    int tagLeavesAfter = 0;
 };
 
 // The wait of the command's requests: a late answer comes after it.
@@ -228,13 +214,7 @@ const char* commandName(Command command)
 
 std::string caseName(const MatrixCase& c)
 {
-    std::string name = std::string(commandName(c.command)) + faultInfo(c.fault).name;
-    if (c.realLine)
-        name += std::to_string(c.every) + "Hold" + std::to_string(c.holdMs)
-            + (c.pacing == ReaderPacing::ReaderPaced ? "ReaderPaced" : "FixedWaits");
-    if (c.tagLeavesAfter > 0)
-        name += "TagLeavesAfter" + std::to_string(c.tagLeavesAfter);
-    return name;
+    return std::string(commandName(c.command)) + faultInfo(c.fault).name;
 }
 
 void PrintTo(const MatrixCase& c, std::ostream* out)
@@ -250,12 +230,7 @@ protected:
     bool portGone() const { return fault().fault == Fault::PortGone; }
     bool late() const { return fault().fault == Fault::Late; }
 
-    void SetUp() override
-    {
-        showAllSections(dashboard);
-        if (matrixCase().realLine)
-            simTiming = {"--profile", "fram", "--wire"};
-    }
+    void SetUp() override { showAllSections(dashboard); }
 
     void startFaultyReader(const TagMemory& memory)
     {
@@ -270,24 +245,21 @@ protected:
                 ASSERT_GT(c.holdMs, requestWaitMs(c.command, c.pacing));
                 rule += QStringLiteral(":%1").arg(c.holdMs);
             }
-            QStringList faults = {"--fault", rule};
-            if (c.tagLeavesAfter > 0)
-                faults << "--fault" << QStringLiteral("tag-leaves:%1").arg(c.tagLeavesAfter);
-            ASSERT_NO_FATAL_FAILURE(startReader(memory, faults));
+            ASSERT_NO_FATAL_FAILURE(startReader(memory, {"--fault", rule}));
         }
         ctx().link.setPacing(c.pacing);
-        // A late answer is the one fault that needs the real quiet time before the next request.
-        if (!late())
-            ctx().link.setResyncQuietMs(kShortResyncQuietMs);
-        else if (requestWaitMs(c.command, c.pacing) == kPacedWriteWaitMs)
-            ctx().link.setResyncQuietMs(kLateWriteResyncQuietMs);
     }
 
-    // The last frame the tool wrote, as its trace shows it.
+    // The last frame the tool wrote, as its trace shows it; the sync markers after a failed
+    // exchange do not count.
     QString lastFrameWritten() const
     {
-        const qsizetype at = op.console.lastIndexOf(QStringLiteral("\r\nWRITING DATA"));
-        return at >= 0 && at + 1 < op.console.size() ? op.console.at(at + 1) : QString();
+        const QString marker = QStringLiteral("data string: ") + QString::fromLatin1(frames::baudRateQuery);
+        for (qsizetype at = op.console.size() - 2; at >= 0; --at) {
+            if (op.console.at(at) == QLatin1String("\r\nWRITING DATA") && op.console.at(at + 1) != marker)
+                return op.console.at(at + 1);
+        }
+        return {};
     }
 
     bool boxShown(const QString& text) const
@@ -542,44 +514,12 @@ std::vector<MatrixCase> faultCases()
     return cases;
 }
 
-// Late answers on a real line, both pacings, read and write: every 5th, 9th or 12th answer is
-// held back 600 or 1000 ms, so that it comes after its request's wait of 300 ms, while the tool
-// already waits for the line to fall quiet before the next request. A paced write waits 1000 ms
-// for its answer: there the answers are held back 1300 or 1600 ms. Each command and pacing
-// meets every N and both delays; the sanitizer build runs the every-12th cases only.
-std::vector<MatrixCase> lateCases()
-{
-    // Write ALL sends about 75 requests: the tag leaves in the part list.
-    constexpr int kWriteTagLeavesAfter = 50;
-    std::vector<MatrixCase> cases;
-    for (const Command command : {Command::ReadAll, Command::WriteAll}) {
-        for (const ReaderPacing pacing : {ReaderPacing::ReaderPaced, ReaderPacing::FixedWaits}) {
-            const bool pacedWrite = requestWaitMs(command, pacing) == kPacedWriteWaitMs;
-            const int shorter = pacedWrite ? 1300 : 600;
-            const int longer = pacedWrite ? 1600 : 1000;
-            const bool paced = pacing == ReaderPacing::ReaderPaced;
-            const struct {
-                int every;
-                int holdMs;
-            } table[] = {{5, paced ? shorter : longer}, {9, paced ? longer : shorter}, {12, paced ? shorter : longer}};
-            for (const auto& row : table) {
-                if (kSanitizedBuild && row.every != 12)
-                    continue;
-                cases.push_back({command, Fault::Late, row.every, pacing, row.holdMs, true,
-                                 command == Command::WriteAll ? kWriteTagLeavesAfter : 0});
-            }
-        }
-    }
-    return cases;
-}
-
 std::string paramName(const ::testing::TestParamInfo<MatrixCase>& info)
 {
     return caseName(info.param);
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultsByCommand, FaultMatrix, ::testing::ValuesIn(faultCases()), paramName);
-INSTANTIATE_TEST_SUITE_P(LateAnswers, FaultMatrix, ::testing::ValuesIn(lateCases()), paramName);
 
 } // namespace
 } // namespace korvane

@@ -1,4 +1,6 @@
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace korvane {
@@ -22,6 +24,42 @@ TEST(Programs, ShowTheirVersionAndHelp)
         ASSERT_TRUE(help.waitForFinished(30000));
         EXPECT_EQ(help.exitCode(), 0);
         EXPECT_TRUE(help.readAllStandardOutput().contains("--version"));
+    }
+}
+
+// The window takes Qt's standard options, in the forms Qt takes them, before its own: it starts
+// on the platform named by -platform alone and shows its window. A form Qt would not take is
+// refused, never dropped unseen.
+TEST(Programs, WindowTakesQtStandardOptions)
+{
+    const struct {
+        QStringList arguments;
+        int exitCode;
+    } runs[] = {
+        {{"-platform", "offscreen", "-style", "fusion", "-reverse", "-session", "tests"}, 0},
+        {{"--platform", "offscreen", "-style=fusion", "--reverse"}, 0},
+        {{"--platform=offscreen"}, 2},
+    };
+    for (const auto& [arguments, exitCode] : runs) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        QProcess window;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("QT_QPA_PLATFORM");
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.insert("KORVANE_STARTUP_PROBE", "1");
+        QTemporaryDir home;
+        environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        environment.insert("XDG_DATA_HOME", home.filePath("data"));
+        window.setProcessEnvironment(environment);
+        window.start(QStringLiteral(KORVANE_BIN_DIR "/korvane-rfid"), arguments);
+        ASSERT_TRUE(window.waitForFinished(60000));
+        const QByteArray errors = window.readAllStandardError();
+        EXPECT_EQ(window.exitCode(), exitCode) << errors.toStdString();
+        if (exitCode == 0)
+            EXPECT_TRUE(window.readAllStandardOutput().startsWith("ready ")) << errors.toStdString();
+        else
+            EXPECT_TRUE(errors.startsWith("korvane-rfid: ")) << errors.toStdString();
     }
 }
 

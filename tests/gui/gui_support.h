@@ -3,6 +3,7 @@
 #include "app/dashboard_grid.h"
 #include "app/main_window.h"
 #include "app/password_dialog.h"
+#include "app/window_menu.h"
 
 #include <QAbstractButton>
 #include <QApplication>

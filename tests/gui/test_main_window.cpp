@@ -146,7 +146,10 @@ void TestMainWindow::startState()
     QCOMPARE(panelText(w, 1), QStringLiteral("USER MODE"));
     QCOMPARE(panelText(w, 2), QStringLiteral("TAG UID: ?"));
     QCOMPARE(panelText(w, 3), QString());
-    QCOMPARE(child<QLabel>(w, "JvStatusBar1Panel2")->width(), 250);
+    // The tag panel is as wide as a whole UID needs in the desktop's font, not a fixed width.
+    auto* tagPanel = child<QLabel>(w, "JvStatusBar1Panel2");
+    QVERIFY(tagPanel->contentsRect().width() >=
+            tagPanel->fontMetrics().horizontalAdvance(QStringLiteral("TAG UID: E00401508C3D2700")));
 
     const QList<std::tuple<const char*, const char*, bool>> buttons = {
         {"btnDisConnect", "CONNECT", false},           {"btnReadUID", "CHECK TAG PRESENCE", false},
@@ -160,7 +163,7 @@ void TestMainWindow::startState()
     };
     for (const auto& [name, caption, enabled] : buttons) {
         auto* button = child<QPushButton>(w, name);
-        QCOMPARE(button->text(), QLatin1String(caption));
+        QCOMPARE(withoutMnemonic(button->text()), QLatin1String(caption));
         QVERIFY2(button->isEnabledTo(w) == enabled, name);
     }
     QVERIFY(child(w, "pGridButtons")->isEnabled());

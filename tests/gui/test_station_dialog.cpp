@@ -152,6 +152,14 @@ void TestStationDialog::aRunWritesConsecutiveSerialNumbers()
     QCOMPARE(child<QLabel>(dialog, "lblStationLastTag")->text(), QStringLiteral("Last tag: %1  OK").arg(written.last()));
     QVERIFY(child<QLabel>(dialog, "lblStationMessage")->text().endsWith(QStringLiteral("every tag asked for was written")));
     QVERIFY(child<QPushButton>(dialog, "btnStationStart")->isEnabled());
+    QCOMPARE(child<QLabel>(dialog, "lblStationVerdict")->text(), QStringLiteral("PASS"));
+
+    // The next dialog starts with this run's setup, its serial number after the last one used.
+    StationDialog next(std::nullopt, {[](CommandRunner::Command) { return false; }, [] {}});
+    QCOMPARE(child<QLineEdit>(&next, "edStationTemplate")->text(), template_);
+    QCOMPARE(child<QLineEdit>(&next, "edStationSerialCode")->text(), QStringLiteral("N"));
+    QCOMPARE(child<QLineEdit>(&next, "edStationSerialStart")->text(), QString::number(expected));
+    QCOMPARE(child<QSpinBox>(&next, "spStationCount")->value(), 2);
 }
 
 void TestStationDialog::stopEndsTheRunAndSaysSo()
@@ -211,8 +219,8 @@ void TestStationDialog::anInvalidSetupIsSaidAndNotStarted()
     int runs = 0;
     StationDialog dialog(std::nullopt, {[&runs](CommandRunner::Command) { return ++runs > 0; }, [] {}});
     const QString values = config_.filePath(QStringLiteral("values.csv"));
-    if (!templateFile.isEmpty())
-        child<QLineEdit>(&dialog, "edStationTemplate")->setText(template_);
+    // The dialog may start with the setup of an earlier run: every field is set here.
+    child<QLineEdit>(&dialog, "edStationTemplate")->setText(templateFile.isEmpty() ? QString() : template_);
     child<QLineEdit>(&dialog, "edStationSerialCode")->setText(serialCode);
     child<QLineEdit>(&dialog, "edStationSerialStart")->setText(QStringLiteral("1"));
     if (!valuesText.isEmpty()) {

@@ -179,7 +179,7 @@ void TestWindowFailures::lostPortShowsDisconnected()
 
     QCOMPARE(panelText(window_.get(), 0), QStringLiteral("DISCONNECTED"));
     auto* connectButton = child<QPushButton>(window_.get(), "btnDisConnect");
-    QCOMPARE(connectButton->text(), QStringLiteral("CONNECT"));
+    QCOMPARE(withoutMnemonic(connectButton->text()), QStringLiteral("CONNECT"));
     QVERIFY(connectButton->isEnabled());
     for (const char* name : {"btnReadUID", "btnEnableExpert", "pGridButtons", "jvsbReadSection", "jvsbReadParameter"})
         QVERIFY2(!child(window_.get(), name)->isEnabled(), name);

@@ -58,7 +58,7 @@ void TestWindowReader::connectIdentifyAndReadMainData()
     click("btnDisConnect");
     QVERIFY2(!connectButton->isEnabled(), "CONNECT waits for its command");
     waitIdle();
-    QCOMPARE(connectButton->text(), QStringLiteral("DISCONNECT"));
+    QCOMPARE(withoutMnemonic(connectButton->text()), QStringLiteral("DISCONNECT"));
     QCOMPARE(panelText(window_.get(), 0), QStringLiteral("CONNECTED"));
     QVERIFY(child(window_.get(), "btnReadUID")->isEnabled());
     QVERIFY(!child(window_.get(), "jvsbReadSection")->isEnabled());
@@ -158,7 +158,7 @@ void TestWindowReader::disconnectKeepsExpertMode()
     unlockExpertMode();
     click("btnDisConnect");
     waitIdle();
-    QCOMPARE(child<QPushButton>(window_.get(), "btnDisConnect")->text(), QStringLiteral("CONNECT"));
+    QCOMPARE(withoutMnemonic(child<QPushButton>(window_.get(), "btnDisConnect")->text()), QStringLiteral("CONNECT"));
     QCOMPARE(panelText(window_.get(), 0), QStringLiteral("DISCONNECTED"));
     QVERIFY(!child(window_.get(), "btnReadUID")->isEnabled());
     QVERIFY(!child(window_.get(), "btnEnableExpert")->isEnabled());
@@ -178,7 +178,7 @@ void TestWindowReader::portChangeWhileConnectedReopens()
     child<QComboBox>(window_.get(), "cbComPort")->setCurrentText(second.portPath());
     waitIdle();
     QCOMPARE(panelText(window_.get(), 0), QStringLiteral("CONNECTED"));
-    QCOMPARE(child<QPushButton>(window_.get(), "btnDisConnect")->text(), QStringLiteral("DISCONNECT"));
+    QCOMPARE(withoutMnemonic(child<QPushButton>(window_.get(), "btnDisConnect")->text()), QStringLiteral("DISCONNECT"));
     // No baud-rate query on a reopen: the console keeps its lines and gains none.
     const QString before = console->toPlainText();
     answerBox(QMessageBox::Ok);

@@ -98,7 +98,7 @@ void TestWindowReplug::readerIsFoundAgain()
         waitIdle();
         QVERIFY(!holdsOpen(device));
         QCOMPARE(panelText(window_.get(), 0), QStringLiteral("DISCONNECTED"));
-        QCOMPARE(child<QPushButton>(window_.get(), "btnDisConnect")->text(), QStringLiteral("CONNECT"));
+        QCOMPARE(withoutMnemonic(child<QPushButton>(window_.get(), "btnDisConnect")->text()), QStringLiteral("CONNECT"));
         for (const char* name : {"btnReadUID", "jvsbReadSection"})
             QVERIFY2(!child(window_.get(), name)->isEnabled(), name);
         // Waiting is calm: no further box, no further line.
@@ -110,9 +110,14 @@ void TestWindowReplug::readerIsFoundAgain()
         QTRY_COMPARE_WITH_TIMEOUT(panelText(window_.get(), 3), kReconnected, 20000);
         waitIdle();
         QCOMPARE(panelText(window_.get(), 0), QStringLiteral("CONNECTED"));
-        QCOMPARE(child<QPushButton>(window_.get(), "btnDisConnect")->text(), QStringLiteral("DISCONNECT"));
+        QCOMPARE(withoutMnemonic(child<QPushButton>(window_.get(), "btnDisConnect")->text()), QStringLiteral("DISCONNECT"));
         QVERIFY(consoleText().contains(kReconnected));
         QCOMPARE(seen.seen.size(), boxes);
+        // The reconnection keeps what the console said before and after the unplugging,
+        // marked by a separator line.
+        QVERIFY(consoleText().contains(kUnplugged));
+        QVERIFY(consoleText().contains(QStringLiteral("UID: ") + kDemoUid));
+        QVERIFY(consoleText().contains(QStringLiteral("=== READER RECONNECTED")));
     }
 
     // The reader works again: identify, then read a value.

@@ -34,6 +34,7 @@ private slots:
 
     void anotherTagIsWrittenOnlyAfterTheQuestion();
     void onlyChangedValuesThenRestoreFromHistory();
+    void changesRefusedWriteNothing();
 
 private:
     // Reads every section, types 12.34 into M's cell and leaves M the current row.
@@ -112,16 +113,21 @@ void TestWindowSafety::onlyChangedValuesThenRestoreFromHistory()
     unlockExpertMode();
     readAndEditMass();
     child<QCheckBox>(window_.get(), "chkOnlyChangedValues")->setChecked(true);
-    // No counter question: the counters did not change.
+    // No counter question: the counters did not change. One question lists what changes.
+    SeenBox changes;
+    answerBox(QMessageBox::Ok, &changes);
     click("jvsbWriteAllSections");
     waitIdle();
+    QCOMPARE(changes.defaultButton, QMessageBox::Cancel);
+    QCOMPARE(changes.text, QStringLiteral("Write 1 changed value(s) to tag %1?\r\nM: 18.75 -> 12.34").arg(kDemoUid));
     QCOMPARE(panelText(window_.get(), 3), kWriteDone);
     QTRY_VERIFY(child<QPlainTextEdit>(window_.get(), "mConsole")->toPlainText().contains(
         QStringLiteral("ONLY CHANGED VALUES: 1 to write, 67 unchanged not written")));
     QCOMPARE(massOnTag(reader_), kEditedMass);
 
     int rows = -1;
-    whenShown<HistoryDialog>([&rows](HistoryDialog* dialog) {
+    SeenBox restoreQuestion;
+    whenShown<HistoryDialog>([&rows, &restoreQuestion](HistoryDialog* dialog) {
         QCOMPARE(child<QLineEdit>(dialog, "edHistoryUid")->text(), kDemoUid);
         auto* table = child<QTableWidget>(dialog, "tblHistory");
         rows = table->rowCount();
@@ -129,14 +135,38 @@ void TestWindowSafety::onlyChangedValuesThenRestoreFromHistory()
         QCOMPARE(table->item(0, 6)->text(), QStringLiteral("18.75"));
         QCOMPARE(table->item(0, 7)->text(), QStringLiteral("12.34"));
         table->selectRow(0);
-        answerBox(QMessageBox::Ok);
+        answerBox(QMessageBox::Ok, &restoreQuestion);
         child<QPushButton>(dialog, "btnRestoreBackup")->click();
     });
     click("btnHistory");
     waitIdle();
     QCOMPARE(rows, 1);
+    // The question names what the restore changes: M goes back from the value written.
+    QVERIFY2(restoreQuestion.text.endsWith(QStringLiteral("What changes (? where the window does not know what the tag "
+                                                          "holds now):\r\nM: 12.34 -> 18.75")),
+             qPrintable(restoreQuestion.text));
     QCOMPARE(panelText(window_.get(), 3), QStringLiteral("VERIFY OK"));
     QCOMPARE(massOnTag(reader_), kDemoMass);
+}
+
+// Cancel in the list of changes: no frame goes out, the tag keeps its value.
+void TestWindowSafety::changesRefusedWriteNothing()
+{
+    openWindow({reader_.portPath()});
+    connectAndIdentify();
+    unlockExpertMode();
+    readAndEditMass();
+    child<QCheckBox>(window_.get(), "chkOnlyChangedValues")->setChecked(true);
+    SeenBox changes;
+    answerBox(QMessageBox::Cancel, &changes);
+    click("jvsbWriteSection");
+    waitIdle();
+    QVERIFY(changes.text.endsWith(QStringLiteral("\r\nM: 18.75 -> 12.34")));
+    QCOMPARE(panelText(window_.get(), 3), QStringLiteral("CANCELLED"));
+    QCOMPARE(massOnTag(reader_), kDemoMass);
+    const QString console = child<QPlainTextEdit>(window_.get(), "mConsole")->toPlainText();
+    QVERIFY(console.contains(QStringLiteral("CHANGE M: 18.75 -> 12.34")));
+    QVERIFY(!console.contains(QStringLiteral("E30000013001009C")));
 }
 
 QTEST_MAIN(TestWindowSafety)

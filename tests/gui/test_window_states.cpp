@@ -50,7 +50,7 @@ private slots:
     void marksFollowTheOrigin();
     void editingStates_data();
     void editingStates();
-    void tabTakesTheEditToTheNextCell();
+    void tabEndsTheEditAndLeavesTheGrid();
     void readAndWriteStates();
     void partLifeGauge_data();
     void partLifeGauge();
@@ -223,7 +223,9 @@ void TestWindowStates::editingStates()
 
 // Tab takes the edit to the next value cell with the checks of a double click: Escape there
 // gives back that cell's own text.
-void TestWindowStates::tabTakesTheEditToTheNextCell()
+// Tab ends an edit as leaving the cell does (the text stays, checked) and leaves the grid;
+// Shift+Tab comes back to the same cell, the arrow keys move to the next one.
+void TestWindowStates::tabEndsTheEditAndLeavesTheGrid()
 {
     openUnlocked();
     child<QTabWidget>(window_.get(), "jvpcGridHost")->setCurrentIndex(snPartList);
@@ -232,7 +234,15 @@ void TestWindowStates::tabTakesTheEditToTheNextCell()
     doubleClickCell(parts, 5, 1);
     QTest::keyClicks(parts->cellEditor(), QStringLiteral("P-5"));
     QTest::keyClick(parts->cellEditor(), Qt::Key_Tab);
-    QTRY_VERIFY(parts->editorOpen() && parts->currentIndex().column() == 2);
+    QTRY_VERIFY(!parts->editorOpen());
+    QVERIFY(window_->focusWidget() != parts);
+    QCOMPARE(cell(snPartList, 5, 1), QStringLiteral("P-5"));
+    QTest::keyClick(window_->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(window_->focusWidget(), parts);
+    QTest::keyClick(parts, Qt::Key_Right);
+    QCOMPARE(parts->currentIndex().column(), 2);
+    QTest::keyClick(parts, Qt::Key_F2);
+    QVERIFY(parts->editorOpen());
     typeOver(parts, QStringLiteral("3"));
     QTest::keyClick(parts->cellEditor(), Qt::Key_Escape);
     QCOMPARE(cell(snPartList, 5, 1), QStringLiteral("P-5"));

@@ -5,7 +5,6 @@
 #include "reader/serial_port_link.h"
 #include "sim/demo_tag.h"
 #include "support/recording_operator.h"
-#include "support/sanitized_build.h"
 #include "support/simulated_reader.h"
 #include "tagdata/catalogue.h"
 
@@ -40,9 +39,8 @@ struct Reading {
     QStringList frames;
 };
 
-// Read ALL in expert mode against a reader started with faults; resyncMs: the quiet time after
-// a failed exchange (a late answer needs the whole default time).
-Reading readAll(ReadMode mode, const QStringList& faults, int resyncMs)
+// Read ALL in expert mode against a reader started with faults.
+Reading readAll(ReadMode mode, const QStringList& faults)
 {
     Reading reading;
     SimulatedReader sim;
@@ -51,7 +49,6 @@ Reading readAll(ReadMode mode, const QStringList& faults, int resyncMs)
     SerialPortLink port;
     RecordingOperator op;
     ReaderLink link(port, op);
-    link.setResyncQuietMs(resyncMs);
     TagIdentity tag;
     reading.dashboard.sectionVisible.fill(true);
     CommandContext ctx{link, op, reading.dashboard, tag};
@@ -78,7 +75,7 @@ int firstPartListRequest(ReadMode mode)
 {
     static std::map<ReadMode, int> requests;
     if (!requests.count(mode)) {
-        const Reading clean = readAll(mode, {}, kDefaultResyncQuietMs);
+        const Reading clean = readAll(mode, {});
         const int size = mode == ReadMode::Blocks ? kChunkBytes : kPartEntryLength;
         requests[mode] = int(clean.frames.indexOf(QString::fromLatin1(buildReadFrame(1, 3, 0, std::uint32_t(size))))) + 2;
     }
@@ -99,7 +96,6 @@ struct FaultCase {
     At at = At::Fixed;
     int n = 0;
     int failedValues = 0;
-    int resyncMs = 100;
 };
 
 QStringList faultArgs(const FaultCase& c, ReadMode mode)
@@ -126,8 +122,8 @@ class BlockReads : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(BlockReads, GiveWhatReadsPerParameterGive)
 {
     const FaultCase& c = GetParam();
-    const Reading perParameter = readAll(ReadMode::PerParameter, faultArgs(c, ReadMode::PerParameter), c.resyncMs);
-    const Reading blocks = readAll(ReadMode::Blocks, faultArgs(c, ReadMode::Blocks), c.resyncMs);
+    const Reading perParameter = readAll(ReadMode::PerParameter, faultArgs(c, ReadMode::PerParameter));
+    const Reading blocks = readAll(ReadMode::Blocks, faultArgs(c, ReadMode::Blocks));
 
     for (int section = 0; section < kSectionCount; ++section) {
         const Grid& expected = perParameter.dashboard.grid(section);
@@ -164,23 +160,13 @@ const FaultCase kCases[] = {
     {"SilenceInThePartList", "silence:%1", At::FirstPartListRead},
     {"BadCrcInThePartList", "bad-crc:%1", At::FirstPartListRead},
     {"GarbageInThePartList", "garbage:%1", At::FirstPartListRead},
-    // Waits the whole quiet time after each late answer: not in the sanitizer build.
-    {"LateInThePartList", "late:%1:600", At::FirstPartListRead, 0, 0, kDefaultResyncQuietMs},
+    {"LateInThePartList", "late:%1:600", At::FirstPartListRead},
     {"TagLeavesBeforeThePartList", "tag-leaves:%1", At::BeforePartList, 0, kPartListEntries},
     // Gone after the open bracket: every block fails, and every value it covers.
     {"TagGoneFromTheStart", "tag-leaves:%1", At::Fixed, 2, 28 + kPartListEntries},
 };
 
-std::vector<FaultCase> cases()
-{
-    std::vector<FaultCase> chosen;
-    for (const FaultCase& c : kCases)
-        if (!kSanitizedBuild || c.resyncMs != kDefaultResyncQuietMs)
-            chosen.push_back(c);
-    return chosen;
-}
-
-INSTANTIATE_TEST_SUITE_P(Faults, BlockReads, ::testing::ValuesIn(cases()),
+INSTANTIATE_TEST_SUITE_P(Faults, BlockReads, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -60,8 +60,10 @@ TEST_P(VerifyAfterWrite, ReportsEveryParameterWhoseBytesDiffer)
     serial.changing = tagChangesBytes;
     dashboard.activeSection = snMassProperties;
     const Grid& grid = dashboard.grid(snMassProperties);
-    for (int row = 1; row < grid.rowCount(); ++row)
+    for (int row = 1; row < grid.rowCount(); ++row) {
         dashboard.grid(snMassProperties).setText(row, 1, QStringLiteral("1.0"));
+        dashboard.grid(snMassProperties).setOrigin(row, ValueOrigin::Edited);
+    }
     ctx().verifyAfterWrite = true;
 
     writeSectionCommand(ctx());

@@ -33,6 +33,8 @@ struct FailureCase {
     const char* name;
     QStringList simArgs;
     QStringList boxes; // every box text, in order
+    // Every request faulted, the sync markers too: the reader counts as not answering.
+    bool readerSilent = false;
 };
 
 class IdentificationFailure : public ReaderFixture, public ::testing::WithParamInterface<FailureCase> {};
@@ -43,10 +45,18 @@ TEST_P(IdentificationFailure, ShowsTagNotFound)
     op.controls[Control::ReadCommands] = true;
     tag = {QStringLiteral("XX"), QStringLiteral("OLD")};
 
-    EXPECT_FALSE(identifyTag(ctx()).succeeded());
+    const CommandResult result = identifyTag(ctx());
+    EXPECT_FALSE(result.succeeded());
 
     EXPECT_TRUE(tag.tagTypeStr.isEmpty());
     EXPECT_TRUE(tag.tagUIdStr.isEmpty());
+    if (GetParam().readerSilent) {
+        EXPECT_EQ(result.outcome, CommandOutcome::ReaderSilent);
+        ASSERT_FALSE(op.messages.isEmpty());
+        EXPECT_TRUE(op.messages.last().text.startsWith(QStringLiteral("the reader does not answer: ")));
+        EXPECT_EQ(op.status(spOutcome), QStringLiteral("READER DOES NOT ANSWER"));
+        return;
+    }
     QStringList boxes;
     for (const auto& message : op.messages) {
         EXPECT_EQ(message.icon, MessageIcon::Error);
@@ -68,8 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"NoTag", {"--no-tag"}, {QStringLiteral("Communication error: TAG not present!"), kNotFound}},
         // Every request is answered with the fault, the presence request included.
-        FailureCase{"Silence", {"--fault", "silence:1"}, {kNotFound}},
-        FailureCase{"WrongCrc", {"--fault", "bad-crc:1"}, {QStringLiteral("Communication error: wrong CRC!"), kNotFound}}),
+        FailureCase{"Silence", {"--fault", "silence:1"}, {}, true},
+        FailureCase{"WrongCrc", {"--fault", "bad-crc:1"}, {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Identification, PortGoneEndsWithAnErrorBoxAndNoCrash)

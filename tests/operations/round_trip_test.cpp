@@ -52,6 +52,11 @@ protected:
         parts.setText(3, 3, QStringLiteral("B"));
         parts.setText(40, 2, QStringLiteral("1023"));
         parts.setText(40, 3, QStringLiteral("BJ"));
+        // Every cell as typed by the operator, the empty entries 10 and 20 too: a section write
+        // sends only what was touched.
+        for (int section = 0; section < kSectionCount; ++section)
+            for (int row = 1; row < dashboard.grid(section).rowCount(); ++row)
+                dashboard.grid(section).setOrigin(row, ValueOrigin::Edited);
     }
     void setValue(ParameterIndex index, const QString& text)
     {
@@ -151,6 +156,37 @@ TEST_F(RoundTrip, PercentSignsReadFromTheTagStayText)
     EXPECT_TRUE(op.console.contains(QStringLiteral("Parameter D1: Code=A%3B%1, Qnt=5, Edition=B")))
         << op.consoleText().toStdString();
     EXPECT_EQ(dashboard.grid(snPartList).text(1, 1), QStringLiteral("A%3B%1"));
+}
+
+// Bytes of a text that cannot be shown (outside 32..126, apart from the zero fill) are named
+// in the console and in the result, read per parameter or in blocks; the shown text leaves
+// them out as before.
+TEST_F(RoundTrip, TextBytesThatCannotBeShownAreNamed)
+{
+    TagMemory memory;
+    ASSERT_TRUE(memory.write(1, 1, 0, QByteArray("Gear\x01\x1b" "A", 7)));        // N
+    ASSERT_TRUE(memory.write(1, 1, parameterDef(piDU).offset, QByteArray("Plain")));  // DU: zero fill only
+    ASSERT_TRUE(memory.write(1, 3, 2 * 24, QByteArray("X\xFFY").leftJustified(20, '\0') + QByteArray::fromHex("80500000")));
+    ASSERT_NO_FATAL_FAILURE(startReader(memory));
+    for (const ReadMode mode : {ReadMode::PerParameter, ReadMode::Blocks}) {
+        op.clear();
+        dashboard.sectionVisible = {true, true, true, true};
+        ctx().readMode = mode;
+        const CommandResult result = readAllSectionsCommand(ctx());
+        EXPECT_TRUE(result.succeeded());
+        ASSERT_EQ(result.unshownBytes.size(), 2);
+        EXPECT_EQ(result.unshownBytes[0].name, "N");
+        EXPECT_EQ(result.unshownBytes[0].count, 2);
+        EXPECT_EQ(result.unshownBytes[1].name, "D3");
+        EXPECT_EQ(result.unshownBytes[1].count, 1);
+        EXPECT_TRUE(op.console.contains(
+            QStringLiteral("N holds 2 bytes that cannot be shown; a copy through a file will not carry them")))
+            << op.consoleText().toStdString();
+        EXPECT_TRUE(op.console.contains(
+            QStringLiteral("D3 holds 1 byte that cannot be shown; a copy through a file will not carry them")));
+        EXPECT_EQ(dashboard.grid(snMainData).text(1, 1), QStringLiteral("GearA"));
+        EXPECT_EQ(dashboard.grid(snPartList).text(3, 1), QStringLiteral("XY"));
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "reader/serial_ports.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace korvane {
@@ -45,6 +47,51 @@ TEST(SerialPorts, AReaderIsFoundAgainByItsUsbIdentityUnderAnotherPath)
     };
     for (const auto& c : remembered)
         EXPECT_EQ(rememberedPort(ports, c.path, c.identity), c.expected) << c.path.toStdString();
+}
+
+// The one way the station and the window's watch find the reader's device again.
+TEST(SerialPorts, ADeviceIsLocatedByItsUsbIdentityFirstThenByItsPath)
+{
+    const SerialPortDescription reader{"/dev/ttyUSB0", "FT232R USB UART", "FTDI", "A10K3XYZ", 0x0403, 0x6001};
+    const SerialPortDescription readerMoved{"/dev/ttyUSB3", "FT232R USB UART", "FTDI", "A10K3XYZ", 0x0403, 0x6001};
+    const SerialPortDescription other{"/dev/ttyUSB0", "CP2102", "Silicon Labs", "0001", 0x10c4, 0xea60};
+    const SerialPortDescription plain{"/dev/ttyS0", "", "", "", std::nullopt, std::nullopt};
+    const SerialPortDescription otherAtPlainPath{"/dev/ttyS0", "CP2102", "Silicon Labs", "0001", 0x10c4, 0xea60};
+    const QString identity = reader.usbIdentity();
+    const struct {
+        const char* name;
+        QList<SerialPortDescription> ports;
+        QString path;
+        QString identity;
+        QString expected;
+    } cases[] = {
+        {"the same device at its path", {plain, reader}, "/dev/ttyUSB0", identity, "/dev/ttyUSB0"},
+        {"the same device at a new path", {plain, readerMoved}, "/dev/ttyUSB0", identity, "/dev/ttyUSB3"},
+        {"another device at the old path", {plain, other}, "/dev/ttyUSB0", identity, ""},
+        {"another device at the old path, the reader at a new one", {other, readerMoved}, "/dev/ttyUSB0", identity,
+         "/dev/ttyUSB3"},
+        {"the device gone", {plain}, "/dev/ttyUSB0", identity, ""},
+        {"no USB data, at its path", {plain, other}, "/dev/ttyS0", "", "/dev/ttyS0"},
+        {"no USB data, its path gone", {other}, "/dev/ttyS0", "", ""},
+        {"no USB data, a USB device now at its path", {otherAtPlainPath}, "/dev/ttyS0", "", ""},
+        {"no ports", {}, "/dev/ttyUSB0", identity, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(locateDevice(c.ports, c.path, c.identity), c.expected) << c.name;
+}
+
+// A pseudo-terminal is no port the system lists: it is there while its file is.
+TEST(SerialPorts, APortGivenByPathIsLocatedWhileItsFileExists)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("reader");
+    EXPECT_EQ(locateDevice(path, ""), "");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_EQ(locateDevice(path, ""), path);
+    EXPECT_EQ(locateDevice(path, "0403:6001:NOT-HERE"), "");
 }
 
 TEST(SerialPorts, AnExtraPortIsListedOnce)

@@ -1,6 +1,7 @@
 // The station's own values: comma-separated files and the serial numbers.
 #include "station/station_values.h"
 
+#include "tagdata/locale_guard.h"
 #include "tagdata/print_qstring.h"
 
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@ struct CsvCase {
     const char* name;
     QString text;
     QVector<QStringList> records;
+    QChar delimiter = QLatin1Char(',');
 };
 
 class CommaSeparated : public ::testing::TestWithParam<CsvCase> {};
@@ -20,7 +22,8 @@ class CommaSeparated : public ::testing::TestWithParam<CsvCase> {};
 TEST_P(CommaSeparated, GivesItsRecords)
 {
     QString error;
-    const std::optional<QVector<QStringList>> records = parseCommaSeparated(GetParam().text, &error);
+    const std::optional<QVector<QStringList>> records =
+        parseCommaSeparated(GetParam().text, &error, GetParam().delimiter);
     ASSERT_TRUE(records.has_value()) << error.toStdString();
     EXPECT_EQ(*records, GetParam().records);
 }
@@ -34,7 +37,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CsvCase{"EmptyCells", "N,DU\n,\n", {{"N", "DU"}, {"", ""}}},
                       CsvCase{"Quoted", "N\n\"a, \"\"b\"\"\nc\"\n", {{"N"}, {"a, \"b\"\nc"}}},
                       CsvCase{"QuotedEmptyKept", "N\n\"\"\n", {{"N"}, {""}}},
-                      CsvCase{"BlanksKept", "N\n a \n", {{"N"}, {" a "}}}),
+                      CsvCase{"BlanksKept", "N\n a \n", {{"N"}, {" a "}}},
+                      // A spreadsheet's export where the decimal separator is a comma.
+                      CsvCase{"Semicolons", "N;M\na;18,75\n\"b;c\";1\n", {{"N", "M"}, {"a", "18,75"}, {"b;c", "1"}},
+                              QLatin1Char(';')},
+                      CsvCase{"Tabs", "N\tM\na,b\t1\n", {{"N", "M"}, {"a,b", "1"}}, QLatin1Char('\t')}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadCsvCase {
@@ -103,6 +110,30 @@ TEST(StationValues, AFileNamesItsColumnsByCode)
     file.close();
     EXPECT_FALSE(loadStationValues(path, &error).has_value());
     EXPECT_EQ(error, path + QStringLiteral(": header row: DC is read-only: it comes from the template; header row: N is named twice"));
+}
+
+// A values file from a spreadsheet under any locale: a number with a point or a comma takes
+// the operator's separator; texts keep theirs.
+TEST(StationValues, NumbersTakeEitherDecimalSeparator)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("values.csv");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("N,M,Gx,ID\n\"Part 1,5\",\"18,75\",-3.5,7\n");
+    file.close();
+    for (const bool comma : {false, true}) {
+        const test::LocaleGuard locale(comma ? test::commaLocale() : test::pointLocale());
+        QString error;
+        const auto rows = loadStationValues(path, &error);
+        ASSERT_TRUE(rows.has_value()) << error.toStdString();
+        const QString point = comma ? QStringLiteral(",") : QStringLiteral(".");
+        EXPECT_EQ(rows->at(0).at(0).text, QStringLiteral("Part 1,5"));
+        EXPECT_EQ(rows->at(0).at(1).text, QStringLiteral("18") + point + QStringLiteral("75"));
+        EXPECT_EQ(rows->at(0).at(2).text, QStringLiteral("-3") + point + QStringLiteral("5"));
+        EXPECT_EQ(rows->at(0).at(3).text, QStringLiteral("7"));
+    }
 }
 
 } // namespace

@@ -48,6 +48,17 @@ TEST(TagImageFormat, JsonAndFilesGiveBackTheSameImage)
     EXPECT_EQ(QDir(folder.filePath("backups")).entryList(QDir::Files).size(), 2);
 }
 
+// The same key in two objects, or a key's text as a value, is no repetition.
+TEST(TagImageFormat, KeysRepeatedOnlyAcrossObjectsAreTaken)
+{
+    QString error;
+    const QByteArray json = document(R"("ranges": [{"area": 1, "bank": 1, "offset": 156, "hex": "D204"},
+                                                   {"area": 1, "bank": 1, "offset": 0,
+                                                    "hex": "4869646578000000000000000000000000000000"}],
+                                        "counters": {"NS": 17}, "note": "uid")");
+    EXPECT_TRUE(tagImageFromJson(json, &error).has_value()) << error.toStdString();
+}
+
 TEST(TagImageFormat, RefusesWhatIsNotAWholeImageOfTheToolsValues)
 {
     const struct {
@@ -71,6 +82,14 @@ TEST(TagImageFormat, RefusesWhatIsNotAWholeImageOfTheToolsValues)
                                 {"area": 1, "bank": 1, "offset": 156, "hex": "D204"}])"),
          "two ranges hold the same bytes"},
         {"negative counter", document(R"("ranges": [], "counters": {"CL": -1})"), "counter CL"},
+        // A parser keeps one of two values silently: the image is refused, the key named.
+        {"a key twice", document(R"("uid": "E0040100000099", "ranges": [])"), R"(the key "uid" is given twice)"},
+        {"a counter twice", document(R"("ranges": [], "counters": {"NS": 3, "NS": 4})"), R"(the key "NS" is given twice)"},
+        {"a range field twice",
+         document(R"("ranges": [{"area": 1, "bank": 1, "offset": 156, "hex": "D204", "hex": "0000"}])"),
+         R"(the key "hex" is given twice)"},
+        {"an escaped key twice", document(R"("ranges": [], "counters": {"CL": 1, "CL": 2})"),
+         R"(the key "CL" is given twice)"},
     };
     for (const auto& c : cases) {
         QString error;

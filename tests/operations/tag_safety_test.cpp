@@ -176,6 +176,9 @@ TEST_F(TagSafety, AnotherTagIsWrittenOnlyWhenConfirmed)
         }
         EXPECT_EQ(result.otherTagRefused, !written);
         EXPECT_EQ(result.outcome, written ? CommandOutcome::Completed : CommandOutcome::Cancelled);
+        // The refusal is the command's answer, said where the operator looks.
+        if (!written)
+            EXPECT_EQ(op.status(spOutcome), QStringLiteral("CANCELLED"));
         EXPECT_EQ(QFileInfo::exists(result.backupPath), written);
         EXPECT_EQ(readAuditHistory(kOtherUid).records.size(), c.answer ? 1 : qsizetype(c.readFromDemo ? 0 : 2));
         sim.stop();
@@ -291,8 +294,7 @@ TEST_F(TagSafety, OnlyChangedValuesAreSent)
     }
 }
 
-// A write that cannot keep its backup sends nothing; one whose audit record cannot be written
-// is not a success.
+// A write that cannot keep its backup, or open its audit trail for the intents, sends nothing.
 TEST_F(TagSafety, BackupAndAuditTrailFailuresAreNamed)
 {
     const struct {
@@ -304,8 +306,9 @@ TEST_F(TagSafety, BackupAndAuditTrailFailuresAreNamed)
     } cases[] = {
         {"backup", QStringLiteral("backups"), false, false,
          QStringLiteral("The backup of the tag's bytes could not be saved")},
-        {"audit trail", QStringLiteral("audit.jsonl"), true, true,
-         QStringLiteral("The audit trail could not record the write: ")},
+        // Written ahead: without its intent on file no value is sent.
+        {"audit trail", QStringLiteral("audit.jsonl"), true, false,
+         QStringLiteral("The audit trail could not be opened (")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

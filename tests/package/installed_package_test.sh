@@ -32,7 +32,10 @@ echo "unpacked $deb"
 
 for program in korvane-rfid korvane-rfid-cli korvane-reader-sim; do
   [[ -x "$bin/$program" ]] || fail "$program is not in /usr/bin"
-  "$bin/$program" --help | grep -q -- --version || fail "$program --help"
+  # The help is captured before it is matched: piped into grep -q under pipefail, the
+  # program's second write would meet a closed pipe (SIGPIPE, exit 141) once grep has seen enough.
+  help=$("$bin/$program" --help) || fail "$program --help exits with $?"
+  [[ "$help" == *--version* ]] || fail "$program --help does not name --version"
   [[ "$("$bin/$program" --version)" == "$program $version" ]] || fail "$program --version"
   [[ -s "$share/man/man1/$program.1.gz" ]] || fail "no manual page for $program"
 done
@@ -44,7 +47,7 @@ done
 [[ ! -e "$bin/XMLTemplate.xml" ]] || fail "the template must be found in /usr/share, not beside the programs"
 
 # Settings of the test only.
-export XDG_CONFIG_HOME=$root/config
+export XDG_CONFIG_HOME=$root/config XDG_STATE_HOME=$root/state
 link=$root/reader
 "$bin/korvane-reader-sim" --demo --link "$link" >"$root/sim.out" 2>&1 &
 sim=$!

@@ -89,23 +89,46 @@ TEST_F(Exchange, SplitAnswerIsJoined)
     EXPECT_TRUE(link.transact(frames::bracketClose, {AnswerShape::Acknowledgement}, kExchangeWaitMs).ok());
 }
 
+// The second answer comes with garbage before it; the sync marker after it is answered cleanly.
 TEST_F(Exchange, GarbageBeforeTheAnswerFailsTheCheck)
 {
-    startReader({"garbage:1"});
+    startReader({"garbage:2"});
+    ASSERT_TRUE(link.transact(frames::tagPresence, {AnswerShape::Presence}, kExchangeWaitMs).ok());
     const Answer answer = link.transact(frames::baudRateQuery, {AnswerShape::BaudDigit}, kExchangeWaitMs);
     EXPECT_EQ(answer.status, rsWrongCrc);
     EXPECT_TRUE(answer.frame.isEmpty());
     ASSERT_EQ(op.messages.size(), 1);
     EXPECT_EQ(op.messages[0].text, "Communication error: wrong CRC!");
-    EXPECT_TRUE(op.console[7].endsWith(QString::fromLatin1(kBaudAt115200))) << qPrintable(op.console[7]);
+    EXPECT_TRUE(op.console[19].endsWith(QString::fromLatin1(kBaudAt115200))) << qPrintable(op.console[19]);
+    EXPECT_TRUE(link.inStep());
 }
 
 TEST_F(Exchange, SilenceGivesNakWithoutABox)
 {
-    startReader({"silence:1"});
+    startReader({"silence:2"});
+    ASSERT_TRUE(link.transact(frames::baudRateQuery, {AnswerShape::BaudDigit}, kExchangeWaitMs).ok());
     EXPECT_EQ(link.transact(frames::tagPresence, {AnswerShape::Presence}, kExchangeWaitMs).status, rsNak);
-    EXPECT_EQ(op.console.last(), "Error: empty response! Please retry!");
+    EXPECT_EQ(op.console.at(19), "Error: empty response! Please retry!");
     EXPECT_TRUE(op.messages.isEmpty());
+}
+
+// A reader that answers nothing at all: after the give-up time the link says so, and says it
+// again for the next request, which it never sends without a marker answered first.
+TEST_F(Exchange, ReaderThatNeverAnswersIsGivenUpOn)
+{
+    startReader({"silence:1"});
+    link.setMarkerGiveUpMs(400);
+    for (int request = 0; request < 2; ++request) {
+        try {
+            link.transact(frames::tagPresence, {AnswerShape::Presence}, kExchangeWaitMs);
+            ADD_FAILURE() << "no give-up";
+        } catch (const ReaderSilence& silence) {
+            EXPECT_TRUE(silence.text().startsWith("the reader does not answer: ")) << qPrintable(silence.text());
+        }
+    }
+    const QString presence = QStringLiteral("data string: ") + QString::fromLatin1(frames::tagPresence);
+    EXPECT_EQ(op.console.count(presence), 1);
+    EXPECT_TRUE(serial.isOpen());
 }
 
 TEST_F(Exchange, ReaderErrorAnswerShowsItsBox)
@@ -128,9 +151,10 @@ TEST_F(Exchange, FixedWaitsReadWhatHasArrived)
     EXPECT_TRUE(link.transact(frames::tagPresence, {AnswerShape::Presence}, kExchangeWaitMs).ok());
 }
 
+// The close bracket's answer comes with garbage: traced, no box, and a marker after it.
 TEST_F(Exchange, BracketFrameIsTracedButShowsNoBox)
 {
-    startReader({"garbage:1"});
+    startReader({"garbage:2"});
     link.sendBracketFrame(true);
     link.sendBracketFrame(false);
     EXPECT_EQ(op.console[6], "\r\nREADING DATA");

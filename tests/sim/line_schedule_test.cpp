@@ -40,38 +40,43 @@ TEST(LineSchedule, OrdinaryAnswersFollowEachOtherInRequestOrder)
     EXPECT_FALSE(line.nextDue());
 }
 
-// Request 2 held back 600 ms; request 3 comes 300 ms later, request 4 (200 ms of work) at 500 ms.
-TEST(LineSchedule, HeldBackAnswerLetsTheLaterAnswersPass)
+// Request 2 held back 600 ms; request 3 comes 300 ms later, request 4 (200 ms of work) at 500 ms:
+// a serial reader answers in order, so 3 and 4 wait behind 2.
+TEST(LineSchedule, HeldBackAnswerHoldsEveryLaterAnswerBack)
 {
     LineSchedule line;
     line.add(answer("1", 0us), t0);
     EXPECT_EQ(line.takeDue(t0), "1");
     line.add(heldBack(answer("2", 0us), 600ms), t0 + 10ms);
     line.add(answer("3", 0us), t0 + 300ms);
-    EXPECT_EQ(line.takeDue(t0 + 300ms), "3");
+    EXPECT_EQ(line.takeDue(t0 + 300ms), "");
     line.add(answer("4", 200ms), t0 + 500ms);
     EXPECT_EQ(line.nextDue(), t0 + 610ms);
-    EXPECT_EQ(line.takeDue(t0 + 610ms), "2");
-    EXPECT_EQ(line.takeDue(t0 + 700ms), "4");
+    EXPECT_EQ(line.takeDue(t0 + 610ms), "23");
+    EXPECT_EQ(line.nextDue(), t0 + 810ms);
+    EXPECT_EQ(line.takeDue(t0 + 809ms), "");
+    EXPECT_EQ(line.takeDue(t0 + 810ms), "4");
 }
 
-// A held-back answer X takes the line at 600 ms for 5 ms; O takes 3 ms.
-TEST(LineSchedule, AnswerDueWhileAnotherIsOnTheLineFollowsIt)
+// Whatever the hold-backs, work times and arrival times, answers leave in request order.
+TEST(LineSchedule, AnswersLeaveInRequestOrderOnAGridOfHoldBacks)
 {
-    const Reply x = heldBack(answer("X", 5ms, 5ms), 600ms);
-    LineSchedule oFirst;
-    oFirst.add(x, t0);
-    oFirst.add(answer("O", 4ms, 3ms), t0 + 598ms);
-    EXPECT_EQ(oFirst.takeDue(t0 + 605ms), "O");
-    EXPECT_EQ(oFirst.nextDue(), t0 + 607ms);
-    EXPECT_EQ(oFirst.takeDue(t0 + 607ms), "X");
-
-    LineSchedule xFirst;
-    xFirst.add(x, t0);
-    xFirst.add(answer("O", 4ms, 3ms), t0 + 599ms);
-    EXPECT_EQ(xFirst.takeDue(t0 + 605ms), "X");
-    EXPECT_EQ(xFirst.nextDue(), t0 + 608ms);
-    EXPECT_EQ(xFirst.takeDue(t0 + 608ms), "O");
+    for (int holdMs = 0; holdMs <= 1000; holdMs += 50) {
+        LineSchedule line;
+        QByteArray expected;
+        for (int request = 0; request < 6; ++request) {
+            const char name = char('A' + request);
+            expected += name;
+            Reply reply = answer(QByteArray(1, name), microseconds((request % 3) * 7000), 1000us);
+            if (request == 1)
+                reply = heldBack(reply, std::chrono::milliseconds(holdMs));
+            line.add(reply, t0 + std::chrono::milliseconds(request * 100));
+        }
+        QByteArray sent;
+        for (auto now = t0; line.nextDue(); now += 1ms)
+            sent += line.takeDue(now);
+        EXPECT_EQ(sent, expected) << "hold-back " << holdMs << " ms";
+    }
 }
 
 TEST(LineSchedule, SplitAnswerGoesOutInTwoPartsThatNoAnswerComesBetween)
@@ -81,9 +86,12 @@ TEST(LineSchedule, SplitAnswerGoesOutInTwoPartsThatNoAnswerComesBetween)
     Reply split = answer("O1", 10ms);
     split.parts.push_back({100ms, "O2"});
     line.add(split, t0 + 5ms);
-    EXPECT_EQ(line.takeDue(t0 + 15ms), "O1");
-    EXPECT_EQ(line.takeDue(t0 + 114ms), "");
-    EXPECT_EQ(line.takeDue(t0 + 115ms), "O2X");
+    line.add(answer("P", 1ms), t0 + 6ms);
+    EXPECT_EQ(line.takeDue(t0 + 15ms), "");
+    EXPECT_EQ(line.takeDue(t0 + 50ms), "X");
+    EXPECT_EQ(line.takeDue(t0 + 60ms), "O1");
+    EXPECT_EQ(line.takeDue(t0 + 159ms), "");
+    EXPECT_EQ(line.takeDue(t0 + 161ms), "O2P");
 }
 
 } // namespace

@@ -163,16 +163,47 @@ TEST(ReaderSimulator, CounterResetZeroesOnlyItsCounter)
     EXPECT_EQ(simulator.tag().counter(TagMemory::counterNS), 7u);
 }
 
-TEST(ReaderSimulator, ReportsAnotherRateUntilTheSwitch)
+// At 19200 baud the reader hears nothing but the switch frame: every other request, a spoiled
+// one included, goes unanswered and changes nothing.
+TEST(ReaderSimulator, IgnoresEverythingButTheSwitchUntilSwitched)
 {
     SimulatorSettings settings;
     settings.startBaud = 19200;
     ReaderSimulator simulator(fixtureTag(), settings);
-    EXPECT_EQ(simulator.handleRequest(frames::baudRateQuery).bytes(), answer("2A004"));
-    EXPECT_EQ(simulator.handleRequest(frames::bracketOpen).bytes(), answer("2F00"));
-    EXPECT_EQ(simulator.handleRequest(frames::baudRateQuery).bytes(), answer("2A004"));
-    simulator.handleRequest(frames::baudRateSwitch);
+    QByteArray spoilt = frames::tagPresence;
+    spoilt[spoilt.size() - 2] = 0x7F;
+    for (const QByteArray& request : {frames::baudRateQuery, frames::bracketOpen, frames::tagPresence, spoilt,
+                                      frames::counterResetNS, buildWriteFrame(1, 4, 0, 2, pkUnsigned, 2, "300")}) {
+        const Reply reply = simulator.handleRequest(request);
+        EXPECT_TRUE(reply.parts.empty()) << request.toHex().toStdString();
+        EXPECT_FALSE(reply.tagChanged);
+    }
+    EXPECT_EQ(simulator.tag().counter(TagMemory::counterNS), 7u);
+    EXPECT_EQ(simulator.handleRequest(frames::baudRateSwitch).bytes(), answer("2F00"));
     EXPECT_EQ(simulator.handleRequest(frames::baudRateQuery).bytes().at(8), '7');
+}
+
+// A locked range refuses every write that touches it with the transaction-error answer; reads
+// work, and writes beside it too.
+TEST(ReaderSimulator, LockedRangeRefusesWritesButNotReads)
+{
+    SimulatorSettings settings;
+    settings.faults = {*parseFaultRule("locked:1:100:10")};
+    ReaderSimulator simulator(fixtureTag(), settings);
+    const QByteArray before = simulator.tag().bank(1);
+    const struct {
+        int offset;
+        int length;
+        bool refused;
+    } cases[] = {{90, 10, false}, {90, 11, true}, {100, 1, true}, {109, 4, true}, {110, 4, false}, {0, 64, false}};
+    for (const auto& c : cases) {
+        const Reply reply = simulator.handleRequest(
+            buildWriteFrame(1, 1, std::uint32_t(c.offset), std::uint32_t(c.length), pkText, c.length, QString(c.length, 'Z')));
+        EXPECT_EQ(reply.bytes() == kE302, c.refused) << c.offset << "+" << c.length;
+        EXPECT_EQ(reply.tagChanged, !c.refused) << c.offset << "+" << c.length;
+    }
+    EXPECT_EQ(simulator.tag().bank(1).mid(100, 10), before.mid(100, 10));
+    EXPECT_EQ(simulator.handleRequest(buildReadFrame(1, 1, 100, 10)).bytes(), answer("E200" + before.mid(100, 10).toHex().toUpper()));
 }
 
 TEST(ReaderSimulator, SplitsTheByteStreamAtEachCr)
@@ -345,11 +376,14 @@ TEST(SimulatorSettings, ParsesFaultRules)
         {"late:4", {FaultKind::late, 4, 500}},
         {"late:5:1000", {FaultKind::late, 5, 1000}},
         {"late:1:1", {FaultKind::late, 1, 1}},
+        {"locked:1:194:64", {FaultKind::locked, 1, FaultRule::kDefaultLateMs, 1, 194, 64}},
+        {"locked:3:0:1", {FaultKind::locked, 1, FaultRule::kDefaultLateMs, 3, 0, 1}},
     };
     for (const auto& [text, rule] : right)
         EXPECT_EQ(parseFaultRule(text), rule) << text;
     for (const char* wrong : {"late", "late:0", "late:-1", "late:x", "loud:2", "split:2:3", "", "late:2:0", "late:2:-5",
-                              "late:2:x", "late:2:", "late::600", "late:2:600:1", "silence:2:600"})
+                              "late:2:x", "late:2:", "late::600", "late:2:600:1", "silence:2:600", "locked:1:0",
+                              "locked:1:0:0", "locked:-1:0:4", "locked:1:x:4", "locked:1:0:4:5"})
         EXPECT_FALSE(parseFaultRule(wrong)) << wrong;
 }
 

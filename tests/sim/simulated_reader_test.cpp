@@ -95,27 +95,30 @@ TEST_F(SimulatedReaderTest, TagImageOutlivesARestart)
     EXPECT_EQ(exchange(port, frames::counterReadCL).mid(8, 8), "00025910");
 }
 
+// A reader started at 19200 baud hears nothing but the switch frame; then it answers, here
+// in two halves.
 TEST_F(SimulatedReaderTest, ServesOptionsOnTheLine)
 {
     ASSERT_TRUE(reader.start({"--start-baud", "19200", "--fault", "split:1", "--profile", "fram", "--wire"}));
     ASSERT_TRUE(openPort());
-    EXPECT_EQ(exchange(port, frames::baudRateQuery).mid(8, 1), "4");
+    send(port, frames::baudRateQuery);
+    EXPECT_FALSE(port.waitForReadyRead(400));
     exchange(port, frames::baudRateSwitch);
     EXPECT_EQ(exchange(port, frames::baudRateQuery), QByteArray("\x01" "FF\x02" "2A007" "\x03\x44\r"));
 }
 
-// As on a real line: the held-back answer to request 2 comes by itself, after request 3,
-// sent while it was still awaited, has been answered.
-TEST_F(SimulatedReaderTest, LateAnswerArrivesAfterTheNextRequestsAnswer)
+// As on a real line: the answer to request 2 is held back, and the answer to request 3, sent
+// while it was still awaited, comes after it.
+TEST_F(SimulatedReaderTest, LateAnswerHoldsTheNextAnswerBack)
 {
-    ASSERT_TRUE(reader.start({"--demo", "--fault", "late:2:1000"}));
+    ASSERT_TRUE(reader.start({"--demo", "--fault", "late:2:500"}));
     ASSERT_TRUE(openPort());
     const QByteArray ns = exchange(port, frames::counterReadNS);
     ASSERT_TRUE(ns.startsWith(QByteArray("\x01" "FF\x02" "E100"))) << ns.toHex().toStdString();
     send(port, frames::counterReadNS);
-    QThread::msleep(300);
+    EXPECT_FALSE(port.waitForReadyRead(300));
     send(port, frames::baudRateQuery);
-    EXPECT_EQ(readAnswers(port, 2), QByteArray("\x01" "FF\x02" "2A007" "\x03\x44\r") + ns);
+    EXPECT_EQ(readAnswers(port, 2), ns + QByteArray("\x01" "FF\x02" "2A007" "\x03\x44\r"));
 }
 
 TEST_F(SimulatedReaderTest, LinkPointsToThePortAndGoesAwayOnStop)

@@ -161,6 +161,68 @@ TEST(Conversions, OnlyTheLocaleSeparatorIsADecimalSeparator)
     EXPECT_THROW(encodeParameterText(piM, "1,5"), ConversionError);
 }
 
+// Numbers of a file, of the command line or of a values file, made under either locale, take
+// the operator's separator; a number never has grouping, so a lone point or comma is decimal.
+TEST_P(BothLocales, NumbersFromFilesTakeEitherSeparator)
+{
+    struct Case {
+        ParameterIndex index;
+        const char* fileText;
+        const char* cellText; // written with a point where the cell has the operator's separator
+        bool number;          // a number whose separator follows the locale
+    };
+    const Case cases[] = {
+        {piM, "18.75", "18.75", true},
+        {piM, "18,75", "18.75", true},
+        {piGx, "-3276,8", "-3276.8", true},
+        {piRJ1, "+0,0001", "+0.0001", true},
+        {piM, "1,5e1", "1.5e1", true},
+        {piM, "7", "7", false},
+        // Not numbers in either form: left as they are, for the check to refuse.
+        {piM, "1.000,5", "1.000,5", false},
+        {piM, "1,2,3", "1,2,3", false},
+        {piM, "12.5 kg", "12.5 kg", false},
+        {piM, "", "", false},
+        // Only scaled rows hold decimals; texts and integers stay as they are.
+        {piN, "Shaft 1,5", "Shaft 1,5", false},
+        {piID, "1,5", "1,5", false},
+        {piCL, "1.0", "1.0", false},
+        {piQNT, "5,0", "5,0", false},
+    };
+    for (const Case& c : cases) {
+        const QString cell = c.number ? local(c.cellText) : QString::fromUtf8(c.cellText);
+        EXPECT_EQ(cellTextFromFile(c.index, c.fileText), cell) << c.fileText;
+        // Back to a point for JSON and point files, whatever the locale.
+        EXPECT_EQ(cellTextWithPoint(c.index, cell), QString::fromUtf8(c.cellText)) << c.fileText;
+    }
+    EXPECT_EQ(encodeParameterText(piM, cellTextFromFile(piM, "655,35")), "FFFF");
+    EXPECT_EQ(encodeParameterText(piM, cellTextFromFile(piM, "655.35")), "FFFF");
+}
+
+// The bytes of a text that the shown text leaves out, apart from the zero fill at its end.
+TEST(Conversions, UnshownBytesAreCountedWithoutTheZeroFill)
+{
+    struct Case {
+        const char* hex;
+        int bytes;
+        int unshown;
+    };
+    const Case cases[] = {
+        {"4142000000", 5, 0},        // "AB" and its zero fill
+        {"0000000000", 5, 0},        // an empty text
+        {"4100420000", 5, 1},        // a zero inside the text
+        {"4147011B9B", 5, 3},        // control bytes, ESC, a C1 byte
+        {"41FF000000", 5, 1},        // 0xFF before the fill
+        {"7F7E201F00", 5, 2},        // DEL and a control byte; 0x7E and 0x20 are shown
+        {"41FFFFFFFF", 5, 4},        // an erased 0xFF fill is not a zero fill
+        {"4142000001", 5, 3},        // the zeros before a last non-zero byte are not a fill
+        {"41424344FF", 4, 0},        // only the first byteCount bytes count
+        {"", 5, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(unshownByteCount(c.hex, c.bytes), c.unshown) << c.hex;
+}
+
 TEST(Conversions, TextBytesAreTheLowEightBitsCutToLength)
 {
     EXPECT_EQ(encodeParameterText(piEDT, "AB"), "41");

@@ -162,15 +162,29 @@ TEST(Validation, DateVersions)
         expectCase(c);
 }
 
-// The rule for files and the command line: the cell check, but a counter is never refused,
-// since a write only resets it.
-TEST(Validation, SharedRuleNeverRefusesACounter)
+// The rule for files and the command line: the cell check, but a counter takes any 32-bit
+// integer or nothing, since a write only resets it and a tag's counter may be past its range.
+TEST(Validation, SharedRuleTakesAnyWholeNumberForACounter)
 {
+    struct CounterCase {
+        const char* text;
+        bool accepted;
+    };
+    const CounterCase counters[] = {
+        {"16000001", true}, {"-1", true}, {"", true}, {"0", true}, {"2147483647", true},
+        {"abc", false}, {"1.5", false}, {"2147483648", false}, {" 1", false}, {"1e3", false},
+    };
     for (ParameterIndex index : {piCL, piNS}) {
-        for (const char* text : {"16000001", "-1", "", "abc"}) {
+        for (const CounterCase& c : counters) {
             std::optional<QString> panel;
-            EXPECT_TRUE(checkParameterText(index, text, [&panel](const QString& shown) { panel = shown; })) << text;
-            EXPECT_FALSE(panel.has_value()) << text;
+            EXPECT_EQ(checkParameterText(index, c.text, [&panel](const QString& shown) { panel = shown; }), c.accepted)
+                << c.text;
+            if (c.accepted)
+                EXPECT_FALSE(panel.has_value()) << c.text;
+            else
+                EXPECT_EQ(panel.value_or("(untouched)"),
+                          QStringLiteral("Conversion error: input must be an integer number "
+                                         "('%1' is not a valid integer value)").arg(c.text));
         }
     }
     const ValidationCase others[] = {

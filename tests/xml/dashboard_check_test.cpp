@@ -1,6 +1,7 @@
 #include "support/recording_operator.h"
 #include "tagdata/catalogue.h"
 #include "xml/dashboard_xml.h"
+#include "tagdata/locale_guard.h"
 #include "xml/xml_test_files.h"
 
 #include <QTemporaryDir>
@@ -9,6 +10,7 @@
 namespace korvane {
 namespace {
 
+using test::readFile;
 using test::writeFile;
 
 class DashboardCheck : public ::testing::Test {
@@ -102,6 +104,15 @@ TEST_F(DashboardCheck, CheckAndImportAgree)
         {"write counter past the range", "WriteOperations", "<WriteOperations>16000001</WriteOperations>", {}, ""},
         {"negative work counter", "WorkCycle", "<WorkCycle>-1</WorkCycle>", {}, ""},
         {"empty counter", "WorkCycle", "<WorkCycle></WorkCycle>", {}, ""},
+        {"counter that is not a number", "WorkCycle", "<WorkCycle>abc</WorkCycle>",
+         {"WorkCycle (CL): Conversion error: input must be an integer number ('abc' is not a valid integer value)"},
+         "CL"},
+        {"counter with decimals", "WriteOperations", "<WriteOperations>5.0</WriteOperations>",
+         {"WriteOperations (NS): Conversion error: input must be an integer number ('5.0' is not a valid integer value)"},
+         "NS"},
+        {"mass with a decimal comma", "Mass", "<Mass>655,35</Mass>", {}, ""},
+        {"comment in a value", "Jz", "<Jz><!-- kg m2 -->6553.5</Jz>", {}, ""},
+        {"text, CDATA and a comment make one value", "Quantity", "<Quantity>1<![CDATA[0]]><!-- c -->0</Quantity>", {}, ""},
         {"version with a sign", "LastEditVersion", "<LastEditVersion>V. -5</LastEditVersion>",
          {dvFormat.arg("12-07-2023_00-00-00 V. -5")}, "DV"},
         {"day with a sign", "LastEdit", "<LastEdit>+1-07-2023_00-00-00</LastEdit>",
@@ -126,13 +137,103 @@ TEST_F(DashboardCheck, StructureFaultsAreListedWithTheValues)
 {
     QByteArray bytes = fullXml;
     bytes.replace("<Mass>655.35</Mass>", "<Mass>12.50<b/></Mass>");
-    bytes.replace("<PartList>", "<!-- shift --><PartList>");
-    EXPECT_EQ(check(bytes), QStringList({
-                                "Mass (M): element Mass holds more than a single text",
-                                "PART LIST section (root child 4): not an element",
-                            }));
+    EXPECT_EQ(check(bytes), QStringList({"Mass (M): element Mass holds an element instead of a text"}));
     EXPECT_EQ(check(test::replaceElement(fullXml, "PartList")),
-              QStringList({"PART LIST section (root child 4): missing, the root has fewer than 5 child nodes"}));
+              QStringList({"PART LIST section (child element 5 of the root): missing, the root has fewer than 5 "
+                           "child elements"}));
+}
+
+// A comment or processing instruction is no element wherever it stands: the file reads as
+// the same file without them.
+TEST_F(DashboardCheck, CommentsAnywhereChangeNothing)
+{
+    struct Case {
+        const char* name;
+        QByteArray before; // the first occurrence of this text gets the comment in front
+        QByteArray comment;
+    };
+    const Case cases[] = {
+        {"before the header", "<Header", "<!-- exported at the line -->"},
+        {"before every section", "<MassProperties>", "<!-- a --><?pi b?><!-- c -->"},
+        {"before the part list", "<PartList>", "<!-- parts -->"},
+        {"between value elements", "<Mass>", "<!-- kg -->"},
+        {"inside an entry", "<Quantity>", "<!-- pieces -->"},
+        {"inside a value, before its text", "655.35</Mass>", "<!-- kg -->"},
+        {"inside a value, after its text", "</Mass>", "<!-- kg -->"},
+        {"inside an empty value", "</LastEdit>", "<!-- not yet -->"},
+    };
+    QByteArray emptyLastEdit = fullXml;
+    emptyLastEdit.replace("<LastEdit>12-07-2023_00-00-00</LastEdit>", "<LastEdit></LastEdit>");
+    for (const Case& c : cases) {
+        const QByteArray base = QByteArray(c.name).contains("empty value") ? emptyLastEdit : fullXml;
+        QByteArray bytes = base;
+        const qsizetype at = bytes.indexOf(c.before);
+        ASSERT_GE(at, 0) << c.name;
+        bytes.insert(at, c.comment);
+        EXPECT_EQ(check(bytes), check(base)) << c.name;
+        writeFile(dir.filePath("with.xml"), bytes);
+        writeFile(dir.filePath("without.xml"), base);
+        Dashboard with = makeDashboard();
+        Dashboard without = makeDashboard();
+        RecordingOperator op;
+        ASSERT_TRUE(importDashboardFile(dir.filePath("with.xml"), with, op)) << c.name;
+        ASSERT_TRUE(importDashboardFile(dir.filePath("without.xml"), without, op)) << c.name;
+        EXPECT_EQ(test::valueCells(with), test::valueCells(without)) << c.name;
+    }
+}
+
+// A user-mode export holds MAIN DATA only: its empty sections are left alone, as a write of
+// the file leaves them, unless a write names them.
+TEST_F(DashboardCheck, EmptySectionsAreLeftAloneUnlessNamed)
+{
+    Dashboard userMode = test::fullDashboard();
+    userMode.grid(snMassProperties) = makeDashboard().grid(snMassProperties);
+    userMode.grid(snGeomProperties) = makeDashboard().grid(snGeomProperties);
+    userMode.grid(snPartList) = makeDashboard().grid(snPartList);
+    RecordingOperator op;
+    ASSERT_TRUE(exportDashboardFile(dir.filePath("user.xml"), test::shippedTemplatePath(), userMode, "", op));
+    const QString path = dir.filePath("user.xml");
+    EXPECT_EQ(checkDashboardFile(path), QStringList());
+
+    const QStringList massChecked = checkDashboardFile(path, {false, true, false, false});
+    ASSERT_EQ(massChecked.size(), 9);
+    EXPECT_EQ(massChecked[0], "Jx: Conversion error: input must be an number ('' is not a valid floating point value)");
+    EXPECT_EQ(checkDashboardFile(path, {false, false, true, false}).size(), 6);
+    // Unused entries are never checked: naming the empty part list finds nothing.
+    EXPECT_EQ(checkDashboardFile(path, {false, false, false, true}), QStringList());
+
+    // A section with one value is no longer empty: its other values are checked.
+    QByteArray one = readFile(path);
+    ASSERT_TRUE(one.contains("<Gx />"));
+    writeFile(dir.filePath("one.xml"), one.replace("<Gx />", "<Gx>1.5</Gx>"));
+    EXPECT_EQ(checkDashboardFile(dir.filePath("one.xml")).size(), 8);
+}
+
+// A file made under a comma locale is read under a point locale and the other way round: the
+// cells take the operator's separator.
+TEST_F(DashboardCheck, FilesOfEitherLocaleAreReadUnderEither)
+{
+    for (const bool commaFile : {true, false}) {
+        for (const bool commaReader : {true, false}) {
+            QByteArray bytes;
+            {
+                const test::LocaleGuard locale(commaFile ? test::commaLocale() : test::pointLocale());
+                RecordingOperator op;
+                ASSERT_TRUE(exportDashboardFile(dir.filePath("made.xml"), test::shippedTemplatePath(),
+                                                test::localized(test::fullDashboard()), "", op));
+                bytes = readFile(dir.filePath("made.xml"));
+            }
+            EXPECT_EQ(bytes.contains("<Mass>655,35</Mass>"), commaFile);
+            const test::LocaleGuard locale(commaReader ? test::commaLocale() : test::pointLocale());
+            EXPECT_EQ(check(bytes), QStringList()) << commaFile << commaReader;
+            Dashboard dashboard = makeDashboard();
+            RecordingOperator op;
+            ASSERT_TRUE(importDashboardFile(dir.filePath("in.xml"), dashboard, op));
+            EXPECT_TRUE(op.messages.isEmpty()) << op.messages.value(0).text.toStdString();
+            EXPECT_EQ(test::valueCells(dashboard), test::valueCells(test::localized(test::fullDashboard())))
+                << commaFile << commaReader;
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "support/recording_operator.h"
 #include "tagdata/catalogue.h"
 #include "xml/dashboard_xml.h"
+#include "tagdata/locale_guard.h"
 #include "xml/xml_test_files.h"
 
 #include <QDir>
@@ -272,7 +273,7 @@ TEST_F(DashboardExport, BrokenTemplatesFailWithTheSavingError)
 {
     const QString unreadable = QStringLiteral("The template \"%1\" cannot be read: ").arg(path("template.xml"));
     const QString noElement = QStringLiteral(
-        "The template's root has no element at child position %1 (the header element and the four section "
+        "The template's root has no child element %1 (the header element and the four section "
         "elements come first).");
     struct Case {
         const char* name;
@@ -281,19 +282,18 @@ TEST_F(DashboardExport, BrokenTemplatesFailWithTheSavingError)
     };
     const Case cases[] = {
         {"not XML", "this is not XML", unreadable + "the file holds no root element."},
-        {"unclosed", "<R><H/>", unreadable + "not well-formed XML (Start-end tags mismatch at byte 6)."},
+        {"unclosed", "<R><H/>", unreadable + "not well-formed XML (Start-end tags mismatch at line 1, column 7)."},
         {"control character", "<R><H/><M><Name>\x01</Name></M><Mass/><Geo/><Parts/></R>",
-         unreadable + "the character U+0001 at byte 16 is not allowed in XML."},
-        {"four root children", "<R><H/><M/><Mass/><Geo/></R>", noElement.arg(4)},
-        {"comment at the header position", "<R><!-- c --><M/><Mass/><Geo/><Parts/></R>", noElement.arg(0)},
-        {"text at a section position", "<R><H/>text<Mass/><Geo/><Parts/></R>", noElement.arg(1)},
+         unreadable + "the character U+0001 at line 1, column 17 is not allowed in XML."},
+        {"four root children", "<R><H/><M/><Mass/><Geo/></R>", noElement.arg(5)},
+        // Comments and text are no elements: four elements are four.
+        {"comment and four elements", "<R><!-- c --><M/><Mass/><Geo/><Parts/></R>", noElement.arg(5)},
+        {"text and four elements", "<R><H/>text<Mass/><Geo/><Parts/></R>", noElement.arg(5)},
         {"value element with a child element", "<R><H/><M><Mass>12.50<b/></Mass></M><Mass/><Geo/><Parts/></R>",
-         "The template's element Mass holds more than a single text."},
-        {"value element with a comment", "<R><H/><M/><Mass><Jx><!-- c --></Jx></Mass><Geo/><Parts/></R>",
-         "The template's element Jx holds more than a single text."},
-        {"value element with two texts",
-         "<R><H/><M/><Mass/><Geo/><Parts><D2><Edition>a<![CDATA[b]]></Edition></D2></Parts></R>",
-         "The template's element Edition holds more than a single text."},
+         "The template's element Mass holds an element instead of a text."},
+        {"value element with a comment and a child element",
+         "<R><H/><M/><Mass><Jx><!-- c --><b/></Jx></Mass><Geo/><Parts/></R>",
+         "The template's element Jx holds an element instead of a text."},
     };
     writeFile(path("old.xml"), "old content");
     for (const Case& c : cases) {
@@ -306,6 +306,63 @@ TEST_F(DashboardExport, BrokenTemplatesFailWithTheSavingError)
     op.clear();
     EXPECT_EQ(savingErrorReason(exportDashboardFile(path("old.xml"), path("missing.xml"), fullDashboard(), "", op)),
               QStringLiteral("The template \"%1\" cannot be read: %1 does not exist.").arg(path("missing.xml")));
+}
+
+// Comments and processing instructions are no elements wherever they stand: before the
+// sections, between them and inside value elements, where they stay beside the new text.
+TEST_F(DashboardExport, CommentsAnywhereInTheTemplateStay)
+{
+    writeFile(path("template.xml"),
+              "<R><!-- first --><?pi x?><H/><!-- main --><M><Name><!-- the part's name -->old</Name>"
+              "<Mass>1<![CDATA[2]]>3<!-- kg --></Mass></M><?pi y?><Mass/><Geo/>"
+              "<Parts><D2><Edition>a<![CDATA[b]]></Edition></D2></Parts></R>");
+    ASSERT_TRUE(exportDashboardFile(path("out.xml"), path("template.xml"), fullDashboard(), "", op))
+        << op.messages.value(0).text.toStdString();
+    const QByteArray out = readFile(path("out.xml"));
+    for (const char* comment : {"<!-- first -->", "<?pi x?>", "<!-- the part's name -->", "<!-- kg -->", "<?pi y?>"})
+        EXPECT_TRUE(out.contains(comment)) << comment << "\n" << out.constData();
+    const pugi::xml_node root = loadRoot(path("out.xml"));
+    EXPECT_EQ(QString::fromUtf8(root.child("M").child("Name").child_value()), "Shaft-1/B_2.5");
+    EXPECT_EQ(QString::fromUtf8(root.child("M").child("Mass").child_value()), "655.35");
+    EXPECT_EQ(childText(root.child("Parts").child("D2"), "Edition"), fullDashboard().grid(snPartList).text(2, 3));
+    // The file reads back as the dashboard it was made from.
+    Dashboard imported = makeDashboard();
+    op.clear();
+    ASSERT_TRUE(importDashboardFile(path("out.xml"), imported, op));
+    EXPECT_TRUE(op.messages.isEmpty()) << op.messages.value(0).text.toStdString();
+    EXPECT_EQ(imported.grid(snMainData).text(1, 1), "Shaft-1/B_2.5");
+    EXPECT_EQ(imported.grid(snMainData).text(8, 1), "655.35");
+}
+
+// A file for another machine: numbers with a point, whatever the operator's separator.
+TEST_F(DashboardExport, NumbersKeepTheLocaleUnlessAPointIsAskedFor)
+{
+    struct Case {
+        bool commaLocale;
+        FileDecimalSeparator separator;
+        const char* mass;
+        const char* rj3;
+    };
+    const Case cases[] = {
+        {true, FileDecimalSeparator::Locale, "655,35", "0,1234"},
+        {true, FileDecimalSeparator::Point, "655.35", "0.1234"},
+        {false, FileDecimalSeparator::Locale, "655.35", "0.1234"},
+        {false, FileDecimalSeparator::Point, "655.35", "0.1234"},
+    };
+    for (const Case& c : cases) {
+        const test::LocaleGuard locale(c.commaLocale ? test::commaLocale() : test::pointLocale());
+        const Dashboard dashboard = test::localized(fullDashboard());
+        op.clear();
+        ASSERT_TRUE(exportDashboardFile(path("out.xml"), shippedTemplatePath(), dashboard, "", op, c.separator));
+        const pugi::xml_node root = loadRoot(path("out.xml"));
+        EXPECT_EQ(childText(root.child("MainData"), "Mass"), c.mass) << c.commaLocale;
+        EXPECT_EQ(childText(root.child("MassProperties"), "RJ3"), c.rj3) << c.commaLocale;
+        // Texts and integers are never touched.
+        EXPECT_EQ(childText(root.child("MainData"), "Name"), "Shaft-1/B_2.5");
+        const std::optional<QByteArray> text = exportDashboardText(shippedTemplatePath(), dashboard, "", op, c.separator);
+        ASSERT_TRUE(text.has_value());
+        EXPECT_TRUE(text->contains(QByteArray("<Mass>") + c.mass + "</Mass>")) << c.commaLocale;
+    }
 }
 
 TEST_F(DashboardExport, TemplateMayBeItsOwnTarget)

@@ -132,14 +132,16 @@ TEST_F(DashboardImport, OnlyTheFirstRefusalIsCheckedAndReported)
     EXPECT_EQ(op.outcomeHistory.last(), "FILE \"in.xml\" IMPORTED");
 }
 
-TEST_F(DashboardImport, DecimalCommaValuesPassOnlyInACommaLocale)
+// A file made under either locale is read under either: a number's point or comma becomes
+// the operator's separator in the cell.
+TEST_F(DashboardImport, DecimalCommaValuesPassInEitherLocale)
 {
     const QByteArray bytes = fullWith("<Mass>655.35</Mass>", "<Mass>12,50</Mass>");
     {
         const test::LocaleGuard locale(test::pointLocale());
         ASSERT_TRUE(importBytes(bytes));
-        expectWarningFor("M");
-        EXPECT_EQ(dashboard.grid(snMainData).text(8, 1), "12,50");
+        EXPECT_TRUE(op.messages.isEmpty()) << op.messages.value(0).text.toStdString();
+        EXPECT_EQ(dashboard.grid(snMainData).text(8, 1), "12.50");
     }
     op.clear();
     const test::LocaleGuard locale(test::commaLocale());
@@ -152,6 +154,11 @@ TEST_F(DashboardImport, DecimalCommaValuesPassOnlyInACommaLocale)
     ASSERT_TRUE(importBytes(commaFile));
     EXPECT_TRUE(op.messages.isEmpty()) << op.messages.value(0).text.toStdString();
     EXPECT_EQ(dashboard.grid(snMassProperties).text(4, 1), "-3276,8");
+    op.clear();
+    ASSERT_TRUE(importBytes(fullXml));
+    EXPECT_TRUE(op.messages.isEmpty()) << op.messages.value(0).text.toStdString();
+    EXPECT_EQ(dashboard.grid(snMassProperties).text(4, 1), "-3276,8");
+    EXPECT_EQ(dashboard.grid(snMainData).text(8, 1), "655,35");
 }
 
 TEST_F(DashboardImport, CdataAndMissingElementsAreRead)
@@ -229,9 +236,8 @@ TEST_F(DashboardImport, AFileThatFailsChangesNoCell)
     const Case cases[] = {
         {"four root children", test::replaceElement(replacedName, "PartList")},
         {"nested child element", replaced("<Mass>655.35</Mass>", "<Mass>12.50<b/></Mass>")},
-        {"comment in a value", replaced("<Jz>6553.5</Jz>", "<Jz>6553.5<!-- note --></Jz>")},
-        {"text and CDATA in a value", replaced("<Quantity>1000</Quantity>", "<Quantity>10<![CDATA[00]]></Quantity>")},
-        {"comment shifts the sections", replaced("<MassProperties>", "<!-- shift --><MassProperties>")},
+        {"comment and element in a value", replaced("<Jz>6553.5</Jz>", "<Jz>6553.5<!-- note --><i/></Jz>")},
+        {"comment in place of the part list", replaced("<PartList>", "<!-- <PartList>").replace("</PartList>", "</PartList> -->")},
         {"not well-formed", replaced("</PartList>", "</PartLists>")},
     };
     for (const Case& c : cases) {

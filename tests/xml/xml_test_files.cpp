@@ -2,6 +2,7 @@
 
 #include "support/recording_operator.h"
 #include "tagdata/catalogue.h"
+#include "tagdata/conversions.h"
 #include "xml/dashboard_xml.h"
 
 #include <QFile>
@@ -43,6 +44,17 @@ Dashboard fullDashboard()
         parts.setText(entry, 1, QStringLiteral("PART-%1/X").arg(entry, 3, 10, QLatin1Char('0')));
         parts.setText(entry, 2, QString::number(entry * 25));
         parts.setText(entry, 3, QString::fromLatin1(kEditions[entry % 7]));
+    }
+    return dashboard;
+}
+
+Dashboard localized(Dashboard dashboard)
+{
+    for (const int section : {snMainData, snMassProperties, snGeomProperties}) {
+        const QVector<ParameterIndex> members = sectionMembers(section);
+        Grid& grid = dashboard.grid(section);
+        for (int row = 1; row <= members.size(); ++row)
+            grid.setText(row, 1, cellTextFromFile(members[row - 1], grid.text(row, 1)));
     }
     return dashboard;
 }

@@ -14,6 +14,9 @@ QString shippedTemplatePath();
 // Every value cell of the four grids holds an acceptable, distinct text.
 Dashboard fullDashboard();
 
+// The dashboard with its numbers as the operator's locale shows them (decimal comma or point).
+Dashboard localized(Dashboard dashboard);
+
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 
