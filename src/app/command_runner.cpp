@@ -54,8 +54,12 @@ void CommandRunner::execute(const Command& command, Dashboard dashboard, TagIden
         result.outcome = CommandOutcome::Cancelled;
         operator_.setStatusText(spOutcome, QStringLiteral("CANCELLED"));
     } else if (!closing_) {
-        CommandContext context{link_, operator_, dashboard, tag, choices.verifyAfterWrite, readModeSetting(),
-                               choices.onlyChanged, choices.confirmChanges};
+        // Every choice by its name: a field added to the context never takes another's value.
+        CommandContext context{link_, operator_, dashboard, tag};
+        context.verifyAfterWrite = choices.verifyAfterWrite;
+        context.readMode = readModeSetting();
+        context.onlyChanged = choices.onlyChanged;
+        context.confirmChanges = choices.confirmChanges;
         context.askBeforeErasing = !choices.unattended;
         operator_.setUnattended(choices.unattended);
         context.auditOrigin.station = stationIdSetting();

@@ -61,6 +61,9 @@ public:
     void setCurrentCell(int gridRow, int column);
     // Closes the editor and disallows editing (a click in the grid).
     void stopEditing();
+    // Ends an open edit as a click elsewhere does (its text checked) before a command starts, so
+    // that the command works on the text and its end does not reopen the edit's check.
+    void finishEditing() { leaveEditor(); }
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;

@@ -429,6 +429,8 @@ bool MainWindow::runCommand(CommandRunner::Command command, bool writes, bool un
     const CommandRunner::WriteChoices choices{gridButtons_->verifyAfterWrite->isChecked(),
                                               gridButtons_->onlyChangedValues->isChecked(), unattended,
                                               confirmChanges};
+    for (DashboardGrid* grid : grids_)
+        grid->finishEditing();
     if (!runner_->run(std::move(command), dashboard_, tag_, choices))
         return false;
     runningWrites_.enqueue(writes);

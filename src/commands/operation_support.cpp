@@ -86,7 +86,11 @@ CommandResult finishCommand(CommandContext& ctx, const QString& doneText, Progre
     if (ctx.result.outcome != CommandOutcome::Completed)
         return ctx.result;
     const QStringList failures = failureSummary(ctx.result);
-    ctx.op.setStatusText(spOutcome, failures.isEmpty() ? doneText : failures.constFirst());
+    // Cells nobody touched are named in the summary; a write that did everything else is done.
+    const CommandResult& result = ctx.result;
+    const bool onlyLeftOut = failures.size() == 1 && !result.names(ValueOutcome::Untouched).isEmpty()
+        && !(result.names(ValueOutcome::Written) + result.names(ValueOutcome::Unchanged)).isEmpty();
+    ctx.op.setStatusText(spOutcome, failures.isEmpty() || onlyLeftOut ? doneText : failures.constFirst());
     progress.set(100);
     return ctx.result;
 }

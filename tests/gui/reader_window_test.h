@@ -7,6 +7,7 @@
 #include "support/simulated_reader.h"
 
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -26,6 +27,7 @@ protected:
         qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
         // Writes keep their backups and audit trail in the test's own data folder.
         qputenv("XDG_DATA_HOME", config_.filePath(QStringLiteral("data")).toLocal8Bit());
+        qputenv("XDG_STATE_HOME", config_.filePath(QStringLiteral("state")).toLocal8Bit());
         QVERIFY(ExpertLock().setPassword({}, kReaderTestPassword.toUtf8()) == PasswordOutcome::Accepted);
     }
 
@@ -64,6 +66,19 @@ protected:
         QVERIFY(window_->expertMode());
         window_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    }
+
+    // Types text into a cell as the operator does (a typed cell is one a write sends).
+    void typeIntoCell(int section, int row, int column, const QString& text)
+    {
+        child<QTabWidget>(window_.get(), "jvpcGridHost")->setCurrentIndex(section);
+        DashboardGrid* grid = window_->grid(section);
+        doubleClickCell(grid, row, column);
+        QVERIFY(grid->editorOpen());
+        grid->cellEditor()->selectAll();
+        QTest::keyClicks(grid->cellEditor(), text);
+        QTest::keyClick(grid->cellEditor(), Qt::Key_Return);
+        QTRY_COMPARE(cell(section, row, column), text);
     }
 
     QString cell(int section, int row, int column) const { return window_->dashboard().grid(section).text(row, column); }

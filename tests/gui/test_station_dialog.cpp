@@ -148,9 +148,10 @@ void TestStationDialog::aRunWritesConsecutiveSerialNumbers()
     QCOMPARE(written.size(), 2);
     const int failed = table->rowCount() - 2;
     QCOMPARE(child<QLabel>(dialog, "lblStationCounts")->text(),
-             QStringLiteral("Written: 2   Failed: %1   Skipped: 0").arg(failed));
+             QStringLiteral("Written: 2   Failed: %1   Skipped: 0   Passed unwritten: 0").arg(failed));
     QCOMPARE(child<QLabel>(dialog, "lblStationLastTag")->text(), QStringLiteral("Last tag: %1  OK").arg(written.last()));
-    QVERIFY(child<QLabel>(dialog, "lblStationMessage")->text().endsWith(QStringLiteral("every tag asked for was written")));
+    const QString firstLine = child<QLabel>(dialog, "lblStationMessage")->text().section(QLatin1Char('\n'), 0, 0);
+    QVERIFY2(firstLine.endsWith(QStringLiteral("every tag asked for was written")), qPrintable(firstLine));
     QVERIFY(child<QPushButton>(dialog, "btnStationStart")->isEnabled());
     QCOMPARE(child<QLabel>(dialog, "lblStationVerdict")->text(), QStringLiteral("PASS"));
 

@@ -182,6 +182,12 @@ void TestWindowDetails::fileDialogsRememberTheFolder()
     window_ = std::make_unique<MainWindow>();
     window_->show();
     openedIn.clear();
+    // Nothing was read: the export asks first.
+    whenShown<QMessageBox>([](QMessageBox* box) {
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == QStringLiteral("Export anyway"))
+                button->click();
+    });
     answerFileDialog(QString(), &openedIn);
     child<QPushButton>(window_.get(), "btnXMLWrite")->click();
     QCOMPARE(openedIn, exports);

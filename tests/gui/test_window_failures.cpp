@@ -191,8 +191,9 @@ void TestWindowFailures::cancelAnswersTheOpenBox()
     openWindow({reader_.portPath()});
     connectAndIdentify();
     unlockExpertMode();
-    // Write Section on MAIN DATA waits at the confirmation for the counter CL: Cancel the
-    // command with a real click on the window, which the box must not block.
+    // CL (row 6 of MAIN DATA) typed to 0: Write Section waits at the confirmation of its reset.
+    // Cancel the command with a real click on the window, which the box must not block.
+    typeIntoCell(snMainData, 6, 1, QStringLiteral("0"));
     SeenBox confirmation;
     bool modal = true;
     whenShown<QMessageBox>([this, &confirmation, &modal](QMessageBox* box) {

@@ -143,7 +143,7 @@ void TestWindowReader::writePartListSection()
 
     click("jvsbWriteSection");
     waitIdle();
-    QCOMPARE(panelText(window_.get(), 3), QStringLiteral("DONE: a reading is recommended to check data consistency"));
+    QTRY_COMPARE(panelText(window_.get(), 3), QStringLiteral("DONE: a reading is recommended to check data consistency"));
     const auto tag = reader_.savedTag();
     QVERIFY2(tag, qPrintable(reader_.errorText()));
     const auto entry = tag->read(1, 3, 8 * 24, 24);
@@ -215,9 +215,9 @@ void TestWindowReader::closingDuringCommandEndsIt()
     openWindow({reader_.portPath()});
     connectAndIdentify();
     unlockExpertMode();
-    child<QTabWidget>(window_.get(), "jvpcGridHost")->setCurrentIndex(snMainData);
-    // Write Section on MAIN DATA stops at the counter confirmation: close while it waits,
-    // which asks first since a write is running.
+    // CL (row 6 of MAIN DATA) typed to 0: Write Section stops at the confirmation of its
+    // reset. Close while it waits, which asks first since a write is running.
+    typeIntoCell(snMainData, 6, 1, QStringLiteral("0"));
     SeenBox question;
     whenShown<QMessageBox>([this, &question](QMessageBox*) {
         answerBox(QMessageBox::Ok, &question);
