@@ -65,7 +65,7 @@ double uploadTime(ThrowawayPostgres& server, const QString& database)
     QVector<AuditRecord> records;
     const QDateTime start = QDateTime::currentDateTimeUtc();
     for (int n = 0; n < kRecords; ++n) {
-        AuditRecord record{start.addMSecs(n), QStringLiteral("bench"), QStringLiteral("host"),
+        AuditRecord record{newAuditId(), {}, start.addMSecs(n), QStringLiteral("bench"), QStringLiteral("host"),
                            QStringLiteral("E00401%1").arg(n / 40, 8, 10, QLatin1Char('0')), QStringLiteral("write"),
                            QStringLiteral("D%1").arg(n % 40 + 1), QStringLiteral("old"),
                            QStringLiteral("C-%1,1,A").arg(n), QStringLiteral("written"), QString()};

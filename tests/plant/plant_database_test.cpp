@@ -18,7 +18,9 @@ namespace {
 
 AuditRecord recordFor(const QString& uid, int n)
 {
-    AuditRecord record{QDateTime::currentDateTimeUtc().addMSecs(n), QStringLiteral("op"), QStringLiteral("host1"), uid,
+    // The same record id for the same uid and n: a record appended twice is one record.
+    AuditRecord record{QStringLiteral("%1-%2").arg(uid).arg(n), {}, QDateTime::currentDateTimeUtc().addMSecs(n),
+                       QStringLiteral("op"), QStringLiteral("host1"), uid,
                        QStringLiteral("write"), QStringLiteral("N"), QStringLiteral("old"),
                        QStringLiteral("value %1").arg(n), QStringLiteral("written"), QString()};
     record.station = QStringLiteral("S1");
