@@ -38,10 +38,12 @@ AuditHistory readCentralHistory(PlantConnection& connection, const HistoryFilter
     for (int row = 0; row < rows.count(); ++row) {
         const std::optional<AuditRecord> record = auditRecordFromJson(rows.text(row, 0).toUtf8());
         if (record)
-            history.records.append(*record);
+            history.journal.append(*record);
         else
             history.problems.append(QStringLiteral("a record of the central trail cannot be read"));
     }
+    // As the local trail: one record per value, an intent without outcome named interrupted.
+    history.records = settledAuditRecords(history.journal);
     return history;
 }
 

@@ -222,15 +222,16 @@ TEST_F(CliPlant, AWriteWithTheServerDownSucceedsAndItsRecordsWait)
                               "--password-stdin"},
                              kPassword.toUtf8() + "\n");
     EXPECT_EQ(write.exitCode, 0) << write.err.toStdString();
-    EXPECT_TRUE(write.err.contains(QLatin1String("2 audit records wait to be sent to the database"))) << write.err.toStdString();
+    // Two values: each an intent and an outcome record.
+    EXPECT_TRUE(write.err.contains(QLatin1String("4 audit records wait to be sent to the database"))) << write.err.toStdString();
     const CliRun waiting = run({"db", "sync"});
     EXPECT_EQ(waiting.exitCode, 1);
-    EXPECT_TRUE(waiting.err.contains(QLatin1String("2 audit records wait"))) << waiting.err.toStdString();
+    EXPECT_TRUE(waiting.err.contains(QLatin1String("4 audit records wait"))) << waiting.err.toStdString();
 
     ASSERT_TRUE(server->restart()) << server->errorText().toStdString();
     const CliRun sync = run({"db", "sync"});
     EXPECT_EQ(sync.exitCode, 0) << sync.err.toStdString();
-    EXPECT_EQ(sync.out, QStringLiteral("2 audit records sent, 0 waiting\n"));
+    EXPECT_EQ(sync.out, QStringLiteral("4 audit records sent, 0 waiting\n"));
     EXPECT_EQ(run({"db", "sync"}).out, QStringLiteral("0 audit records sent, 0 waiting\n"));
 
     const CliRun local = run({"history", "--uid", "E00401508C3D27"});
@@ -242,9 +243,9 @@ TEST_F(CliPlant, AWriteWithTheServerDownSucceedsAndItsRecordsWait)
     EXPECT_EQ(run({"history", "--central", "--station", "S9"}).out, QString());
     EXPECT_EQ(run({"history", "--central", "--since", "tomorrow"}).exitCode, 2);
 
-    // Every record names the station and the reader's port.
+    // Every record, intents included, names the station and the reader's port.
     const QStringList lines = linesOf(machines_[0].trail());
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), 4);
     for (const QString& line : lines) {
         EXPECT_TRUE(line.contains(QLatin1String("\"station\":\"S0\""))) << line.toStdString();
         EXPECT_TRUE(line.contains(QStringLiteral("\"readerPort\":\"%1\"").arg(reader.portPath()))) << line.toStdString();
