@@ -68,7 +68,8 @@ protected:
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     }
 
-    // Types text into a cell as the operator does (a typed cell is one a write sends).
+    // Types text over a cell's text as the operator does (a typed cell is one a write sends;
+    // empty text clears it).
     void typeIntoCell(int section, int row, int column, const QString& text)
     {
         child<QTabWidget>(window_.get(), "jvpcGridHost")->setCurrentIndex(section);
@@ -76,6 +77,7 @@ protected:
         doubleClickCell(grid, row, column);
         QVERIFY(grid->editorOpen());
         grid->cellEditor()->selectAll();
+        QTest::keyClick(grid->cellEditor(), Qt::Key_Backspace);
         QTest::keyClicks(grid->cellEditor(), text);
         QTest::keyClick(grid->cellEditor(), Qt::Key_Return);
         QTRY_COMPARE(cell(section, row, column), text);

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 
 using namespace korvane;
 using namespace korvane::gui;
@@ -35,10 +36,18 @@ private slots:
     void anotherTagIsWrittenOnlyAfterTheQuestion();
     void onlyChangedValuesThenRestoreFromHistory();
     void changesRefusedWriteNothing();
+    void erasingAsksAndUnreadExportAsks();
 
 private:
     // Reads every section, types 12.34 into M's cell and leaves M the current row.
     void readAndEditMass();
+    // DU, bytes 20..147 of bank 1, up to its first NUL.
+    QByteArray descriptionOnTag()
+    {
+        const auto tag = reader_.savedTag();
+        const QByteArray bytes = tag ? tag->bank(1).mid(20, 128) : QByteArray();
+        return bytes.left(bytes.indexOf('\0'));
+    }
     QByteArray massOnTag(SimulatedReader& reader)
     {
         const auto tag = reader.savedTag();
@@ -167,6 +176,57 @@ void TestWindowSafety::changesRefusedWriteNothing()
     const QString console = child<QPlainTextEdit>(window_.get(), "mConsole")->toPlainText();
     QVERIFY(console.contains(QStringLiteral("CHANGE M: 18.75 -> 12.34")));
     QVERIFY(!console.contains(QStringLiteral("E30000013001009C")));
+}
+
+// A cleared cell whose value the tag holds is erased only after the operator's OK; an export
+// of values never read asks, and Cancel writes no file.
+void TestWindowSafety::erasingAsksAndUnreadExportAsks()
+{
+    openWindow({reader_.portPath()});
+    connectAndIdentify();
+    unlockExpertMode();
+    SeenBox exportQuestion;
+    whenShown<QMessageBox>([&exportQuestion](QMessageBox* box) {
+        exportQuestion = describeBox(box);
+        box->button(QMessageBox::Cancel)->click();
+    });
+    click("btnXMLWrite");
+    QVERIFY(exportQuestion.text.startsWith(
+        QStringLiteral("These values were not read from the tag and will be empty in the file: all of MAIN DATA")));
+    QCOMPARE(exportQuestion.defaultButton, QMessageBox::Cancel);
+
+    click("jvsbReadSection");
+    waitIdle();
+    const QByteArray description = descriptionOnTag();
+    QVERIFY(!description.isEmpty());
+    typeIntoCell(snMainData, 2, 1, QString());
+    SeenBox erase;
+    answerBox(QMessageBox::Cancel, &erase);
+    click("jvsbWriteSection");
+    waitIdle();
+    QCOMPARE(erase.text, QStringLiteral("The tag holds DU; this write replaces them by empty values, erasing them on the "
+                                        "tag. Write anyway?"));
+    QCOMPARE(erase.defaultButton, QMessageBox::Cancel);
+    QCOMPARE(panelText(window_.get(), 3), QStringLiteral("CANCELLED"));
+    QCOMPARE(descriptionOnTag(), description);
+
+    // OK to the erasing; the counters read with the section are not reset (Cancel).
+    QTimer answers;
+    QStringList asked;
+    connect(&answers, &QTimer::timeout, this, [&asked] {
+        if (QMessageBox* box = shownWindow<QMessageBox>()) {
+            asked.append(box->text());
+            box->button(asked.size() == 1 ? QMessageBox::Ok : QMessageBox::Cancel)->click();
+        }
+    });
+    answers.start(5);
+    click("jvsbWriteSection");
+    waitIdle();
+    answers.stop();
+    QCOMPARE(asked.size(), 3);
+    QCOMPARE(asked.first(), erase.text);
+    QCOMPARE(descriptionOnTag(), QByteArray());
+    QVERIFY(child<QPlainTextEdit>(window_.get(), "mConsole")->toPlainText().contains(QStringLiteral("Parameter DU")));
 }
 
 QTEST_MAIN(TestWindowSafety)
