@@ -1,6 +1,7 @@
 #include "bench/bench_session.h"
 #include "bench/bench_table.h"
 #include "bench/late_answer_bench.h"
+#include "bench/plant_bench.h"
 #include "bench/station_bench.h"
 #include "bench/window_startup.h"
 #include "sim/simulator_settings.h"
@@ -145,6 +146,8 @@ int runBench(const BenchOptions& options)
     met = printLateAnswerTable(out, lateRows) && met;
     out << "\nProduction station, medians of " << options.runs << " run(s), 115200-baud wire pacing:\n\n";
     met = printStationTable(out, stationRows) && met;
+    qCInfo(lcBench).noquote() << QStringLiteral("central database");
+    met = benchPlant(out, options.runs) && met;
     if (!options.window.isEmpty())
         met = reportWindow(out, options.window, options.runs) && met;
     out.flush();

@@ -31,6 +31,10 @@ const QList<QCommandLineOption>& optionList()
         {"sequence-dir", "Keep each tag of --sequence in DIR/<UID>.tag (loaded when it exists).", "DIR"},
         {"dwell", "Milliseconds each tag of --sequence stays in the field (default 4000).", "MS"},
         {"gap", "Milliseconds the field stays empty between two tags of --sequence (default 2000).", "MS"},
+        {"dwell-requests", "Instead of --dwell and --gap: each tag of --sequence stays in the field for N requests, "
+                           "then the field stays empty for --gap-requests requests (default 1).",
+         "N"},
+        {"gap-requests", "Requests the field stays empty between two tags of --sequence with --dwell-requests.", "N"},
         {"help", "Show this help."},
         {"version", "Show the version."},
     };
@@ -56,7 +60,7 @@ std::optional<std::chrono::milliseconds> passTime(const QCommandLineParser& pars
 bool applySequence(const QCommandLineParser& parser, SimOptions& options, QString* error)
 {
     if (!parser.isSet("sequence")) {
-        for (const char* name : {"sequence-dir", "dwell", "gap"}) {
+        for (const char* name : {"sequence-dir", "dwell", "gap", "dwell-requests", "gap-requests"}) {
             if (parser.isSet(name)) {
                 *error = QString("--%1 needs --sequence").arg(name);
                 return false;
@@ -74,7 +78,24 @@ bool applySequence(const QCommandLineParser& parser, SimOptions& options, QStrin
     const auto gap = dwell ? passTime(parser, "gap", options.sequenceTiming.gap, error) : std::nullopt;
     if (!gap)
         return false;
-    options.sequenceTiming = {*dwell, *gap};
+    options.sequenceTiming.dwell = *dwell;
+    options.sequenceTiming.gap = *gap;
+    for (const auto& [name, field] : {std::pair{"dwell-requests", &options.sequenceTiming.dwellRequests},
+                                      std::pair{"gap-requests", &options.sequenceTiming.gapRequests}}) {
+        if (!parser.isSet(name))
+            continue;
+        bool ok = false;
+        const int requests = parser.value(name).toInt(&ok);
+        if (!ok || requests < 1 || requests > 1000000) {
+            *error = QString("Wrong --%1 '%2': 1 to 1000000 requests").arg(name, parser.value(name));
+            return false;
+        }
+        *field = requests;
+    }
+    if (parser.isSet("gap-requests") && !parser.isSet("dwell-requests")) {
+        *error = "--gap-requests needs --dwell-requests";
+        return false;
+    }
     return true;
 }
 

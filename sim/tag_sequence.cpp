@@ -72,11 +72,21 @@ std::optional<std::size_t> TagSequence::tagAt(Clock::time_point at) const
     return index;
 }
 
+std::optional<std::size_t> TagSequence::tagAtRequest(int requests) const
+{
+    const int period = timing_.dwellRequests + timing_.gapRequests;
+    const auto index = std::size_t(requests / period);
+    if (index >= tags_.size() || requests % period >= timing_.dwellRequests)
+        return std::nullopt;
+    return index;
+}
+
 void TagSequence::update(ReaderSimulator& simulator, Clock::time_point at)
 {
     if (!start_)
         start_ = at;
-    const std::optional<std::size_t> due = tagAt(at);
+    const std::optional<std::size_t> due =
+        timing_.dwellRequests > 0 ? tagAtRequest(simulator.requestCount()) : tagAt(at);
     if (due == inField_ && inField_)
         return;
     TagMemory leaving = simulator.exchangeTag(due ? tags_[*due] : absentTag());

@@ -22,6 +22,10 @@ public:
     struct Timing {
         std::chrono::milliseconds dwell{4000};
         std::chrono::milliseconds gap{2000};
+        // When above 0: the tags pass by request counts instead of time, each in the field for
+        // this many requests, then the field empty for gapRequests.
+        int dwellRequests = 0;
+        int gapRequests = 1;
     };
 
     // Every tag loaded from folder/<UID>.tag when that image exists, otherwise a new tag
@@ -32,6 +36,8 @@ public:
 
     // The index of the tag in the field at time at, or nothing between tags and after the last.
     std::optional<std::size_t> tagAt(Clock::time_point at) const;
+    // The same by the count of requests the reader answered so far (dwellRequests > 0).
+    std::optional<std::size_t> tagAtRequest(int requests) const;
     // Puts the tag due at time at into the simulator's field, keeping the memory of the tag
     // that leaves it. The sequence starts at the first call (the server makes it when the
     // first request comes).

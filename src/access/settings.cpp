@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 namespace korvane {
 
@@ -162,6 +163,13 @@ void setLastFileFolderSetting(const QString& folder)
     QSettings settings = openToolSettings();
     settings.setValue(settings_keys::lastFileFolder, folder);
     saveToolSettings(settings);
+}
+
+QString stationIdSetting()
+{
+    QSettings settings = openToolSettings();
+    const QString station = settings.value(QLatin1String(settings_keys::station)).toString().trimmed();
+    return station.isEmpty() ? QSysInfo::machineHostName() : station;
 }
 
 } // namespace korvane

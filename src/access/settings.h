@@ -21,6 +21,9 @@ inline constexpr const char* readMode = "readMode";
 inline constexpr const char* lastFileFolder = "lastFileFolder";
 inline constexpr const char* port = "port";
 inline constexpr const char* fileDecimalSeparator = "fileDecimalSeparator";
+// The central database's connection string (never a password) and this station's id.
+inline constexpr const char* database = "database";
+inline constexpr const char* station = "station";
 } // namespace settings_keys
 
 // The settings store of the tool (returned by value: guaranteed elision, no copy). It holds the
@@ -62,6 +65,9 @@ QString portSetting();
 // How exported dashboard files write numbers: "point" with a decimal point, for any machine to
 // read; anything else (or nothing) with the operator's decimal separator, as the cells show them.
 bool decimalPointInFilesSetting();
+// This station's id in audit records and the central database: the station setting, else the
+// host name.
+QString stationIdSetting();
 
 // The folder of the last file the operator chose in a file dialog.
 QString lastFileFolderSetting();

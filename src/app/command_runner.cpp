@@ -62,6 +62,7 @@ void CommandRunner::execute(const Command& command, Dashboard dashboard, TagIden
         context.confirmChanges = choices.confirmChanges;
         context.askBeforeErasing = !choices.unattended;
         operator_.setUnattended(choices.unattended);
+        context.auditOrigin.station = stationIdSetting();
         // A failure no operation handles is shown in a box, as an unhandled error would be.
         try {
             result = command(context);

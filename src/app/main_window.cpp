@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/central_upload_status.h"
 #include "app/dashboard_grid.h"
 #include "app/dashboard_model.h"
 #include "app/file_dialogs.h"
@@ -289,6 +290,7 @@ void MainWindow::buildStatusBar()
         bar->addWidget(label, widest[panel].isEmpty() ? 1 : 0);
     }
     panels_[spMode]->setAlignment(Qt::AlignCenter);
+    central_ = new CentralUploadStatus(bar, this);
     setStatusBar(bar);
 }
 
@@ -457,6 +459,7 @@ void MainWindow::onCommandFinished(bool portOpen, const TagIdentity& tag, const 
     }
     applyControlStates();
     output_->flushConsole();
+    central_->commandFinished();
     showFailureSummary(result);
     emit commandFinished();
 }

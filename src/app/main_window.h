@@ -159,6 +159,8 @@ private:
     QProgressBar* progress_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     std::array<QLabel*, 4> panels_{};
+    // The central database's upload and its waiting count (nothing without a database).
+    class CentralUploadStatus* central_ = nullptr;
     CommandRunner* runner_ = nullptr;
     ReaderWatch* watch_ = nullptr;
     // For each command handed to the runner and not yet finished, in order: whether it writes.

@@ -82,6 +82,10 @@ const std::vector<OptionSpec>& globalOptionSpecs()
          QStringLiteral("write the console trace (every exchange) to FILE; not the file of --input or --output")},
         {QStringLiteral("fixed-waits"), {}, QStringLiteral("wait the whole time for every answer (readers that need it)")},
         {QStringLiteral("resync-ms"), QStringLiteral("N"), QStringLiteral("retired: does nothing"), true},
+        {QStringLiteral("db"), QStringLiteral("CONNINFO"),
+         QStringLiteral("the plant's central PostgreSQL database: key=value pairs or a postgresql:// URI, never a "
+                        "password (use ~/.pgpass, PGPASSWORD or a service file); else KORVANE_DB, else the database "
+                        "setting; none: everything stays local")},
         {kHelp, {}, QStringLiteral("show this help")},
         {kVersion, {}, QStringLiteral("show the version")},
     };
@@ -152,6 +156,7 @@ CommandLine::CommandLine(const CommandSpec& command, const QStringList& words) :
     global_.port = parser_.value(QStringLiteral("port"));
     global_.tracePath = parser_.value(QStringLiteral("trace"));
     global_.fixedWaits = parser_.isSet(QStringLiteral("fixed-waits"));
+    global_.database = parser_.value(QStringLiteral("db"));
     if (parser_.isSet(QStringLiteral("resync-ms")))
         acceptRetiredResyncMs(parser_.value(QStringLiteral("resync-ms")));
 }

@@ -28,6 +28,8 @@ struct GlobalOptions {
     QString port;
     QString tracePath;
     bool fixedWaits = false;
+    // --db: the central database's connection string (else KORVANE_DB or the setting).
+    QString database;
 };
 
 class CommandLine;
@@ -71,7 +73,7 @@ private:
     GlobalOptions global_;
 };
 
-// The options of every command: --port, --trace, --fixed-waits, --resync-ms, --help, --version.
+// The options of every command: --port, --trace, --fixed-waits, --resync-ms, --db, --help, --version.
 const std::vector<OptionSpec>& globalOptionSpecs();
 
 // True when the words ask for JSON (--json before any "--"), whether they parse or not.

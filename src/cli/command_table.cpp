@@ -1,6 +1,7 @@
 #include "cli/command_table.h"
 
 #include "cli/cli_commands.h"
+#include "cli/db_command.h"
 #include "cli/help_text.h"
 #include "cli/terminal_output.h"
 
@@ -145,9 +146,9 @@ std::vector<CommandSpec> makeCommandTable()
          runRestore});
     commands.push_back(
         {QStringLiteral("station"),
-         QStringLiteral("--input TEMPLATE.xml (--serial-code CODE --serial-start N | --values FILE.csv|- "
-                        "[--delimiter CHAR]) [--count K] [--max-failures F] [--overwrite] [--json] --expert "
-                        "[--password-stdin]"),
+         QStringLiteral("(--input TEMPLATE.xml | --template NAME) (--serial-code CODE (--serial-start N | --serial-pool NAME) "
+                        "| --values FILE.csv|- [--delimiter CHAR]) [--count K] [--max-failures F] [--overwrite] [--json] "
+                        "--expert [--password-stdin]"),
          QStringLiteral("write tag after tag at a production station"),
          QStringLiteral("Waits for each tag in the field, writes it from the template (counters excepted) with its "
                         "own values (the serial number N, N+1, ... into the text parameter CODE, or the next row of "
@@ -162,6 +163,12 @@ std::vector<CommandSpec> makeCommandTable()
           {QStringLiteral("serial-code"), QStringLiteral("CODE"),
            QStringLiteral("the text parameter (N, DU or Link) that takes the serial number")},
           {QStringLiteral("serial-start"), QStringLiteral("N"), QStringLiteral("the first serial number")},
+          {QStringLiteral("serial-pool"), QStringLiteral("NAME"),
+           QStringLiteral("instead of --serial-start: take each serial from the central pool NAME when the tag is "
+                          "about to be written (needs a database)")},
+          {QStringLiteral("template"), QStringLiteral("NAME"),
+           QStringLiteral("instead of --input: run from the current version of the central template NAME, fetched "
+                          "once at the start (needs a database)")},
           {QStringLiteral("values"), QStringLiteral("FILE"),
            QStringLiteral("a CSV file: a header row of parameter codes, then one row per tag (- reads it from "
                           "standard input, not with --password-stdin)")},
@@ -174,13 +181,38 @@ std::vector<CommandSpec> makeCommandTable()
           jsonOption(QStringLiteral("one JSON object per tag, then one for the summary")), expertOption(),
           passwordStdinOption()},
          runStation});
-    commands.push_back({QStringLiteral("history"), QStringLiteral("[--uid UID] [--json]"),
+    commands.push_back({QStringLiteral("history"),
+                        QStringLiteral("[--central] [--uid UID] [--station ID] [--parameter CODE] [--since TIME] "
+                                       "[--until TIME] [--json]"),
                         QStringLiteral("list the audit trail of the writes"),
                         QStringLiteral("Lists the audit trail of the writes, one record per line: time, user@host, "
                                        "UID, command, parameter, old value, new value, outcome, backup."),
                         {{QStringLiteral("uid"), QStringLiteral("UID"), QStringLiteral("only the writes to this tag")},
+                         {QStringLiteral("central"), {},
+                          QStringLiteral("the central database's trail, of every station (needs a database)")},
+                         {QStringLiteral("station"), QStringLiteral("ID"), QStringLiteral("only the writes of this station")},
+                         {QStringLiteral("parameter"), QStringLiteral("CODE"), QStringLiteral("only this parameter")},
+                         {QStringLiteral("since"), QStringLiteral("TIME"),
+                          QStringLiteral("only from TIME on (ISO 8601, e.g. 2026-12-17T08:00:00Z; without a zone UTC)")},
+                         {QStringLiteral("until"), QStringLiteral("TIME"), QStringLiteral("only before TIME")},
                          jsonOption(QStringLiteral("print the records as one JSON array"))},
                         runHistory});
+    commands.push_back(
+        {QStringLiteral("db"),
+         QStringLiteral("init | status | sync | pool create NAME --start N | serials --pool NAME | template put NAME "
+                        "FILE.xml"),
+         QStringLiteral("the plant's central database"),
+         QStringLiteral("init creates the schema or brings it up to date. status shows the server, the schema "
+                        "version, this station's id (the setting station, else the host name) and how many audit "
+                        "records wait to be sent. sync sends them (also done after every write, restore and station "
+                        "run). pool create makes a pool of serial numbers starting at N. serials lists a pool's "
+                        "serials: serial, state (taken, written, void), UID, station, time, reason. template put "
+                        "stores a dashboard file, checked as write --input checks it, as the next version of the "
+                        "central template NAME.\n\n"
+                        "The database is given with --db, KORVANE_DB or the database setting."),
+         {{QStringLiteral("start"), QStringLiteral("N"), QStringLiteral("pool create: the pool's first serial")},
+          {QStringLiteral("pool"), QStringLiteral("NAME"), QStringLiteral("serials: the pool to list")}},
+         runDb});
     commands.push_back({QStringLiteral("check"), QStringLiteral("FILE.xml"),
                         QStringLiteral("check a dashboard file"),
                         QStringLiteral("Lists every invalid or missing field of a dashboard XML file; exits 0 when "

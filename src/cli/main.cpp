@@ -1,4 +1,5 @@
 #include "cli/command_table.h"
+#include "cli/db_command.h"
 #include "cli/help_text.h"
 #include "cli/terminal_output.h"
 #include "commands/signal_stop.h"
@@ -33,7 +34,8 @@ int runWithoutCommand(const QStringList& words)
     throw CliFailure{exitUsage, QStringLiteral("no command given (try --help)")};
 }
 
-int runCommandLine(QStringList words)
+// uploadFor: set to the command's options once a command that may add audit records runs.
+int runCommandLine(QStringList words, std::optional<GlobalOptions>& uploadFor)
 {
     const std::optional<int> at = commandWordAt(words, commandTable());
     if (!at)
@@ -56,6 +58,9 @@ int runCommandLine(QStringList words)
         printVersion();
         return exitOk;
     }
+    checkDatabaseSetting(line.global());
+    if (addsAuditRecords(command->name))
+        uploadFor = line.global();
     return command->run(line);
 }
 
@@ -70,9 +75,10 @@ int main(int argc, char** argv)
     QStringList words = QCoreApplication::arguments();
     words.removeFirst();
     const bool json = jsonAsked(words);
+    std::optional<GlobalOptions> uploadFor;
     int code = exitOk;
     try {
-        code = runCommandLine(words);
+        code = runCommandLine(words, uploadFor);
         clearProgress();
         if (code != exitOk && json && korvane::SignalStop::received() == 0)
             printJsonError(code, firstErrorText(), failedParameter(), {});
@@ -86,6 +92,10 @@ int main(int argc, char** argv)
             printJsonError(failure.code, failure.message, failure.parameter, failure.details);
         code = failure.code;
     }
+    // Also after a failed write: its records of what was not written go too. A signal ends
+    // the process at once; its records wait for the next upload.
+    if (uploadFor && code != exitUsage && korvane::SignalStop::received() == 0)
+        uploadAfterCommand(*uploadFor);
     // A signal stopped the command: what it did and did not do is said above.
     if (const int signal = korvane::SignalStop::received(); signal != 0) {
         const QString stopped = QStringLiteral("stopped by %1").arg(QLatin1String(korvane::SignalStop::nameOf(signal)));

@@ -1,6 +1,7 @@
 #include "cli/reader_session.h"
 
 #include "access/settings.h"
+#include "reader/serial_ports.h"
 #include "tagdata/catalogue.h"
 
 #include <QDeadlineTimer>
@@ -49,6 +50,12 @@ ReaderSession::~ReaderSession()
 
 void ReaderSession::connect()
 {
+    // The audit records of the commands name the reader: its port and USB serial number.
+    context_.auditOrigin.station = stationIdSetting();
+    context_.auditOrigin.readerPort = options_.port;
+    for (const SerialPortDescription& port : describeSerialPorts({options_.port}))
+        if (port.path == options_.port)
+            context_.auditOrigin.readerSerial = port.serialNumber;
     try {
         connectReader(link_, op_, options_.port);
     } catch (const PortError& error) {

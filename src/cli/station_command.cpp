@@ -1,15 +1,25 @@
 #include "cli/cli_commands.h"
 #include "cli/dashboard_input.h"
+#include "cli/db_command.h"
 #include "cli/expert_access.h"
 #include "cli/standard_input.h"
 
+#include "access/settings.h"
+#include "plant/audit_upload.h"
+#include "plant/background_upload.h"
+#include "plant/central_serials.h"
+#include "plant/central_template.h"
+#include "plant/serial_pool.h"
 #include "reader/serial_ports.h"
+#include "safety/audit_trail.h"
 #include "station/station.h"
 #include "station/station_report.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <algorithm>
 
 namespace korvane::cli {
@@ -18,8 +28,10 @@ namespace {
 
 struct StationOptions {
     QString inputPath;
+    QString templateName;
     QString serialCode;
     std::optional<qint64> serialStart;
+    QString serialPool;
     QString valuesPath;
     QChar delimiter = QLatin1Char(',');
     std::optional<int> count;
@@ -55,6 +67,8 @@ StationOptions parseStationOptions(const CommandLine& line)
     };
     options.expert = ExpertOptions::of(line);
     options.inputPath = line.value(QStringLiteral("input"));
+    options.templateName = line.value(QStringLiteral("template"));
+    options.serialPool = line.value(QStringLiteral("serial-pool"));
     options.serialCode = line.value(QStringLiteral("serial-code"));
     options.serialStart = numberOption("serial-start", 0, kMaxSerialStart);
     options.valuesPath = line.value(QStringLiteral("values"));
@@ -72,10 +86,12 @@ StationOptions parseStationOptions(const CommandLine& line)
     options.maxFailures = int(numberOption("max-failures", 1, kMaxCount).value_or(options.maxFailures));
     options.overwrite = line.isSet(QStringLiteral("overwrite"));
     options.json = line.isSet(QStringLiteral("json"));
-    if (options.inputPath.isEmpty())
-        throw CliFailure{exitUsage, QStringLiteral("station needs --input TEMPLATE.xml")};
-    if (options.serialCode.isEmpty() != !options.serialStart)
-        throw CliFailure{exitUsage, QStringLiteral("--serial-code and --serial-start go together")};
+    if (options.inputPath.isEmpty() == options.templateName.isEmpty())
+        throw CliFailure{exitUsage, QStringLiteral("station needs either --input TEMPLATE.xml or --template NAME")};
+    if (options.serialStart && !options.serialPool.isEmpty())
+        throw CliFailure{exitUsage, QStringLiteral("give either --serial-start or --serial-pool, not both")};
+    if (options.serialCode.isEmpty() != (!options.serialStart && options.serialPool.isEmpty()))
+        throw CliFailure{exitUsage, QStringLiteral("--serial-code and --serial-start (or --serial-pool) go together")};
     if (!options.serialCode.isEmpty() && !options.valuesPath.isEmpty())
         throw CliFailure{exitUsage, QStringLiteral("give either --serial-code and --serial-start or --values, not both")};
     if (!options.count && options.valuesPath.isEmpty())
@@ -84,19 +100,21 @@ StationOptions parseStationOptions(const CommandLine& line)
 }
 
 // The serial number goes into a text parameter of a data section.
-StationValues serialValues(const StationOptions& options)
+ParameterIndex serialIndexOf(const StationOptions& options)
 {
     const std::optional<ParameterIndex> index = serialParameterOf(options.serialCode);
     if (!index)
         throw CliFailure{exitInvalidInput,
                          QStringLiteral("--serial-code %1 is not a text parameter (N, DU or Link)").arg(options.serialCode)};
-    return StationValues::serialNumbers(*index, *options.serialStart);
+    return *index;
 }
 
 StationValues tagValues(const StationOptions& options)
 {
+    if (!options.serialPool.isEmpty())
+        return {};
     if (!options.serialCode.isEmpty())
-        return serialValues(options);
+        return StationValues::serialNumbers(serialIndexOf(options), *options.serialStart);
     if (options.valuesPath.isEmpty())
         return {};
     const StandardInputFile file(QStringLiteral("--values"), options.valuesPath, options.expert.passwordStdin);
@@ -167,7 +185,15 @@ QString reasonText(const StationTagReport& report)
 // One line per tag on standard output; the reader's going and coming back on stderr.
 class TagLines : public StationListener {
 public:
-    explicit TagLines(bool json) : json_(json) {}
+    TagLines(bool json, BackgroundUpload* upload) : json_(json), upload_(upload) {}
+
+    void serialsWaiting(const QString& why) override
+    {
+        printWarning(QStringLiteral("no serial number can be taken (%1): the station takes no tag until the database "
+                                    "answers; waiting")
+                         .arg(why));
+    }
+    void serialsBack() override { printWarning(QStringLiteral("the database answers again: going on")); }
 
     void portLost(const QString& error) override
     {
@@ -181,6 +207,8 @@ public:
 
     void tagFinished(const StationTagReport& report) override
     {
+        if (upload_)
+            upload_->request();
         if (json_) {
             printJson(jsonOf(report));
             return;
@@ -195,9 +223,11 @@ public:
 
 private:
     bool json_;
+    BackgroundUpload* upload_;
 };
 
-void printSummary(const StationSummary& summary, const StationSetup& setup, bool json)
+// With a database: how many audit records wait to be sent; nothing without one.
+void printSummary(const StationSummary& summary, const StationSetup& setup, bool json, std::optional<qint64> waiting)
 {
     const QString perMinute = QString::number(summary.tagsPerMinute(), 'f', 1);
     if (json) {
@@ -212,6 +242,8 @@ void printSummary(const StationSummary& summary, const StationSetup& setup, bool
                            {QStringLiteral("ok"), summary.succeeded()}};
         if (summary.inProgress)
             object.insert(QStringLiteral("inProgress"), jsonOf(*summary.inProgress));
+        if (waiting)
+            object.insert(QStringLiteral("waitingRecords"), *waiting);
         printJson(QJsonObject{{QStringLiteral("summary"), object}});
     } else {
         printOut(stationCountsText(summary));
@@ -220,6 +252,8 @@ void printSummary(const StationSummary& summary, const StationSetup& setup, bool
                      .arg(summary.failed)
                      .arg(summary.skipped)
                      .arg(perMinute, stationEndText(summary.end, setup.maxFailures)));
+        if (waiting)
+            printOut(QStringLiteral("%1 audit records wait to be sent to the database").arg(*waiting));
     }
     for (const QString& line : stationUnusedLines(summary))
         printWarning(line);
@@ -232,6 +266,50 @@ void printSummary(const StationSummary& summary, const StationSetup& setup, bool
         printError(stationEndText(summary.end, setup.maxFailures));
 }
 
+// The central template's current version, saved to a file in folder so that it is checked and
+// imported as --input is; named on the first line of the run.
+QString fetchTemplate(const GlobalOptions& global, const QString& name, const QTemporaryDir& folder,
+                      CentralTemplate& fetched, bool json)
+{
+    const std::unique_ptr<PlantConnection> connection = connectDatabase(global);
+    std::optional<CentralTemplate> found;
+    try {
+        found = currentCentralTemplate(*connection, name);
+    } catch (const PlantError& error) {
+        throw CliFailure{exitReaderError, error.text()};
+    }
+    if (!found)
+        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: there is no central template %1").arg(name)};
+    fetched = *found;
+    const QString path = folder.filePath(QStringLiteral("template.xml"));
+    QFile file(path);
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(fetched.content) != fetched.content.size()
+        || !file.flush())
+        throw CliFailure{exitReaderError, QStringLiteral("the central template could not be saved for the run")};
+    if (json)
+        printJson(QJsonObject{{QStringLiteral("template"), fetched.name},
+                              {QStringLiteral("version"), fetched.version},
+                              {QStringLiteral("sha256"), fetched.sha256}});
+    else
+        printOut(QStringLiteral("template %1, SHA-256 %2").arg(fetched.label(), fetched.sha256));
+    return path;
+}
+
+// The pool is checked before the run: a wrong name fails now, not at the first tag.
+void checkSerialPool(const GlobalOptions& global, const QString& pool)
+{
+    const std::unique_ptr<PlantConnection> connection = connectDatabase(global);
+    bool exists = false;
+    try {
+        exists = serialPoolExists(*connection, pool);
+    } catch (const PlantError& error) {
+        throw CliFailure{exitReaderError, error.text()};
+    }
+    if (!exists)
+        throw CliFailure{exitInvalidInput,
+                         QStringLiteral("nothing written: there is no serial pool %1 (db pool create)").arg(pool)};
+}
+
 } // namespace
 
 int runStation(const CommandLine& line)
@@ -240,12 +318,30 @@ int runStation(const CommandLine& line)
     const StationOptions options = parseStationOptions(line);
     refuseTraceOnto(global.tracePath, options.inputPath, QStringLiteral("--input"));
     refuseTraceOnto(global.tracePath, options.valuesPath, QStringLiteral("--values"));
+    if ((!options.serialPool.isEmpty() || !options.templateName.isEmpty()) && !databaseChosen(global))
+        throw CliFailure{exitUsage, QStringLiteral("--serial-pool and --template need a database (--db CONNINFO, "
+                                                   "KORVANE_DB or the database setting)")};
     StationSetup setup;
     setup.values = tagValues(options);
+    std::optional<CentralSerials> serials;
+    if (!options.serialPool.isEmpty()) {
+        setup.serialIndex = serialIndexOf(options);
+        checkSerialPool(global, options.serialPool);
+        serials.emplace(databaseConninfo(global), options.serialPool, stationIdSetting());
+        setup.serialSource = &*serials;
+    }
     ReaderSession session(global);
     unlockExpertMode(options.expert);
-    setup.sections =
-        templateSections(options, importDashboardInput(session, options.inputPath, InvalidFile::Refuse));
+    // A central template is fetched once: the run never changes it, whatever is stored meanwhile.
+    const QTemporaryDir templateFolder;
+    CentralTemplate central;
+    StationOptions named = options;
+    QString inputPath = options.inputPath;
+    if (!options.templateName.isEmpty()) {
+        inputPath = fetchTemplate(global, options.templateName, templateFolder, central, options.json);
+        named.inputPath = central.label();
+    }
+    setup.sections = templateSections(named, importDashboardInput(session, inputPath, InvalidFile::Refuse));
     setup.templateDashboard = session.dashboard();
     // With a values file and no count, one tag per row.
     setup.count = options.count.value_or(int(setup.values.rowCount()));
@@ -253,11 +349,35 @@ int runStation(const CommandLine& line)
     setup.overwrite = options.overwrite;
     setup.reopen = StationSetup::Device{session.portPath(), usbIdentityOf(session.portPath())};
     session.connect();
+    setup.auditOrigin = session.context().auditOrigin;
+    if (!options.templateName.isEmpty()) {
+        setup.auditOrigin.templateName = central.label();
+        setup.auditOrigin.templateSha256 = central.sha256;
+    }
     session.op().setBoxesTraced(true);
-    TagLines lines(options.json);
+    std::optional<BackgroundUpload> upload;
+    if (databaseChosen(global))
+        upload.emplace(databaseConninfo(global));
+    TagLines lines(options.json, upload ? &*upload : nullptr);
     Station station(session.context().link, session.op(), setup, lines);
     const StationSummary summary = station.run();
-    printSummary(summary, setup, options.json);
+    std::optional<qint64> waiting;
+    if (upload) {
+        upload->request();
+        upload->drain();
+        waiting = waitingRecordCount();
+    }
+    printSummary(summary, setup, options.json, waiting);
+    if (upload && !upload->lastError().isEmpty())
+        printWarning(QStringLiteral("the audit records could not be sent: %1").arg(upload->lastError()));
+    if (serials) {
+        QString why;
+        if (!serials->flush(&why))
+            printError(QStringLiteral("the outcome of %1 serial number(s) could not be recorded (%2): they stay marked "
+                                      "taken in pool %3")
+                           .arg(serials->pendingOutcomes())
+                           .arg(why, options.serialPool));
+    }
     // Tags come and go at a station: its failures are its tags', told in its summary.
     return summary.succeeded() ? session.exitCode(exitOk) : exitReaderError;
 }

@@ -1,5 +1,6 @@
 #include "cli/cli_commands.h"
 #include "cli/expert_access.h"
+#include "cli/db_command.h"
 #include "cli/result_report.h"
 
 #include "safety/audit_trail.h"
@@ -22,6 +23,21 @@ QString fileOption(const CommandLine& line, const QString& option)
     if (path.isEmpty())
         throw CliFailure{exitUsage, QStringLiteral("this command needs --%1 FILE.json").arg(option)};
     return path;
+}
+
+// A time of --since or --until: ISO 8601, a date alone meaning its start; without a zone, UTC.
+QDateTime historyTimeOf(const QString& option, const QString& text)
+{
+    QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!time.isValid())
+        if (const QDate date = QDate::fromString(text, Qt::ISODate); date.isValid())
+            time = date.startOfDay(Qt::UTC);
+    if (!time.isValid())
+        throw CliFailure{exitUsage,
+                         QStringLiteral("%1 needs a time such as 2026-12-17 or 2026-12-17T08:00:00Z, not '%2'").arg(option, text)};
+    if (time.timeSpec() == Qt::LocalTime)
+        time.setTimeSpec(Qt::UTC);
+    return time.toUTC();
 }
 
 QString oldValueText(const AuditRecord& record)
@@ -95,9 +111,22 @@ int runRestore(const CommandLine& line)
 int runHistory(const CommandLine& line)
 {
     line.refuseArgumentsBeyond(0);
-    const QString uid = line.value(QStringLiteral("uid"));
+    HistoryFilter filter;
+    filter.uid = line.value(QStringLiteral("uid"));
+    filter.station = line.value(QStringLiteral("station"));
+    filter.parameter = line.value(QStringLiteral("parameter"));
+    if (line.isSet(QStringLiteral("since")))
+        filter.since = historyTimeOf(QStringLiteral("--since"), line.value(QStringLiteral("since")));
+    if (line.isSet(QStringLiteral("until")))
+        filter.until = historyTimeOf(QStringLiteral("--until"), line.value(QStringLiteral("until")));
     const bool json = line.isSet(QStringLiteral("json"));
-    const AuditHistory history = readAuditHistory(uid);
+    AuditHistory history;
+    if (line.isSet(QStringLiteral("central"))) {
+        history = readCentralTrail(line.global(), filter);
+    } else {
+        history = readAuditHistory(filter.uid);
+        history.records.removeIf([&](const AuditRecord& record) { return !filter.matches(record); });
+    }
     if (json) {
         QJsonArray records;
         for (const AuditRecord& record : history.records)

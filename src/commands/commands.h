@@ -2,6 +2,7 @@
 
 #include "commands/command_result.h"
 #include "commands/operator.h"
+#include "safety/audit_trail.h"
 #include "reader/reader_link.h"
 #include "tagdata/dashboard.h"
 
@@ -48,6 +49,8 @@ struct CommandContext {
     std::function<void()> beforeVerification = {};
     // What the running command has achieved so far; the command returns it.
     CommandResult result = {};
+    // The reader and template its audit records name.
+    AuditOrigin auditOrigin = {};
 };
 
 // Port connection (the ports themselves: serial_ports.h).

@@ -40,7 +40,9 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-std::optional<AuditRecord> recordFromJson(const QByteArray& line)
+} // namespace
+
+std::optional<AuditRecord> auditRecordFromJson(const QByteArray& line)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(line, &error);
@@ -62,12 +64,15 @@ std::optional<AuditRecord> recordFromJson(const QByteArray& line)
     record.newValue = object.value(QStringLiteral("new")).toString();
     record.outcome = object.value(QStringLiteral("outcome")).toString();
     record.backup = object.value(QStringLiteral("backup")).toString();
+    record.station = object.value(QStringLiteral("station")).toString();
+    record.readerPort = object.value(QStringLiteral("readerPort")).toString();
+    record.readerSerial = object.value(QStringLiteral("readerSerial")).toString();
+    record.templateName = object.value(QStringLiteral("template")).toString();
+    record.templateSha256 = object.value(QStringLiteral("templateSha256")).toString();
     if (!record.time.isValid() || record.parameter.isEmpty() || record.outcome.isEmpty())
         return std::nullopt;
     return record;
 }
-
-} // namespace
 
 QString auditUser()
 {
@@ -95,9 +100,17 @@ QByteArray auditRecordToJson(const AuditRecord& record)
         {"new", record.newValue},
         {"outcome", record.outcome},
         {"backup", record.backup},
+        {"station", record.station},
     };
-    if (!record.intent.isEmpty())
-        object.insert(QStringLiteral("intent"), record.intent);
+    // Written only when known, so that a record of a plain write stays as it was.
+    const std::pair<const char*, const QString*> optional[] = {{"intent", &record.intent},
+                                                               {"readerPort", &record.readerPort},
+                                                               {"readerSerial", &record.readerSerial},
+                                                               {"template", &record.templateName},
+                                                               {"templateSha256", &record.templateSha256}};
+    for (const auto& [key, value] : optional)
+        if (!value->isEmpty())
+            object.insert(QLatin1String(key), *value);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -198,7 +211,7 @@ AuditHistory readAuditHistory(const QString& uid)
         const QByteArray line = file.readLine().trimmed();
         if (line.isEmpty())
             continue;
-        const std::optional<AuditRecord> record = recordFromJson(line);
+        const std::optional<AuditRecord> record = auditRecordFromJson(line);
         if (!record)
             history.problems.append(QStringLiteral("line %1 of %2 is not an audit record").arg(number).arg(file.fileName()));
         else if (uid.isEmpty() || record->uid == uid)

@@ -30,8 +30,26 @@ struct AuditRecord {
     // "intended", "written", "failed", "may be incomplete", "not verified", "differs after write"
     QString outcome;
     QString backup;  // the backup file of the write, empty when none was made
+    QString station = {}; // the station id (setting "station", else the host name)
+    // The reader's port and its USB serial number (empty for a port without USB data).
+    QString readerPort = {};
+    QString readerSerial = {};
+    // In a station run from a central template: its name and version ("NAME v3") and SHA-256.
+    QString templateName = {};
+    QString templateSha256 = {};
 
     bool operator==(const AuditRecord&) const = default;
+};
+
+// What a command's audit records name beside the write itself: the reader, and in a station
+// run from a central template, the template.
+struct AuditOrigin {
+    // The station id; the host name when empty.
+    QString station = {};
+    QString readerPort = {};
+    QString readerSerial = {};
+    QString templateName = {};
+    QString templateSha256 = {};
 };
 
 // The user and host that the records of this process name.
@@ -81,6 +99,8 @@ struct AuditHistory {
 AuditHistory readAuditHistory(const QString& uid = {});
 
 QByteArray auditRecordToJson(const AuditRecord& record);
+// The record of one line of the trail; nothing when the line is not one.
+std::optional<AuditRecord> auditRecordFromJson(const QByteArray& line);
 
 // The history of a journal: outcome records and older records in file order, an intent in
 // its place as kAuditInterrupted when no outcome names it, an intent with an outcome left out.

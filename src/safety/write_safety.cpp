@@ -207,7 +207,7 @@ bool WriteSafety::intend(const QString& name)
     if (!value)
         return true;
     const QString id = newAuditId();
-    const AuditRecord record{id,
+    AuditRecord record{id,
                              {},
                              QDateTime::currentDateTimeUtc(),
                              auditUser(),
@@ -219,6 +219,7 @@ bool WriteSafety::intend(const QString& name)
                              value->value.isCounter() ? kCounterReset : value->newText,
                              kAuditIntended,
                              ctx_.result.backupPath};
+    stampOrigin(record);
     QString error = audit_.append({record});
     // Once before the command's first frame: the trail file and the first intent are on disk.
     if (error.isEmpty() && !synced_)
@@ -415,8 +416,22 @@ AuditRecord WriteSafety::outcomeRecord(const PlannedValue& planned, const QStrin
         } catch (const ConversionError&) {
         }
     }
-    return {newAuditId(), intents_.value(name), QDateTime::currentDateTimeUtc(), auditUser(), auditHost(), field_.uid,
-            command_, name, valueTextOf(planned.value, planned.old.hex), newValue, outcome, ctx_.result.backupPath};
+    AuditRecord record{newAuditId(), intents_.value(name), QDateTime::currentDateTimeUtc(), auditUser(), auditHost(),
+                       field_.uid, command_, name, valueTextOf(planned.value, planned.old.hex), newValue, outcome,
+                       ctx_.result.backupPath};
+    stampOrigin(record);
+    return record;
+}
+
+// The station, the reader and the template that the command's records name.
+void WriteSafety::stampOrigin(AuditRecord& record) const
+{
+    const AuditOrigin& origin = ctx_.auditOrigin;
+    record.station = origin.station.isEmpty() ? auditHost() : origin.station;
+    record.readerPort = origin.readerPort;
+    record.readerSerial = origin.readerSerial;
+    record.templateName = origin.templateName;
+    record.templateSha256 = origin.templateSha256;
 }
 
 // One outcome record per value sent or refused, naming its intent, unless the record made

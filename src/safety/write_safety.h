@@ -66,6 +66,7 @@ private:
     void rememberWritten();
     void recordAudit();
     AuditRecord outcomeRecord(const PlannedValue& planned, const QString& outcome) const;
+    void stampOrigin(AuditRecord& record) const;
     void nameStoredValues();
     void nameErasedValues();
     const PlannedValue* planned(const QString& name) const;

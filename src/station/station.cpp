@@ -373,11 +373,17 @@ StationTagReport Station::writeTag(const QString& uid)
         return ended(report, StationTagStatus::Failed, refused);
 
     QVector<DashboardRow> rows = templateRows(setup_.sections);
-    Dashboard dashboard = tagDashboard(setup_.templateDashboard, uid, report.values, rows);
+    // A serial of the source is taken only once the tag may be written; its row is read for the
+    // backup like the others.
+    QVector<StationValue> ownValues = report.values;
+    if (setup_.serialSource)
+        ownValues.append({setup_.serialIndex, QString()});
+    Dashboard dashboard = tagDashboard(setup_.templateDashboard, uid, ownValues, rows);
     TagIdentity tag;
     CommandContext ctx{link_, op_, dashboard, tag};
     ctx.verifyAfterWrite = true;
     ctx.readMode = ReadMode::Blocks;
+    ctx.auditOrigin = setup_.auditOrigin;
     ctx.beforeVerification = [&] { listener_.activity(QStringLiteral("verifying tag %1").arg(uid)); };
     QVector<TagValue> values;
     QVector<ByteRange> ranges;
@@ -411,13 +417,58 @@ StationTagReport Station::writeTag(const QString& uid)
             dashboard.tagKnowledge.setHeld(value.section, value.row, {*hex, true});
     }
 
+    std::optional<QString> serial;
+    if (setup_.serialSource) {
+        serial = takeSerial(uid);
+        if (!serial)
+            return ended(report, StationTagStatus::Failed,
+                         {QStringLiteral("the run was stopped while waiting for a serial number: nothing was written")});
+        const StationValue value{setup_.serialIndex, *serial};
+        report.values.append(value);
+        const DashboardRow row = rowOf(value.index);
+        dashboard.grid(row.section).setText(row.row, 1, value.text);
+        if (const QStringList refused = refusedValues({value}); !refused.isEmpty()) {
+            setup_.serialSource->finish(*serial, false, refused.join(QStringLiteral("; ")));
+            return ended(report, StationTagStatus::Failed, refused);
+        }
+    }
+
     const CommandResult result = writeRowsCommand(ctx, rows);
     if (result.otherTagRefused)
         saw(result.tagUid);
     report = outcomeOfWrite(report, result, names);
     if (report.valuesUsed)
         setup_.values.advance();
+    if (serial) {
+        // The serial is the tag's once its value was written and acknowledged; otherwise it is void.
+        const QString name = tagValueOf(rowOf(setup_.serialIndex).section, rowOf(setup_.serialIndex).row)->name;
+        const bool written = report.written.contains(name);
+        QString reason = report.reasons.join(QStringLiteral("; "));
+        if (report.mayBeIncomplete.contains(name))
+            reason = QStringLiteral("it may be partly on the tag: %1").arg(reason);
+        if (reason.isEmpty())
+            reason = QStringLiteral("it was not written");
+        setup_.serialSource->finish(*serial, written, written ? QString() : reason);
+    }
     return report;
+}
+
+std::optional<QString> Station::takeSerial(const QString& uid)
+{
+    bool waited = false;
+    for (;;) {
+        QString why;
+        if (std::optional<QString> serial = setup_.serialSource->take(uid, &why)) {
+            if (waited)
+                listener_.serialsBack();
+            return serial;
+        }
+        if (!waited)
+            listener_.serialsWaiting(why);
+        waited = true;
+        if (!pause(setup_.serialRetryMs))
+            return std::nullopt;
+    }
 }
 
 } // namespace korvane

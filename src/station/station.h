@@ -9,6 +9,17 @@
 
 namespace korvane {
 
+// Serial numbers handed out elsewhere (a central pool), taken at the moment a tag is about to be
+// written. The station asks for one only then, and says for each whether it went onto the tag.
+class SerialSource {
+public:
+    virtual ~SerialSource() = default;
+    // The serial for the tag uid; nothing while it cannot be had, *why saying why.
+    virtual std::optional<QString> take(const QString& uid, QString* why) = 0;
+    // The serial went onto its tag (written), or did not (void, with the reason).
+    virtual void finish(const QString& serial, bool written, const QString& reason) = 0;
+};
+
 // What a station run writes and when it ends.
 struct StationSetup {
     // The template: every tag gets its values of the sections below (never its counters).
@@ -17,6 +28,14 @@ struct StationSetup {
     // what each tag holds.
     std::array<bool, kSectionCount> sections{};
     StationValues values = {};
+    // When set, each tag's serial number comes from here into the text parameter serialIndex
+    // (values then holds none).
+    SerialSource* serialSource = nullptr;
+    ParameterIndex serialIndex = piN;
+    // How often the station asks again while serials cannot be had.
+    int serialRetryMs = 500;
+    // What the audit records of the run name (its template).
+    AuditOrigin auditOrigin = {};
     // Ends the run once this many tags were written; nothing: runs until stopped.
     std::optional<int> count = std::nullopt;
     // Ends the run after this many failed tags in a row.
@@ -103,6 +122,10 @@ public:
     virtual void portLost(const QString& /*error*/) {}
     // The device is back at path, connected again.
     virtual void portBack(const QString& /*path*/) {}
+    // No serial can be had (why): the station takes no tag until one can.
+    virtual void serialsWaiting(const QString& /*why*/) {}
+    // Serials can be had again: the station goes on.
+    virtual void serialsBack() {}
     // What the station does now: "waiting for a tag", "writing tag E004...", ...
     virtual void activity(const QString& /*text*/) {}
 };
@@ -123,6 +146,8 @@ private:
     std::optional<QString> waitForNewTag();
     void waitForLeave(const QString& uid);
     StationTagReport writeTag(const QString& uid);
+    // The serial of the source for the tag; nothing when the run was stopped while waiting.
+    std::optional<QString> takeSerial(const QString& uid);
     // Runs one tag from its arrival to its leaving; false when the run ends with it.
     bool passTag(const QString& uid);
     // Waits for the reader to come back after a port failure; false when the run ends instead.

@@ -61,7 +61,7 @@ TEST(CliHelp, EveryCommandHasItsHelpThreeWaysWithin80Columns)
     EXPECT_EQ(linesOver80Columns(general.out), QStringList());
     const QStringList commands = listedCommands();
     EXPECT_EQ(commands, (QStringList{"ports", "identify", "read", "write", "dump", "restore", "station", "history",
-                                     "check", "set-expert-password", "help"}));
+                                     "db", "check", "set-expert-password", "help"}));
     for (const QString& command : commands) {
         SCOPED_TRACE(command.toStdString());
         const CliRun help = runAlone({command, "--help"});

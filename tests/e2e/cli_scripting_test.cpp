@@ -319,8 +319,8 @@ TEST_F(CliScripting, ProgressLineOnlyOnATerminal)
 TEST_F(CliScripting, WaitsForATag)
 {
     SimulatedReader line;
-    // The first tag leaves after the baud-rate query; the next comes a second later.
-    ASSERT_TRUE(line.start({"--sequence", "E0040100000B01,E0040100000B02", "--fault", "tag-leaves:1", "--gap", "1000"}))
+    // The first tag leaves before the first presence request; the next comes three requests later.
+    ASSERT_TRUE(line.start({"--sequence", "E0040100000B01,E0040100000B02", "--dwell-requests", "2", "--gap-requests", "3"}))
         << line.errorText().toStdString();
     const CliRun waited = run({"--port", line.portPath(), "identify", "--wait", "20"});
     EXPECT_EQ(waited.exitCode, 0) << waited.err.toStdString();

@@ -1,7 +1,6 @@
 // korvane-rfid-cli station against the simulated reader passing tags by over its pty.
 #include "e2e/cli_fixture.h"
 #include "sim/demo_tag.h"
-#include "support/sanitized_build.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,8 +13,8 @@ namespace korvane {
 namespace {
 
 const QStringList kUids = {"E0040100000A01", "E0040100000A02", "E0040100000A03"};
-// Long enough for a tag to be written while it is in the field, also in a sanitized build.
-const QString kDwellMs = kSanitizedBuild ? QStringLiteral("8000") : QStringLiteral("2000");
+// Requests a tag stays in the field: enough for the station to write and verify it whole.
+const QString kDwellRequests = QStringLiteral("200");
 
 // The name N (bytes 0..19 of bank 1) up to its first NUL.
 QByteArray nameOf(const TagMemory& tag)
@@ -68,7 +67,7 @@ protected:
             ASSERT_TRUE(tag.save(tagFile(QString::fromLatin1(tag.uid())), &error)) << error.toStdString();
         }
         ASSERT_TRUE(sim.start(QStringList{"--profile", "instant", "--sequence", uids.join(','), "--sequence-dir",
-                                          folder_.path(), "--dwell", kDwellMs, "--gap", "100"}
+                                          folder_.path(), "--dwell-requests", kDwellRequests, "--gap-requests", "3"}
                               + extraArgs))
             << sim.errorText().toStdString();
     }

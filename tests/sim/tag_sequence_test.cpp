@@ -74,5 +74,22 @@ TEST(TagSequence, RefusesAWrongUid)
     }
 }
 
+// By request counts: three requests in the field, two with the field empty, whatever the time.
+TEST(TagSequence, TagsPassByRequestCounts)
+{
+    QString error;
+    TagSequence::Timing timing;
+    timing.dwellRequests = 3;
+    timing.gapRequests = 2;
+    const auto sequence = TagSequence::create(kUids, timing, {}, false, &error);
+    ASSERT_TRUE(sequence) << error.toStdString();
+    const std::optional<std::size_t> first = 0;
+    const std::optional<std::size_t> second = 1;
+    const std::optional<std::size_t> none;
+    const std::optional<std::size_t> expected[] = {first, first, first, none, none, second, second, second, none, none, none};
+    for (int requests = 0; requests < int(std::size(expected)); ++requests)
+        EXPECT_EQ(sequence->tagAtRequest(requests), expected[requests]) << requests;
+}
+
 } // namespace
 } // namespace korvane
