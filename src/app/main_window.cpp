@@ -18,6 +18,7 @@
 #include "commands/tag_image_commands.h"
 #include "commands/tag_layout.h"
 #include "log/session_log.h"
+#include "reader/serial_ports.h"
 #include "tagdata/catalogue.h"
 #include "xml/dashboard_xml.h"
 #include "xml/xml_file.h"
@@ -480,7 +481,7 @@ void MainWindow::btnStationClick()
     }
     std::optional<StationSetup::Device> device;
     if (const QString& port = connection_->portName(); !port.isEmpty())
-        device = StationSetup::Device{port, connection_->usbIdentityAt(port)};
+        device = StationSetup::Device{port, usbIdentityAt(port)};
     stationDialog_ = new StationDialog(
         device,
         {[this](CommandRunner::Command command) { return runCommand(std::move(command), true, true); },

@@ -116,14 +116,6 @@ void ReaderConnection::listPorts(const QList<SerialPortDescription>& ports)
     box->setCurrentIndex(box->findPath(portName_));
 }
 
-QString ReaderConnection::usbIdentityAt(const QString& path) const
-{
-    for (const SerialPortDescription& port : describeSerialPorts(extraPorts_))
-        if (port.path == path)
-            return port.usbIdentity();
-    return {};
-}
-
 // The watch closes the port of a reader that has gone and reopens it when it is back.
 void ReaderConnection::connectReaderWatch()
 {

@@ -44,8 +44,6 @@ public:
     const QString& portName() const { return portName_; }
     // The tag the last command left identified.
     const TagIdentity& tag() const { return tag_; }
-    // The USB identity of the device at path, empty for a port without USB data.
-    QString usbIdentityAt(const QString& path) const;
 
     // A reader command has ended: the port is open or not, and the tag is the command's.
     void commandFinished(bool portOpen, const TagIdentity& tag);
