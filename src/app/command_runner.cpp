@@ -63,25 +63,7 @@ void CommandRunner::execute(const Command& command, Dashboard dashboard, TagIden
         context.askBeforeErasing = !choices.unattended;
         operator_.setUnattended(choices.unattended);
         context.auditOrigin.station = stationIdSetting();
-        // A failure no operation handles is shown in a box, as an unhandled error would be.
-        try {
-            result = command(context);
-        } catch (const ReaderSilence& silence) {
-            // The port stays open: the next command starts with a sync marker.
-            qCWarning(lcCommands) << "reader silent:" << silence.text();
-            result.outcome = CommandOutcome::ReaderSilent;
-            operator_.showMessage(MessageIcon::Error, kProgramTitle, silence.text());
-        } catch (const PortError& error) {
-            qCWarning(lcCommands) << "port error:" << error.text();
-            result.outcome = CommandOutcome::PortFailed;
-            operator_.showMessage(MessageIcon::Error, kProgramTitle, error.text());
-        } catch (const ConversionError& error) {
-            qCWarning(lcCommands) << "conversion error:" << error.text();
-            operator_.showMessage(MessageIcon::Error, kProgramTitle, error.text());
-        } catch (const std::exception& error) {
-            qCWarning(lcCommands) << "command failed:" << error.what();
-            operator_.showMessage(MessageIcon::Error, kProgramTitle, QString::fromLocal8Bit(error.what()));
-        }
+        result = runShowingFailures(command, context);
     }
     operator_.setUnattended(false);
     cancelRequested_ = false;
@@ -96,6 +78,31 @@ void CommandRunner::execute(const Command& command, Dashboard dashboard, TagIden
             reportFinished(portOpen, tag, knowledge, result);
         },
         Qt::QueuedConnection);
+}
+
+// A failure no operation handles is shown in a box, as an unhandled error would be.
+CommandResult CommandRunner::runShowingFailures(const Command& command, CommandContext& context)
+{
+    CommandResult result;
+    try {
+        result = command(context);
+    } catch (const ReaderSilence& silence) {
+        // The port stays open: the next command starts with a sync marker.
+        qCWarning(lcCommands) << "reader silent:" << silence.text();
+        result.outcome = CommandOutcome::ReaderSilent;
+        operator_.showMessage(MessageIcon::Error, kProgramTitle, silence.text());
+    } catch (const PortError& error) {
+        qCWarning(lcCommands) << "port error:" << error.text();
+        result.outcome = CommandOutcome::PortFailed;
+        operator_.showMessage(MessageIcon::Error, kProgramTitle, error.text());
+    } catch (const ConversionError& error) {
+        qCWarning(lcCommands) << "conversion error:" << error.text();
+        operator_.showMessage(MessageIcon::Error, kProgramTitle, error.text());
+    } catch (const std::exception& error) {
+        qCWarning(lcCommands) << "command failed:" << error.what();
+        operator_.showMessage(MessageIcon::Error, kProgramTitle, QString::fromLocal8Bit(error.what()));
+    }
+    return result;
 }
 
 void CommandRunner::reportFinished(bool portOpen, const TagIdentity& tag, const TagKnowledge& knowledge,

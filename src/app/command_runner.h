@@ -55,6 +55,7 @@ signals:
 
 private:
     void execute(const Command& command, Dashboard dashboard, TagIdentity tag, WriteChoices choices);
+    CommandResult runShowingFailures(const Command& command, CommandContext& context);
     void reportFinished(bool portOpen, const TagIdentity& tag, const TagKnowledge& knowledge, const CommandResult& result);
     void closePortAndQuit();
 

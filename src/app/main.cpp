@@ -16,6 +16,29 @@
 
 using namespace korvane;
 
+namespace {
+
+// SIGTERM, SIGINT and SIGHUP end the running command as its Stop does (its records written)
+// and close the window without asking; a second signal ends the process at once. The
+// notifier lives as long as the window listens (none when no pipe could be made).
+std::unique_ptr<QSocketNotifier> closeOnSignals(MainWindow& window, SignalStop& signalStop)
+{
+    int signalPipe[2] = {-1, -1};
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return nullptr;
+    signalStop.notifyOn(signalPipe[1]);
+    auto notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, &window, [&window, fd = signalPipe[0]] {
+        char byte = 0;
+        while (::read(fd, &byte, 1) > 0) {
+        }
+        window.closeOnSignal();
+    });
+    return notifier;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
     QStringList arguments;
@@ -45,21 +68,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(korvane::kProgramTitle);
     QApplication::setApplicationVersion(fileVersionText());
     MainWindow window(options.ports);
-    // SIGTERM, SIGINT and SIGHUP end the running command as its Stop does (its records
-    // written) and close the window without asking; a second signal ends the process at once.
     SignalStop signalStop;
-    int signalPipe[2] = {-1, -1};
-    std::unique_ptr<QSocketNotifier> signalNotifier;
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        signalStop.notifyOn(signalPipe[1]);
-        signalNotifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, &window, [&window, fd = signalPipe[0]] {
-            char byte = 0;
-            while (::read(fd, &byte, 1) > 0) {
-            }
-            window.closeOnSignal();
-        });
-    }
+    const std::unique_ptr<QSocketNotifier> signalNotifier = closeOnSignals(window, signalStop);
     // Without a window manager "maximised" means nothing: start at the screen's size.
     window.resize(window.screen()->availableSize());
     window.showMaximized();

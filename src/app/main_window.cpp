@@ -8,15 +8,17 @@
 #include "app/output_panel.h"
 #include "app/part_life_gauge.h"
 #include "app/password_dialog.h"
-#include "app/reader_watch.h"
+#include "app/reader_connection.h"
 #include "app/side_panel.h"
 #include "app/station_dialog.h"
 #include "app/value_state.h"
+#include "app/window_operator.h"
 #include "access/expert_password.h"
 #include "access/settings.h"
 #include "commands/tag_image_commands.h"
 #include "commands/tag_layout.h"
 #include "log/session_log.h"
+#include "reader/serial_ports.h"
 #include "tagdata/catalogue.h"
 #include "xml/dashboard_xml.h"
 #include "xml/xml_file.h"
@@ -52,30 +54,6 @@ const std::array<const char*, kSectionCount> kPageCaptions{"MAIN DATA", "MASS PR
                                                           "PART LIST"};
 const std::array<const char*, kSectionCount> kGridNames{"jvsgMainData", "jvsgMassProp", "jvsgGeomProp",
                                                        "jvsgPartList"};
-
-QMessageBox::Icon boxIcon(MessageIcon icon)
-{
-    switch (icon) {
-    case MessageIcon::Information: return QMessageBox::Information;
-    case MessageIcon::Warning: return QMessageBox::Warning;
-    case MessageIcon::Error: return QMessageBox::Critical;
-    case MessageIcon::Question: return QMessageBox::Question;
-    }
-    return QMessageBox::NoIcon;
-}
-
-// The port selector's change while connected: the port is reopened on the new name, nothing else.
-void reopenPort(ReaderLink& link, Operator& op, const QString& portName)
-{
-    link.serial().close();
-    try {
-        link.serial().open(portName);
-    } catch (const PortError&) {
-        // The old port is closed and the new one failed: the window must not claim a connection.
-        disconnectReader(link, op);
-        throw;
-    }
-}
 
 // A status panel: at least as wide as the longest of its usual texts in its own font. The
 // outcome panel takes the rest of the bar; a longer text is cut there and shown whole in its
@@ -116,52 +94,58 @@ public:
     }
 };
 
-const QString kReaderUnplugged = QStringLiteral("READER UNPLUGGED: waiting for it to come back");
-const QString kReaderReconnected = QStringLiteral("READER RECONNECTED");
-
-// The watched reader is back: its port is opened with the connect sequence of CONNECT. A
-// failure shows no box, since the watch tries again a second later (a device just plugged in
-// may not be ready); the first one is said on the console.
-// The port counts as the reader only once it answered the connect steps and a sync marker.
-CommandResult reopenWatchedReader(CommandContext& context, const QString& portName, bool sayFailure)
+QString chooseXmlFile(QWidget* parent, bool save)
 {
-    try {
-        // The console keeps what explains the unplugging; a line marks where the new connection starts.
-        if (!reconnectReader(context.link, context.op, portName)) {
-            if (sayFailure)
-                context.op.appendConsole(
-                    QStringLiteral("\r\nREADER FOUND AGAIN BUT NOT ANSWERING: %1 (trying again)").arg(portName));
-            context.result.outcome = CommandOutcome::PortFailed;
-            return context.result;
-        }
-    } catch (const PortError& error) {
-        if (sayFailure)
-            context.op.appendConsole(
-                QStringLiteral("\r\nREADER FOUND AGAIN BUT NOT REOPENED: %1 (trying again)").arg(error.text()));
-        context.result.outcome = CommandOutcome::PortFailed;
-        return context.result;
+    FileDialogSetup setup{QStringLiteral("OpenDialog1"), QStringLiteral("Open XML file..."),
+                        QStringLiteral("XML file (*.xml)"), QString(), false, false};
+    if (save) {
+        setup.objectName = QStringLiteral("SaveDialog1");
+        setup.title = QStringLiteral("Save XML file...");
+        setup.suffix = QStringLiteral("xml");
+        setup.save = true;
     }
-    context.op.appendConsole(QStringLiteral("\r\n=== %1 %2 on %3 ===")
-                                 .arg(kReaderReconnected, QTime::currentTime().toString(QStringLiteral("hh:mm:ss")),
-                                      portName));
-    context.op.setStatusText(spOutcome, kReaderReconnected);
-    return context.result;
+    return chooseFile(parent, setup);
+}
+
+// The values an export would leave empty because nobody read, typed, imported or cleared
+// them (or their read failed): a whole section by its caption, else each by its name.
+QStringList unreadValueNames(const Dashboard& dashboard)
+{
+    QStringList names;
+    for (int section = 0; section < kSectionCount; ++section) {
+        const Grid& grid = dashboard.grid(section);
+        const int rows = section == snPartList ? kPartListEntries : int(sectionMembers(section).size());
+        QStringList unread;
+        for (int row = 1; row <= rows; ++row) {
+            const ValueOrigin origin = grid.origin(row);
+            const std::optional<TagValue> value = tagValueOf(section, row);
+            if (value && (origin == ValueOrigin::None || origin == ValueOrigin::ReadFailed))
+                unread.append(value->name);
+        }
+        if (unread.size() == rows)
+            names.append(QStringLiteral("all of %1").arg(QLatin1String(kPageCaptions[section])));
+        else
+            names += unread;
+    }
+    return names;
 }
 
 } // namespace
 
 MainWindow::MainWindow(const QStringList& extraPorts, QWidget* parent)
-    : QMainWindow(parent), dashboard_(makeDashboard()), extraPorts_(extraPorts)
+    : QMainWindow(parent), dashboard_(makeDashboard())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kProgramTitle);
     buildLayout();
+    operator_ = new WindowOperator({this, output_, panels_, progress_, gridHost_, models_},
+                                   [this](Control control, bool enabled) { setControlState(control, enabled); }, this);
     buildMenus();
-    runner_ = new CommandRunner(this, *this, *this, *this, this);
-    watch_ = new ReaderWatch([this] { return !runner_->busy(); }, this);
+    runner_ = new CommandRunner(this, *operator_, *operator_, *operator_, this);
+    connection_ = new ReaderConnection({side_->portBox, side_->refreshPortsButton, side_->connectButton}, extraPorts,
+                                       [this](CommandRunner::Command command) { return runCommand(std::move(command)); },
+                                       [this] { return !runner_->busy(); }, *operator_, *operator_, this);
     connectControls();
-    connectReaderWatch();
-    fillPortBox();
     applyControlStates();
     // The room the controls want; the window scrolls only when it is made smaller than that.
     resize(sizeHint());
@@ -173,10 +157,15 @@ MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
     runner_->beginShutdown();
-    answerCommandBoxes();
+    operator_->answerCommandBoxes();
     runner_->shutdown();
     // The grids show dashboard_, which goes before the base class's destructor hides them.
     delete takeCentralWidget();
+}
+
+const TagIdentity& MainWindow::tag() const
+{
+    return connection_->tag();
 }
 
 void MainWindow::buildLayout()
@@ -199,19 +188,7 @@ void MainWindow::buildLayout()
     splitter_->setStretchFactor(0, 1);
     splitter_->handle(1)->setObjectName(QStringLiteral("Splitter1"));
     output_->hide();
-
-    progress_ = new QProgressBar;
-    progress_->setObjectName(QStringLiteral("ProgressBar1"));
-    progress_->setRange(0, 100);
-    progress_->setValue(0);
-    progress_->setTextVisible(false);
-    // Cancel for a running command, beside the progress the operator watches.
-    cancelButton_ = new QPushButton(QStringLiteral("Cancel"));
-    cancelButton_->setObjectName(QStringLiteral("btnCancelCommand"));
-    auto* progressRow = new QHBoxLayout;
-    progressRow->setSpacing(2);
-    progressRow->addWidget(progress_, 1);
-    progressRow->addWidget(cancelButton_);
+    QLayout* progressRow = buildProgressRow();
 
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
@@ -232,13 +209,30 @@ void MainWindow::buildLayout()
     buildStatusBar();
 }
 
+// The progress of the running command and, beside it, the Cancel that stops it.
+QLayout* MainWindow::buildProgressRow()
+{
+    progress_ = new QProgressBar;
+    progress_->setObjectName(QStringLiteral("ProgressBar1"));
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    progress_->setTextVisible(false);
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"));
+    cancelButton_->setObjectName(QStringLiteral("btnCancelCommand"));
+    auto* progressRow = new QHBoxLayout;
+    progressRow->setSpacing(2);
+    progressRow->addWidget(progress_, 1);
+    progressRow->addWidget(cancelButton_);
+    return progressRow;
+}
+
 QWidget* MainWindow::buildGridHost()
 {
     auto* pane = new QWidget;
     pane->setObjectName(QStringLiteral("pGrids"));
     gridHost_ = new QTabWidget(pane);
     gridHost_->setObjectName(QStringLiteral("jvpcGridHost"));
-    const StatusSink status = [this](const QString& text) { setStatusText(spOutcome, text); };
+    const StatusSink status = [this](const QString& text) { operator_->setStatusText(spOutcome, text); };
     for (int section = 0; section < kSectionCount; ++section) {
         models_[section] = new DashboardModel(dashboard_, section, this);
         // Cell editing waits while a command runs, so the grid shows what the command works on.
@@ -294,77 +288,6 @@ void MainWindow::buildStatusBar()
     setStatusBar(bar);
 }
 
-// The port given on the command line, else the last connection's: where its USB device is now.
-void MainWindow::fillPortBox()
-{
-    const QList<SerialPortDescription> ports = describeSerialPorts(extraPorts_);
-    listPorts(ports);
-    const QString preferred = extraPorts_.isEmpty()
-                                  ? rememberedPort(ports, lastPortSetting(), lastPortUsbIdentitySetting())
-                                  : extraPorts_.front();
-    const int index = side_->portBox->findPath(preferred);
-    if (index < 0)
-        return;
-    const QSignalBlocker quiet(side_->portBox);
-    side_->portBox->setCurrentIndex(index);
-    portName_ = preferred;
-    side_->portBox->setToolTip(side_->portBox->currentText());
-}
-
-// Lists the ports anew (when the list opens, and on demand) without changing the choice: the
-// chosen port stays listed even when the system no longer lists it.
-void MainWindow::refreshPortList()
-{
-    listPorts(describeSerialPorts(extraPorts_));
-}
-
-void MainWindow::listPorts(const QList<SerialPortDescription>& ports)
-{
-    const QSignalBlocker quiet(side_->portBox);
-    side_->portBox->clear();
-    for (const SerialPortDescription& port : ports)
-        side_->portBox->addPort(port);
-    if (!portName_.isEmpty() && side_->portBox->findPath(portName_) < 0)
-        side_->portBox->addPort({portName_, {}, {}, {}, std::nullopt, std::nullopt});
-    side_->portBox->setCurrentIndex(side_->portBox->findPath(portName_));
-}
-
-QString MainWindow::usbIdentityAt(const QString& path) const
-{
-    for (const SerialPortDescription& port : describeSerialPorts(extraPorts_))
-        if (port.path == path)
-            return port.usbIdentity();
-    return {};
-}
-
-// The watch closes the port of a reader that has gone and reopens it when it is back.
-void MainWindow::connectReaderWatch()
-{
-    connect(watch_, &ReaderWatch::gone, this, [this] {
-        runCommand([](CommandContext& context) {
-            disconnectReader(context.link, context.op);
-            return context.result;
-        });
-    });
-    connect(watch_, &ReaderWatch::back, this, [this](const QString& path) {
-        // A USB reader may come back at another path: the selector follows it.
-        portName_ = path;
-        refreshPortList();
-        side_->portBox->setToolTip(side_->portBox->currentText());
-        runCommand([path, sayFailure = watch_->failedReopenings() == 0](CommandContext& context) {
-            return reopenWatchedReader(context, path, sayFailure);
-        });
-    });
-}
-
-void MainWindow::readerPortClosed()
-{
-    if (watch_->portClosed() != ReaderWatch::Closed::Unplugged)
-        return;
-    appendConsole(QStringLiteral("\r\n") + kReaderUnplugged);
-    setStatusText(spOutcome, kReaderUnplugged);
-}
-
 void MainWindow::restoreWindowSettings()
 {
     const QByteArray geometry = openToolSettings().value(kGeometryKey).toByteArray();
@@ -376,10 +299,12 @@ void MainWindow::restoreWindowSettings()
 
 void MainWindow::connectControls()
 {
-    connect(side_->portBox, &QComboBox::currentIndexChanged, this, &MainWindow::cbComPortChange);
-    connect(side_->portBox, &PortBox::aboutToShowPopup, this, &MainWindow::refreshPortList);
-    connect(side_->refreshPortsButton, &QToolButton::clicked, this, &MainWindow::refreshPortList);
-    connect(side_->connectButton, &QPushButton::clicked, this, &MainWindow::btnDisConnectClick);
+    connect(connection_, &ReaderConnection::portChosen, this, &MainWindow::applyControlStates);
+    connect(connection_, &ReaderConnection::portClosed, this, [this] {
+        controls_.checkTagPresence = false;
+        controls_.expertButton = false;
+        controls_.gridButtons = false;
+    });
     connect(side_->readUidButton, &QPushButton::clicked, this, [this] { runCommand(identifyTag); });
     connect(side_->expertButton, &QPushButton::clicked, this, &MainWindow::btnEnableExpertClick);
     connect(side_->xmlReadButton, &QPushButton::clicked, this, &MainWindow::btnXMLReadClick);
@@ -431,7 +356,7 @@ bool MainWindow::runCommand(CommandRunner::Command command, bool writes, bool un
                                               confirmChanges};
     for (DashboardGrid* grid : grids_)
         grid->finishEditing();
-    if (!runner_->run(std::move(command), dashboard_, tag_, choices))
+    if (!runner_->run(std::move(command), dashboard_, connection_->tag(), choices))
         return false;
     runningWrites_.enqueue(writes);
     return true;
@@ -442,21 +367,8 @@ void MainWindow::onCommandFinished(bool portOpen, const TagIdentity& tag, const 
 {
     if (!runningWrites_.isEmpty())
         runningWrites_.dequeue();
-    tag_ = tag;
     dashboard_.tagKnowledge = knowledge;
-    portOpen_ = portOpen;
-    if (portOpen_) {
-        side_->connectButton->setText(QStringLiteral("DIS&CONNECT"));
-        if (!watch_->connected()) {
-            const QString identity = usbIdentityAt(portName_);
-            logSession(QStringLiteral("connected to %1").arg(side_->portBox->currentText()));
-            watch_->watch(portName_, identity);
-            setLastPortSetting(portName_, identity);
-        }
-    } else {
-        showDisconnected();
-        readerPortClosed();
-    }
+    connection_->commandFinished(portOpen, tag);
     applyControlStates();
     output_->flushConsole();
     central_->commandFinished();
@@ -464,66 +376,24 @@ void MainWindow::onCommandFinished(bool portOpen, const TagIdentity& tag, const 
     emit commandFinished();
 }
 
-// A closed port, whether the operator closed it or it failed (also while connecting or
-// reopening): the window shows the state DISCONNECT leaves.
-void MainWindow::showDisconnected()
-{
-    side_->connectButton->setText(QStringLiteral("&CONNECT"));
-    setStatusText(spConnection, QStringLiteral("DISCONNECTED"));
-    controls_.checkTagPresence = false;
-    controls_.expertButton = false;
-    controls_.gridButtons = false;
-}
-
 // A command that ran to its end with values that failed, or that it left out, says so in one box.
 void MainWindow::showFailureSummary(const CommandResult& result)
 {
     if (result.outcome != CommandOutcome::Completed || failureSummary(result).isEmpty() || result.failureShown)
         return;
-    makeBox(MessageIcon::Warning, kProgramTitle, failureSummary(result).join(QStringLiteral("\r\n")), false)->show();
+    operator_->showModeless(MessageIcon::Warning, failureSummary(result).join(QStringLiteral("\r\n")));
 }
 
 void MainWindow::cancelCommand()
 {
     runner_->cancel();
-    answerCommandBoxes();
-}
-
-void MainWindow::cbComPortChange()
-{
-    portName_ = side_->portBox->currentPath();
-    // A long device path does not fit the box: the tooltip shows it whole.
-    side_->portBox->setToolTip(side_->portBox->currentText());
-    // Another port is another reader: the one watched so far is no longer awaited.
-    watch_->stop();
-    applyControlStates();
-    if (portOpen_ && !portName_.isEmpty())
-        runCommand([name = portName_](CommandContext& context) {
-            reopenPort(context.link, context.op, name);
-            return context.result;
-        });
-}
-
-void MainWindow::btnDisConnectClick()
-{
-    if (portOpen_) {
-        watch_->stop();
-        runCommand([](CommandContext& context) {
-            disconnectReader(context.link, context.op);
-            return context.result;
-        });
-        return;
-    }
-    runCommand([name = portName_](CommandContext& context) {
-        connectReader(context.link, context.op, name);
-        return context.result;
-    });
+    operator_->answerCommandBoxes();
 }
 
 void MainWindow::btnEnableExpertClick()
 {
     if (!isExpertPasswordConfigured()) {
-        showMessage(MessageIcon::Information, kProgramTitle,
+        operator_->showMessage(MessageIcon::Information, kProgramTitle,
                     QStringLiteral("No expert mode password is configured.\r\n"
                                    "Set one from a terminal with:\r\n  korvane-rfid --set-expert-password\r\n"
                                    "It asks for the password twice and stores only its hash."));
@@ -548,7 +418,7 @@ void MainWindow::btnEnableExpertClick()
 
 void MainWindow::updateModeDisplay()
 {
-    setStatusText(spMode, expertMode_ ? QStringLiteral("EXPERT MODE") : QStringLiteral("USER MODE"));
+    operator_->setStatusText(spMode, expertMode_ ? QStringLiteral("EXPERT MODE") : QStringLiteral("USER MODE"));
     if (expertMode_) {
         controls_.expertButton = false;
         controls_.writeCommands = true;
@@ -556,54 +426,18 @@ void MainWindow::updateModeDisplay()
     applyControlStates();
 }
 
-QString MainWindow::chooseXmlFile(bool save)
-{
-    FileDialogSetup setup{QStringLiteral("OpenDialog1"), QStringLiteral("Open XML file..."),
-                        QStringLiteral("XML file (*.xml)"), QString(), false, false};
-    if (save) {
-        setup.objectName = QStringLiteral("SaveDialog1");
-        setup.title = QStringLiteral("Save XML file...");
-        setup.suffix = QStringLiteral("xml");
-        setup.save = true;
-    }
-    return chooseFile(this, setup);
-}
-
 void MainWindow::btnXMLReadClick()
 {
-    const QString path = chooseXmlFile(false);
+    const QString path = chooseXmlFile(this, false);
     if (path.isEmpty())
         return;
-    importDashboardFile(path, dashboard_, *this);
+    importDashboardFile(path, dashboard_, *operator_);
     refreshGrids();
-}
-
-// The values an export would leave empty because nobody read, typed, imported or cleared
-// them (or their read failed): a whole section by its caption, else each by its name.
-QStringList MainWindow::unreadValueNames() const
-{
-    QStringList names;
-    for (int section = 0; section < kSectionCount; ++section) {
-        const Grid& grid = dashboard_.grid(section);
-        const int rows = section == snPartList ? kPartListEntries : int(sectionMembers(section).size());
-        QStringList unread;
-        for (int row = 1; row <= rows; ++row) {
-            const ValueOrigin origin = grid.origin(row);
-            const std::optional<TagValue> value = tagValueOf(section, row);
-            if (value && (origin == ValueOrigin::None || origin == ValueOrigin::ReadFailed))
-                unread.append(value->name);
-        }
-        if (unread.size() == rows)
-            names.append(QStringLiteral("all of %1").arg(QLatin1String(kPageCaptions[section])));
-        else
-            names += unread;
-    }
-    return names;
 }
 
 void MainWindow::btnXMLWriteClick()
 {
-    if (const QStringList unread = unreadValueNames(); !unread.isEmpty()) {
+    if (const QStringList unread = unreadValueNames(dashboard_); !unread.isEmpty()) {
         QMessageBox question(QMessageBox::Warning, kProgramTitle,
                              QStringLiteral("These values were not read from the tag and will be empty in the file: %1")
                                  .arg(unread.join(QStringLiteral(", "))),
@@ -615,17 +449,17 @@ void MainWindow::btnXMLWriteClick()
         if (question.clickedButton() != anyway)
             return;
     }
-    const QString path = chooseXmlFile(true);
+    const QString path = chooseXmlFile(this, true);
     if (!path.isEmpty())
-        exportDashboardFile(path, defaultTemplatePath(), dashboard_, tag_.tagUIdStr, *this,
+        exportDashboardFile(path, defaultTemplatePath(), dashboard_, tag().tagUIdStr, *operator_,
                             decimalPointInFilesSetting() ? FileDecimalSeparator::Point : FileDecimalSeparator::Locale);
 }
 
 // The write history; a backup chosen there is restored like a write (expert mode, connected).
 void MainWindow::btnHistoryClick()
 {
-    const bool canWrite = controls_.writeCommands && portOpen_ && !runner_->busy();
-    HistoryDialog dialog(dashboard_.tagKnowledge.uid.isEmpty() ? tag_.tagUIdStr : dashboard_.tagKnowledge.uid, canWrite,
+    const bool canWrite = controls_.writeCommands && connection_->portOpen() && !runner_->busy();
+    HistoryDialog dialog(dashboard_.tagKnowledge.uid.isEmpty() ? tag().tagUIdStr : dashboard_.tagKnowledge.uid, canWrite,
                          this);
     dialog.setKnownTag(dashboard_.tagKnowledge);
     if (dialog.exec() != QDialog::Accepted || !dialog.chosenImage())
@@ -646,8 +480,8 @@ void MainWindow::btnStationClick()
         return;
     }
     std::optional<StationSetup::Device> device;
-    if (!portName_.isEmpty())
-        device = StationSetup::Device{portName_, usbIdentityAt(portName_)};
+    if (const QString& port = connection_->portName(); !port.isEmpty())
+        device = StationSetup::Device{port, usbIdentityAt(port)};
     stationDialog_ = new StationDialog(
         device,
         {[this](CommandRunner::Command command) { return runCommand(std::move(command), true, true); },
@@ -659,7 +493,7 @@ void MainWindow::btnStationClick()
 
 void MainWindow::runClear(void (*clear)(Dashboard&, Operator&))
 {
-    clear(dashboard_, *this);
+    clear(dashboard_, *operator_);
     refreshGrids();
 }
 
@@ -679,19 +513,19 @@ void MainWindow::saveConsole()
     if (fault.isEmpty())
         fault = saveFileAtomically(text.toUtf8(), path);
     if (!fault.isEmpty()) {
-        setStatusText(spOutcome, QStringLiteral("CONSOLE SAVING ERROR"));
-        showMessage(MessageIcon::Error, kProgramTitle,
+        operator_->setStatusText(spOutcome, QStringLiteral("CONSOLE SAVING ERROR"));
+        operator_->showMessage(MessageIcon::Error, kProgramTitle,
                     QStringLiteral("Impossible to save the console to \"%1\": %2").arg(name, fault));
         return;
     }
-    setStatusText(spOutcome, QStringLiteral("CONSOLE SAVED TO \"%1\"").arg(name));
+    operator_->setStatusText(spOutcome, QStringLiteral("CONSOLE SAVED TO \"%1\"").arg(name));
 }
 
 void MainWindow::btnPulisciClick()
 {
     output_->clearConsole();
     output_->setViewerText(QString());
-    setProgress(0);
+    operator_->setProgress(0);
 }
 
 void MainWindow::refreshGrids()
@@ -700,18 +534,30 @@ void MainWindow::refreshGrids()
         model->refreshAll();
 }
 
+void MainWindow::setControlState(Control control, bool enabled)
+{
+    switch (control) {
+    case Control::CheckTagPresence: controls_.checkTagPresence = enabled; break;
+    case Control::ReadCommands: controls_.readCommands = enabled; break;
+    case Control::ExpertButton: controls_.expertButton = enabled; break;
+    case Control::WriteCommands: controls_.writeCommands = enabled; break;
+    case Control::GridButtons: controls_.gridButtons = enabled; break;
+    }
+    applyControlStates();
+}
+
 void MainWindow::applyControlStates()
 {
     // The window's own focus widget: it is kept while another window (a box) is active.
     QWidget* hadFocus = focusWidget();
     const bool idle = !runner_->busy();
-    side_->connectButton->setEnabled(!portName_.isEmpty() && idle);
+    side_->connectButton->setEnabled(!connection_->portName().isEmpty() && idle);
     // Import and clearing change the dashboard: they wait for the running command.
     for (QPushButton* button : {side_->xmlReadButton, side_->clearParameterButton, side_->clearSectionButton,
                                 side_->clearFullButton})
         button->setEnabled(idle);
     side_->readUidButton->setEnabled(controls_.checkTagPresence && idle);
-    side_->stationButton->setEnabled(controls_.writeCommands && portOpen_ && idle);
+    side_->stationButton->setEnabled(controls_.writeCommands && connection_->portOpen() && idle);
     side_->expertButton->setEnabled(controls_.expertButton);
     gridButtons_->setEnabled(controls_.gridButtons);
     for (QPushButton* button : {gridButtons_->readParameter, gridButtons_->readSection, gridButtons_->readAllSections})
@@ -784,7 +630,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     runner_->beginShutdown();
     // A command waiting for a box's answer holds its thread: answer Cancel, so that it ends.
-    answerCommandBoxes();
+    operator_->answerCommandBoxes();
     runner_->shutdown();
     for (QMessageBox* box : findChildren<QMessageBox*>(QString(), Qt::FindDirectChildrenOnly))
         box->close();
@@ -802,135 +648,6 @@ bool MainWindow::closeDuringWriteConfirmed()
     const bool close = question.exec() == QMessageBox::Ok;
     askingToClose_ = false;
     return close;
-}
-
-void MainWindow::appendConsole(const QString& line)
-{
-    logSession(line);
-    output_->appendConsole(QTime::currentTime(), line);
-}
-
-void MainWindow::appendConsoleAt(const QTime& made, const QString& line)
-{
-    logSession(line);
-    output_->appendConsole(made, line);
-}
-
-void MainWindow::clearConsole()
-{
-    output_->clearConsole();
-}
-
-void MainWindow::exchangeTimed(qint64 elapsedMs, bool answered)
-{
-    output_->appendLatency(QTime::currentTime(), elapsedMs, answered);
-}
-
-void MainWindow::exchangeTimedAt(const QTime& made, qint64 elapsedMs, bool answered)
-{
-    output_->appendLatency(made, elapsedMs, answered);
-}
-
-void MainWindow::setStatusText(int panel, const QString& text)
-{
-    if (panel < 0 || panel >= int(panels_.size()))
-        return;
-    // Entry texts carry U+0000 fillers: the panel shows what precedes the first.
-    const QString shown = text.left(text.indexOf(QChar(0)));
-    if (panels_[panel]->text() != shown && !shown.isEmpty())
-        logSession(QStringLiteral("status: %1").arg(shown));
-    panels_[panel]->setText(shown);
-    if (panel == spOutcome)
-        panels_[panel]->setToolTip(shown);
-}
-
-void MainWindow::setProgress(int position)
-{
-    progress_->setValue(std::clamp(position, 0, 100));
-}
-
-// The window's own boxes (import, clearing, expert mode) are modal: nothing runs meanwhile.
-void MainWindow::showMessage(MessageIcon icon, const QString& title, const QString& text)
-{
-    logSession(QStringLiteral("box: %1").arg(text));
-    QMessageBox box(boxIcon(icon), title.isEmpty() ? kProgramTitle : title, text, QMessageBox::Ok, this);
-    box.exec();
-}
-
-bool MainWindow::confirm(Question, MessageIcon icon, const QString& title, const QString& text)
-{
-    QMessageBox box(boxIcon(icon), title.isEmpty() ? kProgramTitle : title, text, QMessageBox::Ok | QMessageBox::Cancel, this);
-    box.setDefaultButton(QMessageBox::Cancel);
-    const bool ok = box.exec() == QMessageBox::Ok;
-    logSession(QStringLiteral("question: %1 -> %2").arg(text, ok ? QStringLiteral("OK") : QStringLiteral("Cancel")));
-    return ok;
-}
-
-QMessageBox* MainWindow::makeBox(MessageIcon icon, const QString& title, const QString& text, bool question)
-{
-    logSession(QStringLiteral("%1: %2").arg(question ? QStringLiteral("question") : QStringLiteral("box"), text));
-    auto* box = new QMessageBox(boxIcon(icon), title.isEmpty() ? kProgramTitle : title, text,
-                                question ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, this);
-    if (question)
-        box->setDefaultButton(QMessageBox::Cancel);
-    box->setWindowModality(Qt::NonModal);
-    connect(box, &QDialog::finished, box, &QObject::deleteLater);
-    return box;
-}
-
-// A command's box leaves the window usable: Cancel and closing answer it.
-void MainWindow::openCommandBox(const CommandBox& box, std::function<void(bool ok)> answered)
-{
-    QMessageBox* shown = makeBox(box.icon, box.title, box.text, box.question);
-    commandBoxes_.append(shown);
-    connect(shown, &QDialog::finished, this, [this, shown, answered = std::move(answered)](int result) {
-        commandBoxes_.removeAll(shown);
-        logSession(QStringLiteral("answer: %1").arg(result == QMessageBox::Ok ? QStringLiteral("OK") : QStringLiteral("Cancel")));
-        answered(result == QMessageBox::Ok);
-    });
-    shown->show();
-}
-
-void MainWindow::answerCommandBoxes()
-{
-    const QList<QPointer<QMessageBox>> boxes = commandBoxes_;
-    for (const QPointer<QMessageBox>& box : boxes)
-        if (box)
-            box->done(QMessageBox::Cancel);
-}
-
-void MainWindow::setControlEnabled(Control control, bool enabled)
-{
-    switch (control) {
-    case Control::CheckTagPresence: controls_.checkTagPresence = enabled; break;
-    case Control::ReadCommands: controls_.readCommands = enabled; break;
-    case Control::ExpertButton: controls_.expertButton = enabled; break;
-    case Control::WriteCommands: controls_.writeCommands = enabled; break;
-    case Control::GridButtons: controls_.gridButtons = enabled; break;
-    }
-    applyControlStates();
-}
-
-void MainWindow::setActiveSection(int section)
-{
-    gridHost_->setCurrentIndex(section);
-}
-
-void MainWindow::cellTextChanged(int section, int row, int column, const QString& text)
-{
-    if (section >= 0 && section < kSectionCount)
-        models_[section]->setCellText(row, column, text);
-}
-
-void MainWindow::valueOriginChanged(int section, int row, ValueOrigin origin)
-{
-    if (section >= 0 && section < kSectionCount)
-        models_[section]->setOrigin(row, origin);
-}
-
-void MainWindow::setViewerText(const QString& text)
-{
-    output_->setViewerText(text);
 }
 
 } // namespace korvane

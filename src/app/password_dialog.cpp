@@ -26,8 +26,20 @@ PasswordDialog::PasswordDialog(QWidget* parent, WallClock clock)
 {
     setWindowTitle(QStringLiteral("Enter Expert Mode Password"));
     setObjectName(QStringLiteral("PasswordDlg"));
-    auto* label = new QLabel(QStringLiteral("Enter password:"), this);
-    label->setObjectName(QStringLiteral("Label1"));
+    setUpPasswordField();
+    setUpNotices();
+    layOut(setUpButtons());
+    password_->setFocus();
+
+    if (!storedHashProblem().isEmpty()) {
+        refuseStoredHash();
+        return;
+    }
+    updateWait();
+}
+
+void PasswordDialog::setUpPasswordField()
+{
     password_->setObjectName(QStringLiteral("Password"));
     password_->setEchoMode(QLineEdit::Password);
     // Wide enough for the whole title in a window frame: the title text in bold, its icon
@@ -35,24 +47,41 @@ PasswordDialog::PasswordDialog(QWidget* parent, WallClock clock)
     QFont titleFont = font();
     titleFont.setBold(true);
     password_->setMinimumWidth(std::max(217, QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 140));
+}
+
+// The line after a wrong password, and the notice of the wait with its countdown: both hidden
+// until needed.
+void PasswordDialog::setUpNotices()
+{
     wrongPassword_->setObjectName(QStringLiteral("lblWrongPassword"));
     wrongPassword_->setText(QStringLiteral("Wrong password: expert mode is not enabled."));
     QPalette warning = wrongPassword_->palette();
     warning.setColor(QPalette::WindowText, kFaultColour);
     wrongPassword_->setPalette(warning);
     wrongPassword_->hide();
+    notice_->setObjectName(QStringLiteral("WaitNotice"));
+    notice_->setWordWrap(true);
+    notice_->hide();
+    countdown_->setInterval(kCountdownTickMs);
+    connect(countdown_, &QTimer::timeout, this, &PasswordDialog::updateWait);
+}
+
+// OK (the default) accepts, Cancel rejects; returns Cancel.
+QPushButton* PasswordDialog::setUpButtons()
+{
     ok_->setObjectName(QStringLiteral("OKBtn"));
     ok_->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("CancelBtn"));
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    notice_->setObjectName(QStringLiteral("WaitNotice"));
-    notice_->setWordWrap(true);
-    notice_->hide();
-    countdown_->setInterval(kCountdownTickMs);
-    connect(countdown_, &QTimer::timeout, this, &PasswordDialog::updateWait);
+    return cancel;
+}
 
+void PasswordDialog::layOut(QPushButton* cancel)
+{
+    auto* label = new QLabel(QStringLiteral("Enter password:"), this);
+    label->setObjectName(QStringLiteral("Label1"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok_);
@@ -64,17 +93,16 @@ PasswordDialog::PasswordDialog(QWidget* parent, WallClock clock)
     layout->addWidget(notice_);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    password_->setFocus();
+}
 
-    if (!storedHashProblem().isEmpty()) {
-        QString text = passwordOutcomeText(PasswordOutcome::UnusableHash);
-        text[0] = text[0].toUpper();
-        notice_->setText(text + QLatin1Char('.'));
-        notice_->show();
-        ok_->setEnabled(false);
-        return;
-    }
-    updateWait();
+// A stored hash that cannot be used: the notice says why, and no password is taken.
+void PasswordDialog::refuseStoredHash()
+{
+    QString text = passwordOutcomeText(PasswordOutcome::UnusableHash);
+    text[0] = text[0].toUpper();
+    notice_->setText(text + QLatin1Char('.'));
+    notice_->show();
+    ok_->setEnabled(false);
 }
 
 PasswordDialog::~PasswordDialog()

@@ -26,6 +26,11 @@ public:
     void showWrongPassword();
 
 private:
+    void setUpPasswordField();
+    void setUpNotices();
+    QPushButton* setUpButtons();
+    void layOut(QPushButton* cancel);
+    void refuseStoredHash();
     void updateWait();
 
     QLineEdit* password_;

@@ -71,6 +71,19 @@ QString findPortByUsbIdentity(const QList<SerialPortDescription>& ports, const Q
     return {};
 }
 
+QString usbIdentityAt(const QList<SerialPortDescription>& ports, const QString& path)
+{
+    for (const SerialPortDescription& port : ports)
+        if (port.path == path)
+            return port.usbIdentity();
+    return {};
+}
+
+QString usbIdentityAt(const QString& path)
+{
+    return usbIdentityAt(describeSerialPorts(), path);
+}
+
 QString locateDevice(const QList<SerialPortDescription>& ports, const QString& path, const QString& usbIdentity)
 {
     if (!usbIdentity.isEmpty())

@@ -29,6 +29,10 @@ struct SerialPortDescription {
 QList<SerialPortDescription> describeSerialPorts(const QStringList& extraPorts = {});
 // The path of the port whose device has that USB identity, or empty.
 QString findPortByUsbIdentity(const QList<SerialPortDescription>& ports, const QString& identity);
+// The USB identity of the device at path; empty for a port without USB data or a path not listed.
+QString usbIdentityAt(const QList<SerialPortDescription>& ports, const QString& path);
+// The same over the ports the system lists now.
+QString usbIdentityAt(const QString& path);
 // Where a reader's device is now, or empty when it is not there. A device with a USB identity
 // is wherever that identity is listed (another device at its old path is not it); one without
 // is at its path while that path is listed with no USB device on it.

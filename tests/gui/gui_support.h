@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/password_dialog.h"
 #include "app/window_menu.h"
+#include "app/window_operator.h"
 
 #include <QAbstractButton>
 #include <QApplication>

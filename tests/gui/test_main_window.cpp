@@ -129,7 +129,7 @@ void TestMainWindow::cleanup()
 
 void TestMainWindow::unlockExpertMode()
 {
-    window_->setControlEnabled(Control::ExpertButton, true);
+    window_->windowOperator().setControlEnabled(Control::ExpertButton, true);
     answerPassword(kPassword);
     child<QPushButton>(window_.get(), "btnEnableExpert")->click();
     QVERIFY(window_->expertMode());
@@ -225,12 +225,12 @@ void TestMainWindow::outputPanelToggle()
 
 void TestMainWindow::clearOutputs()
 {
-    window_->appendConsole(QStringLiteral("first line\r\nsecond line"));
-    window_->appendConsole(QStringLiteral("data string: \x01" "FF\x02" "18\x03\t\r"));
-    window_->setViewerText(QStringLiteral("<KorvaneDashboard/>"));
-    window_->setProgress(50);
-    window_->setStatusText(spOutcome, QStringLiteral("DONE"));
-    window_->cellTextChanged(snMainData, 1, 1, QStringLiteral("Shaft"));
+    window_->windowOperator().appendConsole(QStringLiteral("first line\r\nsecond line"));
+    window_->windowOperator().appendConsole(QStringLiteral("data string: \x01" "FF\x02" "18\x03\t\r"));
+    window_->windowOperator().setViewerText(QStringLiteral("<KorvaneDashboard/>"));
+    window_->windowOperator().setProgress(50);
+    window_->windowOperator().setStatusText(spOutcome, QStringLiteral("DONE"));
+    window_->windowOperator().cellTextChanged(snMainData, 1, 1, QStringLiteral("Shaft"));
     auto* console = child<QPlainTextEdit>(window_.get(), "mConsole");
     QTRY_COMPARE(console->toPlainText(),
                  QStringLiteral("first line\nsecond line\ndata string: <SOH>FF<STX>18<ETX><HT><CR>"));
@@ -263,7 +263,7 @@ void TestMainWindow::expertMode()
     QFETCH(bool, pressOk);
     QFETCH(bool, unlocked);
     QFETCH(QString, message);
-    window_->setControlEnabled(Control::ExpertButton, true);
+    window_->windowOperator().setControlEnabled(Control::ExpertButton, true);
     QString title;
     bool titleFits = false;
     QString refusal;
@@ -306,7 +306,7 @@ void TestMainWindow::expertMode()
 void TestMainWindow::wrongPasswordAfterExpertModeKeepsTabsAndWrites()
 {
     unlockExpertMode();
-    window_->setControlEnabled(Control::ExpertButton, true);
+    window_->windowOperator().setControlEnabled(Control::ExpertButton, true);
     QString refusal;
     answerPassword(QStringLiteral("wrong"), true, &refusal);
     child<QPushButton>(window_.get(), "btnEnableExpert")->click();
@@ -324,7 +324,7 @@ void TestMainWindow::expertButtonWithoutPasswordExplains()
 {
     const QString hash = openToolSettings().value(settings_keys::expertPasswordHash).toString();
     openToolSettings().remove(settings_keys::expertPasswordHash);
-    window_->setControlEnabled(Control::ExpertButton, true);
+    window_->windowOperator().setControlEnabled(Control::ExpertButton, true);
     SeenBox seen;
     answerBox(QMessageBox::Ok, &seen);
     child<QPushButton>(window_.get(), "btnEnableExpert")->click();
@@ -342,14 +342,14 @@ void TestMainWindow::editWithEnterAndEscape()
     QCOMPARE(panelText(window_.get(), 3), QString());
 
     unlockExpertMode();
-    window_->cellTextChanged(snMainData, 1, 1, QStringLiteral("Old"));
+    window_->windowOperator().cellTextChanged(snMainData, 1, 1, QStringLiteral("Old"));
     doubleClickCell(grid, 1, 1);
     QVERIFY(grid->editorOpen());
     QLineEdit* editor = grid->cellEditor();
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("Shaft-1/B_2.5"));
     QCOMPARE(cell(snMainData, 1, 1), QStringLiteral("Shaft-1/B_2.5"));
-    window_->setStatusText(spOutcome, QStringLiteral("stale"));
+    window_->windowOperator().setStatusText(spOutcome, QStringLiteral("stale"));
     QTest::keyClick(editor, Qt::Key_Return);
     QCOMPARE(panelText(window_.get(), 3), QString());
     QVERIFY2(grid->editorOpen(), "Enter keeps the editor open");
@@ -406,7 +406,7 @@ void TestMainWindow::leavingTheEditor()
     QCOMPARE(cell(snMainData, 4, 1), QString());
     // A click on another cell ends editing: the typed text stays, and a text its check refuses
     // is marked refused, with the reason in panel 3.
-    window_->setStatusText(spOutcome, QString());
+    window_->windowOperator().setStatusText(spOutcome, QString());
     doubleClickCell(grid, 4, 1);
     QTest::keyClicks(grid->cellEditor(), QStringLiteral("999"));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellRect(grid, 6, 1).center());
@@ -444,9 +444,9 @@ void TestMainWindow::clearCommands()
     QFETCH(bool, clearsRow1);
     QFETCH(bool, clearsRow2);
     QFETCH(bool, clearsHiddenGrid);
-    window_->cellTextChanged(snMainData, 1, 1, QStringLiteral("Shaft"));
-    window_->cellTextChanged(snMainData, 2, 1, QStringLiteral("Output shaft"));
-    window_->cellTextChanged(snPartList, 5, 1, QStringLiteral("P-5"));
+    window_->windowOperator().cellTextChanged(snMainData, 1, 1, QStringLiteral("Shaft"));
+    window_->windowOperator().cellTextChanged(snMainData, 2, 1, QStringLiteral("Output shaft"));
+    window_->windowOperator().cellTextChanged(snPartList, 5, 1, QStringLiteral("P-5"));
     window_->grid(snMainData)->setCurrentCell(1, 3);
 
     SeenBox seen;
@@ -474,7 +474,7 @@ void TestMainWindow::importAndExport()
     file.close();
 
     // A cancelled file dialog changes nothing.
-    window_->setViewerText(QStringLiteral("before"));
+    window_->windowOperator().setViewerText(QStringLiteral("before"));
     answerFileDialog(QString());
     child<QPushButton>(window_.get(), "btnXMLRead")->click();
     QCOMPARE(child<QPlainTextEdit>(window_.get(), "mViewer")->toPlainText(), QStringLiteral("before"));
@@ -529,7 +529,7 @@ void TestMainWindow::readFailedMark()
     QFETCH(ValueOrigin, origin);
     unlockExpertMode();
     // Row 4 holds ID, 0 to 255.
-    window_->valueOriginChanged(snMainData, 4, ValueOrigin::ReadFailed);
+    window_->windowOperator().valueOriginChanged(snMainData, 4, ValueOrigin::ReadFailed);
     auto* grid = window_->grid(snMainData);
     const QModelIndex value = grid->model()->index(3, 1);
     QVERIFY(value.data(Qt::BackgroundRole).canConvert<QBrush>());

@@ -107,14 +107,14 @@ void TestWindowDetails::cleanup()
 // exchange followed by how long its answer took.
 void TestWindowDetails::consoleTimesAndLatency()
 {
-    window_->appendConsole(QStringLiteral("\r\nWRITING DATA"));
-    window_->exchangeTimed(12, true);
+    window_->windowOperator().appendConsole(QStringLiteral("\r\nWRITING DATA"));
+    window_->windowOperator().exchangeTimed(12, true);
     QTRY_COMPARE(console()->toPlainText(), QStringLiteral("\nWRITING DATA"));
 
     child<QCheckBox>(window_.get(), "chkConsoleTimes")->setChecked(true);
-    window_->appendConsole(QStringLiteral("\r\nREADING DATA"));
-    window_->exchangeTimed(12, true);
-    window_->exchangeTimed(300, false);
+    window_->windowOperator().appendConsole(QStringLiteral("\r\nREADING DATA"));
+    window_->windowOperator().exchangeTimed(12, true);
+    window_->windowOperator().exchangeTimed(300, false);
     const QString stamp = QStringLiteral("\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d ");
     const QRegularExpression expected(QStringLiteral("^\\nWRITING DATA\\n\\n%1READING DATA\\n%1latency: 12 ms\\n"
                                                      "%1latency: no answer within 300 ms$")
@@ -144,7 +144,7 @@ void TestWindowDetails::saveConsole()
     }
     if (target == SaveTarget::Fifo)
         QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    window_->appendConsole(QStringLiteral("data string: \x01" "FF\x02" "18\x03\t\r"));
+    window_->windowOperator().appendConsole(QStringLiteral("data string: \x01" "FF\x02" "18\x03\t\r"));
 
     SeenBox failure;
     const std::function<void()> answerFailure = [&failure] { answerBox(QMessageBox::Ok, &failure); };
@@ -259,7 +259,7 @@ void TestWindowDetails::portItemNamesTheDevice()
 // The open editor is framed in the highlight colour, so the cell being edited stands out.
 void TestWindowDetails::cellEditorHasAFrame()
 {
-    window_->setControlEnabled(Control::ExpertButton, true);
+    window_->windowOperator().setControlEnabled(Control::ExpertButton, true);
     answerPassword(kPassword);
     child<QPushButton>(window_.get(), "btnEnableExpert")->click();
     window_->activateWindow();

@@ -126,8 +126,8 @@ void TestWindowLook::rowsReadableInThePalette()
                                                      {4, ValueOrigin::Refused},
                                                      {5, ValueOrigin::Imported}};
     for (const auto& [row, origin] : rows) {
-        window_->cellTextChanged(snMainData, row, 1, QStringLiteral("Readable value %1").arg(row));
-        window_->valueOriginChanged(snMainData, row, origin);
+        window_->windowOperator().cellTextChanged(snMainData, row, 1, QStringLiteral("Readable value %1").arg(row));
+        window_->windowOperator().valueOriginChanged(snMainData, row, origin);
     }
     grid->clearSelection();
     grid->setCurrentIndex({});
@@ -175,7 +175,7 @@ void TestWindowLook::commandsReachableAndCaptionsWhole()
     larger.setPointSizeF(startFont_.pointSizeF() * fontScale);
     QApplication::setFont(larger);
     openWindow({});
-    window_->setControlEnabled(Control::ExpertButton, true);
+    window_->windowOperator().setControlEnabled(Control::ExpertButton, true);
     unlockExpertMode();
     QTest::keyClick(window_->windowHandle(), Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
     window_->resize(screen);

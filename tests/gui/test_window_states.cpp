@@ -84,7 +84,7 @@ void TestWindowStates::cleanup()
 void TestWindowStates::openUnlocked()
 {
     openWindow({});
-    window_->setControlEnabled(Control::ExpertButton, true);
+    window_->windowOperator().setControlEnabled(Control::ExpertButton, true);
     unlockExpertMode();
 }
 
@@ -120,8 +120,8 @@ void TestWindowStates::marksFollowTheOrigin()
     QFETCH(QString, words);
     openWindow({});
     const QString longCode = QStringLiteral("A-VERY-LONG-CODE-20C");
-    window_->cellTextChanged(snPartList, 7, 1, longCode);
-    window_->valueOriginChanged(snPartList, 7, origin);
+    window_->windowOperator().cellTextChanged(snPartList, 7, 1, longCode);
+    window_->windowOperator().valueOriginChanged(snPartList, 7, origin);
     for (int column = 1; column <= 3; ++column) {
         const QModelIndex cell = valueIndex(snPartList, 7, column);
         const bool hasMark = !cell.data(Qt::DecorationRole).value<QIcon>().isNull();
@@ -164,9 +164,9 @@ void TestWindowStates::editingStates()
     QFETCH(QString, panel);
     openUnlocked();
     auto* grid = window_->grid(snMainData);
-    window_->cellTextChanged(snMainData, kIdRow, 1, QStringLiteral("42"));
-    window_->valueOriginChanged(snMainData, kIdRow, ValueOrigin::Read);
-    window_->setStatusText(spOutcome, QStringLiteral("stale"));
+    window_->windowOperator().cellTextChanged(snMainData, kIdRow, 1, QStringLiteral("42"));
+    window_->windowOperator().valueOriginChanged(snMainData, kIdRow, ValueOrigin::Read);
+    window_->windowOperator().setStatusText(spOutcome, QStringLiteral("stale"));
     const auto leaveByClick = [&] {
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellRect(grid, kIdRow + 2, 1).center());
     };
@@ -230,7 +230,7 @@ void TestWindowStates::tabEndsTheEditAndLeavesTheGrid()
     openUnlocked();
     child<QTabWidget>(window_.get(), "jvpcGridHost")->setCurrentIndex(snPartList);
     auto* parts = window_->grid(snPartList);
-    window_->cellTextChanged(snPartList, 5, 2, QStringLiteral("2"));
+    window_->windowOperator().cellTextChanged(snPartList, 5, 2, QStringLiteral("2"));
     doubleClickCell(parts, 5, 1);
     QTest::keyClicks(parts->cellEditor(), QStringLiteral("P-5"));
     QTest::keyClick(parts->cellEditor(), Qt::Key_Tab);
@@ -336,10 +336,10 @@ void TestWindowStates::partLifeGauge()
     QCOMPARE(gauge->percentText(), QStringLiteral("-"));
     QVERIFY(gauge->isVisible());
     // CT is row 5, CL row 6.
-    window_->cellTextChanged(snMainData, 5, 1, target);
-    window_->valueOriginChanged(snMainData, 5, targetOrigin);
-    window_->cellTextChanged(snMainData, 6, 1, working);
-    window_->valueOriginChanged(snMainData, 6, workingOrigin);
+    window_->windowOperator().cellTextChanged(snMainData, 5, 1, target);
+    window_->windowOperator().valueOriginChanged(snMainData, 5, targetOrigin);
+    window_->windowOperator().cellTextChanged(snMainData, 6, 1, working);
+    window_->windowOperator().valueOriginChanged(snMainData, 6, workingOrigin);
     QCOMPARE(gauge->percentText(), percent);
     QCOMPARE(gauge->toolTip().contains(percent), percent != QLatin1String("-"));
 }

@@ -34,6 +34,9 @@ TEST(SerialPorts, AReaderIsFoundAgainByItsUsbIdentityUnderAnotherPath)
     EXPECT_EQ(findPortByUsbIdentity(ports, "0403:6001:A10K3XYZ"), "/dev/ttyUSB1");
     EXPECT_EQ(findPortByUsbIdentity(ports, "0403:6001:OTHER"), "");
     EXPECT_EQ(findPortByUsbIdentity(ports, ""), "");
+    EXPECT_EQ(usbIdentityAt(ports, "/dev/ttyUSB1"), "0403:6001:A10K3XYZ");
+    EXPECT_EQ(usbIdentityAt(ports, "/dev/ttyS0"), "");
+    EXPECT_EQ(usbIdentityAt(ports, "/dev/ttyUSB9"), "");
 
     // The remembered reader is preselected where it is now; a path alone stays the path.
     const struct {
