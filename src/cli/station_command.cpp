@@ -135,15 +135,6 @@ StationSetup checkedSetup(const StationOptions& options, const QString& template
     return std::move(*build.setup);
 }
 
-// The USB identity of the device at path; empty for another port.
-QString usbIdentityOf(const QString& path)
-{
-    for (const SerialPortDescription& port : describeSerialPorts({path}))
-        if (port.path == path)
-            return port.usbIdentity();
-    return {};
-}
-
 QJsonObject jsonOf(const StationTagReport& report)
 {
     QJsonObject values;
@@ -360,7 +351,7 @@ int runStation(const CommandLine& line)
     }
     ReaderSession session(global);
     unlockExpertMode(options.expert);
-    setup.reopen = StationSetup::Device{session.portPath(), usbIdentityOf(session.portPath())};
+    setup.reopen = StationSetup::Device{session.portPath(), usbIdentityAt(session.portPath())};
     session.connect();
     setup.auditOrigin = session.context().auditOrigin;
     if (!options.templateName.isEmpty()) {
