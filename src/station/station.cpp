@@ -46,6 +46,14 @@ QVector<DashboardRow> templateRows(const std::array<bool, kSectionCount>& sectio
     return rows;
 }
 
+QStringList namesOf(const QVector<DashboardRow>& rows)
+{
+    QStringList names;
+    for (const DashboardRow& row : rows)
+        names.append(tagValueOf(row.section, row.row)->name);
+    return names;
+}
+
 bool sameRow(const DashboardRow& a, const DashboardRow& b)
 {
     return a.section == b.section && a.row == b.row;
@@ -400,10 +408,7 @@ StationTagReport Station::writeTag(const QString& uid)
     const CommandResult result = writeRowsCommand(ctx, rows);
     if (result.otherTagRefused)
         saw(result.tagUid);
-    QStringList names;
-    for (const DashboardRow& row : rows)
-        names.append(tagValueOf(row.section, row.row)->name);
-    report = outcomeOfWrite(report, result, names);
+    report = outcomeOfWrite(report, result, namesOf(rows));
     if (report.valuesUsed)
         setup_.values.advance();
     if (serial)
