@@ -135,13 +135,18 @@ bool WriteSafety::prepare(const QVector<PlannedValue>& candidates)
                                   .arg(values.size())
                                   .arg(unchangedNames.size()));
     if (ctx_.onlyChanged && ctx_.confirmChanges && !values.isEmpty() && !changesConfirmed(values)) {
+        // The operator's answer is the command's result: it ends as cancelled, nothing sent.
         recordAll(ctx_.result, values, ValueOutcome::NotWritten);
-        throw CommandCancelled{};
+        ctx_.result.outcome = CommandOutcome::Cancelled;
+        return false;
+    }
+    if (values.isEmpty())
+        return true;
+    if (!erasingConfirmed(values)) {
+        ctx_.result.outcome = CommandOutcome::Cancelled;
+        return false;
     }
     toSend_ = values;
-    if (toSend_.isEmpty())
-        return true;
-    confirmErasing();
     return openRecords();
 }
 
@@ -182,18 +187,17 @@ void WriteSafety::dropUnchanged(QVector<PlannedValue>& values, QStringList& unch
     values.erase(std::remove_if(values.begin(), values.end(), unchanged), values.end());
 }
 
-void WriteSafety::confirmErasing()
+bool WriteSafety::erasingConfirmed(const QVector<PlannedValue>& values)
 {
     QStringList erased;
-    for (const PlannedValue& planned : toSend_)
+    for (const PlannedValue& planned : values)
         if (erases(planned))
             erased.append(planned.value.name);
-    if (!erased.isEmpty() && ctx_.askBeforeErasing
-        && !ctx_.op.confirm(Question::EraseValues, MessageIcon::Warning, kProgramTitle,
-                            QStringLiteral("The tag holds %1; this write replaces them by empty values, erasing them "
-                                           "on the tag. Write anyway?")
-                                .arg(erased.join(QStringLiteral(", ")))))
-        throw CommandCancelled{};
+    return erased.isEmpty() || !ctx_.askBeforeErasing
+        || ctx_.op.confirm(Question::EraseValues, MessageIcon::Warning, kProgramTitle,
+                           QStringLiteral("The tag holds %1; this write replaces them by empty values, erasing them "
+                                          "on the tag. Write anyway?")
+                               .arg(erased.join(QStringLiteral(", "))));
 }
 
 bool WriteSafety::openRecords()

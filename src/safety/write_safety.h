@@ -38,9 +38,11 @@ public:
     // another tag than valuesUid asks the operator (Cancel ends the command as cancelled); learns
     // what the tag holds of each value, from a read of this tag since which nothing was written
     // to it, else by reading it now; with ctx.onlyChanged leaves out the values the tag already
-    // holds (Unchanged); leaves out the values whose bytes could not be read (NotWritten); saves
-    // the backup; opens the audit trail. Sets ctx.valuesToSend and ctx.beforeValueFrames.
-    // False when nothing may be written: the result says why.
+    // holds (Unchanged); leaves out the values whose bytes could not be read (NotWritten); asks
+    // before a write of the changes (ctx.confirmChanges) and before erasing values the tag holds
+    // (a Cancel ends the command as cancelled); saves the backup; opens the audit trail. Sets
+    // ctx.valuesToSend and ctx.beforeValueFrames. False when nothing may be written: the result
+    // says why.
     // A dry run stops before the backup, with every value in the result's preview, and is false.
     bool prepare(const QVector<PlannedValue>& candidates);
     // Before the first frame of value name: appends its intent to the audit trail (once per
@@ -64,8 +66,8 @@ private:
     bool acceptFieldTag(const QVector<PlannedValue>& candidates);
     // With only changed values asked for: takes out the values the tag holds already, naming them.
     void dropUnchanged(QVector<PlannedValue>& values, QStringList& unchangedNames) const;
-    // A write that erases values the tag holds asks first; a Cancel ends the command.
-    void confirmErasing();
+    // A write that erases values the tag holds asks first: false when the operator cancels.
+    bool erasingConfirmed(const QVector<PlannedValue>& values);
     // The backup of what is overwritten and the audit trail, before the first frame; false,
     // every value not written, when either cannot be had.
     bool openRecords();
