@@ -2,7 +2,7 @@
 // states an operator meets, saved as a picture of the whole screen. It also tells whether the
 // window fits the screen with every command reachable.
 //
-//   korvane-window-shots --scene main|parts|console|unplugged --output FILE.png [--dark]
+//   korvane-window-shots --scene main|parts|console|unplugged|station --output FILE.png [--dark]
 //                        [--font-scale 1.25]
 //
 // Run it under a virtual screen of the size wanted (scripts/screenshots), with QT_SCALE_FACTOR
@@ -10,6 +10,7 @@
 #include "app/dashboard_grid.h"
 #include "app/main_window.h"
 #include "app/password_dialog.h"
+#include "app/station_dialog.h"
 #include "access/expert_password.h"
 #include "sim/simulator_process.h"
 
@@ -246,13 +247,28 @@ void reportFit(MainWindow& window)
     out().flush();
 }
 
+// The STATION dialog over the window, a setup typed in: how it lays out its controls.
+void stationScene(MainWindow& window)
+{
+    click(window, "btnStation");
+    StationDialog* dialog = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* station = qobject_cast<StationDialog*>(widget); station && station->isVisible())
+            dialog = station;
+    if (!dialog)
+        qFatal("the STATION dialog did not open");
+    child<QLineEdit>(dialog, "edStationTemplate")->setText(QStringLiteral("/srv/templates/pump-housing.xml"));
+    child<QLineEdit>(dialog, "edStationSerialStart")->setText(QStringLiteral("1001"));
+    dialog->activateWindow();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({"scene", "main, parts, console or unplugged", "NAME", "main"});
+    parser.addOption({"scene", "main, parts, console, unplugged or station", "NAME", "main"});
     parser.addOption({"output", "the PNG file to write", "FILE"});
     parser.addOption({"fault", "a fault of the simulated reader (silence:N ...)", "KIND:N", "silence:17"});
     parser.addOption({"dark", "a dark palette, as a desktop's dark scheme gives it"});
@@ -288,6 +304,8 @@ int main(int argc, char* argv[])
         consoleScene(window);
     else if (scene == QLatin1String("unplugged"))
         unpluggedScene(window, reader);
+    else if (scene == QLatin1String("station"))
+        stationScene(window);
     else
         mainDataScene(window);
     QTest::qWait(400);
