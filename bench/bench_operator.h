@@ -1,14 +1,14 @@
 #pragma once
 
-#include "support/quiet_operator.h"
+#include "commands/silent_operator.h"
 
 #include <QStringList>
 
 namespace korvane::bench {
 
-// Shows nothing and answers OK, as the quiet operator does, but keeps the error boxes so that
+// Shows nothing and answers OK, as the silent operator does, but keeps the error boxes so that
 // a failed command's report can say what went wrong.
-class BenchOperator : public QuietOperator {
+class BenchOperator : public SilentOperator {
 public:
     void showMessage(MessageIcon icon, const QString& title, const QString& text) override;
 

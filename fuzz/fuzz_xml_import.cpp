@@ -1,5 +1,5 @@
 // A whole dashboard file imported into a dashboard.
-#include "support/quiet_operator.h"
+#include "commands/silent_operator.h"
 #include "tagdata/catalogue.h"
 #include "xml/dashboard_xml.h"
 
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.write(reinterpret_cast<const char*>(data), qint64(size));
     file.close();
 
-    korvane::QuietOperator op;
+    korvane::SilentOperator op;
     korvane::Dashboard dashboard = korvane::makeDashboard();
     korvane::importDashboardFile(path, dashboard, op);
     korvane::checkDashboardFile(path);

@@ -4,7 +4,7 @@
 #include "access/settings.h"
 #include "app/value_state.h"
 #include "station/station_report.h"
-#include "xml/dashboard_xml.h"
+#include "station/station_request.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,15 +22,12 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace korvane {
 
 namespace {
 
 const QStringList kColumns = {"UID", "Values", "Result", "Reason"};
-// Far from the end of qint64, so that counting up never overflows.
-constexpr qint64 kMaxSerialStart = 999999999999999999;
 constexpr int kMaxCount = 1000000000;
 
 // Runs call on the dialog on the window's thread, unless the dialog is gone by then.
@@ -117,6 +114,27 @@ StationDialog::StationDialog(std::optional<StationSetup::Device> device, Command
 
 void StationDialog::buildLayout()
 {
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buildSetupForm());
+    layout->addLayout(buildRunRow());
+    buildRunDisplay();
+    layout->addWidget(lastTag_);
+    layout->addWidget(verdict_);
+    layout->addWidget(message_);
+    layout->addWidget(table_, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    layout->addWidget(buttons);
+
+    connect(templateButton_, &QPushButton::clicked, this, &StationDialog::chooseTemplate);
+    connect(valuesButton_, &QPushButton::clicked, this, &StationDialog::chooseValuesFile);
+    connect(serialChoice_, &QRadioButton::toggled, this, &StationDialog::updateControls);
+    connect(startButton_, &QPushButton::clicked, this, &StationDialog::start);
+    connect(stopButton_, &QPushButton::clicked, this, &StationDialog::stop);
+    connect(buttons, &QDialogButtonBox::rejected, this, &StationDialog::reject);
+}
+
+QFormLayout* StationDialog::buildSetupForm()
+{
     templatePath_ = lineEdit(this, "edStationTemplate", QStringLiteral("the XML file every tag gets"));
     templateButton_ = new QPushButton(QStringLiteral("Choose..."), this);
     templateButton_->setObjectName(QStringLiteral("btnStationTemplate"));
@@ -154,13 +172,27 @@ void StationDialog::buildLayout()
     form->addRow(QStringLiteral("Tags to write:"), count_);
     form->addRow(QStringLiteral("Stop after failures in a row:"), maxFailures_);
     form->addRow(QString(), overwrite_);
+    return form;
+}
 
+QHBoxLayout* StationDialog::buildRunRow()
+{
     startButton_ = new QPushButton(QStringLiteral("Start"), this);
     startButton_->setObjectName(QStringLiteral("btnStationStart"));
     stopButton_ = new QPushButton(QStringLiteral("Stop"), this);
     stopButton_->setObjectName(QStringLiteral("btnStationStop"));
     counts_ = new QLabel(this);
     counts_->setObjectName(QStringLiteral("lblStationCounts"));
+    auto* runRow = new QHBoxLayout;
+    runRow->addWidget(startButton_);
+    runRow->addWidget(stopButton_);
+    runRow->addSpacing(12);
+    runRow->addWidget(counts_, 1);
+    return runRow;
+}
+
+void StationDialog::buildRunDisplay()
+{
     lastTag_ = new QLabel(this);
     lastTag_->setObjectName(QStringLiteral("lblStationLastTag"));
     lastTag_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -175,11 +207,6 @@ void StationDialog::buildLayout()
     message_->setObjectName(QStringLiteral("lblStationMessage"));
     message_->setWordWrap(true);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* runRow = new QHBoxLayout;
-    runRow->addWidget(startButton_);
-    runRow->addWidget(stopButton_);
-    runRow->addSpacing(12);
-    runRow->addWidget(counts_, 1);
 
     table_ = new QTableWidget(0, int(kColumns.size()), this);
     table_->setObjectName(QStringLiteral("tblStationTags"));
@@ -190,23 +217,6 @@ void StationDialog::buildLayout()
     for (int column = 0; column < 3; ++column)
         table_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     table_->verticalHeader()->hide();
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(runRow);
-    layout->addWidget(lastTag_);
-    layout->addWidget(verdict_);
-    layout->addWidget(message_);
-    layout->addWidget(table_, 1);
-    layout->addWidget(buttons);
-
-    connect(templateButton_, &QPushButton::clicked, this, &StationDialog::chooseTemplate);
-    connect(valuesButton_, &QPushButton::clicked, this, &StationDialog::chooseValuesFile);
-    connect(serialChoice_, &QRadioButton::toggled, this, &StationDialog::updateControls);
-    connect(startButton_, &QPushButton::clicked, this, &StationDialog::start);
-    connect(stopButton_, &QPushButton::clicked, this, &StationDialog::stop);
-    connect(buttons, &QDialogButtonBox::rejected, this, &StationDialog::reject);
 }
 
 void StationDialog::chooseTemplate()
@@ -231,53 +241,33 @@ std::optional<StationSetup> StationDialog::setupFromControls()
         message_->setText(QStringLiteral("Not started: %1").arg(reason));
         return std::nullopt;
     };
-    StationSetup setup;
-    const QString templatePath = templatePath_->text().trimmed();
-    if (templatePath.isEmpty())
+    StationRequest request;
+    request.templatePath = templatePath_->text().trimmed();
+    if (request.templatePath.isEmpty())
         return refuse(QStringLiteral("choose a template file"));
-    if (const QStringList problems = checkDashboardFile(templatePath); !problems.isEmpty())
-        return refuse(QStringLiteral("invalid file %1:\n%2").arg(templatePath, problems.join(QLatin1Char('\n'))));
-    // The file was checked whole: its import asks nothing and fails only on a file that
-    // changed meanwhile.
-    setup.templateDashboard = makeDashboard();
-    const ImportResult imported = importCheckedDashboardFile(templatePath, setup.templateDashboard);
-    if (!imported)
-        return refuse(QStringLiteral("%1 could not be imported").arg(templatePath));
-    for (int section = 0; section < kSectionCount; ++section)
-        setup.sections.at(std::size_t(section)) = !imported.emptySections.at(std::size_t(section));
-    if (std::find(setup.sections.begin(), setup.sections.end(), true) == setup.sections.end())
-        return refuse(QStringLiteral("%1 holds no value").arg(templatePath));
-
     if (serialChoice_->isChecked()) {
-        const QString code = serialCode_->text().trimmed();
-        const std::optional<ParameterIndex> index = serialParameterOf(code);
-        if (!index)
-            return refuse(QStringLiteral("the serial code %1 is not a text parameter (N, DU or Link)").arg(code));
+        request.serialCode = serialCode_->text().trimmed();
         bool ok = false;
-        const qint64 start = serialStart_->text().trimmed().toLongLong(&ok);
-        if (!ok || start < 0 || start > kMaxSerialStart)
-            return refuse(QStringLiteral("the serial start needs a whole number from 0 to %1").arg(kMaxSerialStart));
-        setup.values = StationValues::serialNumbers(*index, start);
+        request.serialStart = serialStart_->text().trimmed().toLongLong(&ok);
+        if (!ok)
+            request.serialStart = -1;
     } else {
-        const QString valuesPath = valuesPath_->text().trimmed();
-        if (valuesPath.isEmpty())
+        request.valuesPath = valuesPath_->text().trimmed();
+        if (request.valuesPath.isEmpty())
             return refuse(QStringLiteral("choose a values file"));
-        QString error;
-        std::optional<QVector<QVector<StationValue>>> rows = loadStationValues(valuesPath, &error);
-        if (!rows)
-            return refuse(error);
-        if (rows->isEmpty())
-            return refuse(QStringLiteral("%1 has no row of values").arg(valuesPath));
-        setup.values = StationValues::rows(std::move(*rows));
     }
     if (count_->value() > 0)
-        setup.count = count_->value();
-    else if (setup.values.rowCount() > 0)
-        setup.count = int(setup.values.rowCount());
-    setup.maxFailures = maxFailures_->value();
-    setup.overwrite = overwrite_->isChecked();
-    setup.reopen = device_;
-    return setup;
+        request.count = count_->value();
+    request.maxFailures = maxFailures_->value();
+    request.overwrite = overwrite_->isChecked();
+    request.device = device_;
+    StationSetupBuild build = buildStationSetup(request);
+    if (build.fault) {
+        const QStringList problems = build.fault->problems;
+        return refuse(problems.isEmpty() ? build.fault->text
+                                         : build.fault->text + QLatin1Char('\n') + problems.join(QLatin1Char('\n')));
+    }
+    return std::move(build.setup);
 }
 
 void StationDialog::start()

@@ -9,6 +9,8 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QFormLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -49,6 +51,12 @@ public slots:
 
 private:
     void buildLayout();
+    // The run's setup: template, each tag's own values, count, failures, overwrite.
+    QFormLayout* buildSetupForm();
+    // Start, Stop and the running count.
+    QHBoxLayout* buildRunRow();
+    // The last tag, its verdict, the station's message and the table of the run's tags.
+    void buildRunDisplay();
     void chooseTemplate();
     void chooseValuesFile();
     // The setup the controls describe; nothing, and the reason shown, when it is not valid.

@@ -12,32 +12,22 @@ namespace korvane::cli {
 
 namespace {
 
-struct SectionNames {
-    const char* option;
-    const char* caption;
-};
-
-const SectionNames kSectionNames[kSectionCount] = {
-    {"main", "MAIN DATA"}, {"mass", "MASS PROPERTIES"}, {"geometry", "GEOMETRIC PROPERTIES"}, {"parts", "PART LIST"}};
+// A section's name on the command line (--section main), by SectionNumber.
+const char* const kSectionNames[kSectionCount] = {"main", "mass", "geometry", "parts"};
 
 } // namespace
 
 int sectionOfName(const QString& name)
 {
     for (int section = 0; section < kSectionCount; ++section)
-        if (name == QLatin1String(kSectionNames[section].option))
+        if (name == QLatin1String(kSectionNames[section]))
             return section;
     throw CliFailure{exitUsage, QStringLiteral("unknown section %1 (main, mass, geometry or parts)").arg(name)};
 }
 
 QString sectionName(int section)
 {
-    return QLatin1String(kSectionNames[section].option);
-}
-
-QString sectionCaption(int section)
-{
-    return QLatin1String(kSectionNames[section].caption);
+    return QLatin1String(kSectionNames[section]);
 }
 
 int runPorts(const CommandLine& line)

@@ -25,8 +25,7 @@ int runCheck(const CommandLine& line);
 
 // "main", "mass", "geometry", "parts" -> the section number; a usage failure otherwise.
 int sectionOfName(const QString& name);
-// The section's name for --section ("parts") and its caption ("PART LIST").
+// The section's name for --section ("parts").
 QString sectionName(int section);
-QString sectionCaption(int section);
 
 } // namespace korvane::cli

@@ -15,6 +15,9 @@ enum class InvalidFile {
     Import,           // imports it (--force)
 };
 
+// The refusal of a file with invalid fields, each named (exit 3).
+CliFailure invalidFileFailure(const QString& name, const QStringList& problems, InvalidFile invalid);
+
 // The file checked whole first (a section empty in the file only when named): an invalid one
 // is refused with every invalid field (exit 3) unless imported anyway. Imports it into the session's dashboard; returns the sections that
 // hold no value in the file. Messages name the file name (its path when empty).

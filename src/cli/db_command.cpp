@@ -110,15 +110,26 @@ QString poolNameOf(const QString& name)
     return name;
 }
 
-int runPool(const CommandLine& line)
+// The words after "db SUBJECT ACTION" (db pool create NAME): exactly count of them, else a usage
+// failure, usage for another action and missing for too few words.
+QStringList actionWords(const CommandLine& line, const QString& action, int count, const QString& usage,
+                        const QString& missing)
 {
     const QStringList words = line.arguments();
-    if (words.value(1) != QLatin1String("create"))
-        throw CliFailure{exitUsage, QStringLiteral("db pool needs: create NAME --start N")};
-    if (words.size() < 3)
-        throw CliFailure{exitUsage, QStringLiteral("db pool create needs a NAME")};
-    line.refuseArgumentsBeyond(3);
-    const QString name = poolNameOf(words[2]);
+    if (words.value(1) != action)
+        throw CliFailure{exitUsage, usage};
+    if (words.size() < 2 + count)
+        throw CliFailure{exitUsage, missing};
+    line.refuseArgumentsBeyond(2 + count);
+    return words.mid(2);
+}
+
+int runPool(const CommandLine& line)
+{
+    const QStringList words = actionWords(line, QStringLiteral("create"), 1,
+                                          QStringLiteral("db pool needs: create NAME --start N"),
+                                          QStringLiteral("db pool create needs a NAME"));
+    const QString name = poolNameOf(words[0]);
     if (!line.isSet(QStringLiteral("start")))
         throw CliFailure{exitUsage, QStringLiteral("db pool create needs --start N")};
     const std::optional<qint64> start = startOf(line.value(QStringLiteral("start")));
@@ -153,14 +164,11 @@ int runSerials(const CommandLine& line)
 
 int runTemplate(const CommandLine& line)
 {
-    const QStringList words = line.arguments();
-    if (words.value(1) != QLatin1String("put"))
-        throw CliFailure{exitUsage, QStringLiteral("db template needs: put NAME FILE")};
-    if (words.size() < 4)
-        throw CliFailure{exitUsage, QStringLiteral("db template put needs NAME and FILE")};
-    line.refuseArgumentsBeyond(4);
-    const QString name = poolNameOf(words[2]);
-    const QString path = words[3];
+    const QStringList words = actionWords(line, QStringLiteral("put"), 2,
+                                          QStringLiteral("db template needs: put NAME FILE"),
+                                          QStringLiteral("db template put needs NAME and FILE"));
+    const QString name = poolNameOf(words[0]);
+    const QString path = words[1];
     const GlobalOptions& global = line.global();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -13,6 +13,7 @@
 #include "reader/serial_ports.h"
 #include "safety/audit_trail.h"
 #include "station/station.h"
+#include "station/station_request.h"
 #include "station/station_report.h"
 
 #include <QFile>
@@ -99,57 +100,39 @@ StationOptions parseStationOptions(const CommandLine& line)
     return options;
 }
 
-// The serial number goes into a text parameter of a data section.
-ParameterIndex serialIndexOf(const StationOptions& options)
+// The setup the options ask for, checked as the window checks its own; a fault is refused
+// (exit 3) before the reader is opened. The template's empty sections are named on stderr.
+StationSetup checkedSetup(const StationOptions& options, const QString& templatePath, const QString& templateName)
 {
-    const std::optional<ParameterIndex> index = serialParameterOf(options.serialCode);
-    if (!index)
-        throw CliFailure{exitInvalidInput,
-                         QStringLiteral("--serial-code %1 is not a text parameter (N, DU or Link)").arg(options.serialCode)};
-    return *index;
-}
-
-StationValues tagValues(const StationOptions& options)
-{
-    if (!options.serialPool.isEmpty())
-        return {};
-    if (!options.serialCode.isEmpty())
-        return StationValues::serialNumbers(serialIndexOf(options), *options.serialStart);
-    if (options.valuesPath.isEmpty())
-        return {};
-    const StandardInputFile file(QStringLiteral("--values"), options.valuesPath, options.expert.passwordStdin);
-    QString error;
-    std::optional<QVector<QVector<StationValue>>> rows =
-        loadStationValues(file.path(), &error, options.delimiter, file.name());
-    if (!rows)
-        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1").arg(error)};
-    if (rows->isEmpty())
-        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1 has no row of values").arg(file.name())};
-    return StationValues::rows(std::move(*rows));
-}
-
-// The template's sections that hold a value; the others keep what each tag holds.
-SectionSet templateSections(const StationOptions& options, const SectionSet& emptyInFile)
-{
-    SectionSet sections{};
-    for (int section = 0; section < kSectionCount; ++section) {
-        sections.at(std::size_t(section)) = !emptyInFile.at(std::size_t(section));
-        if (emptyInFile.at(std::size_t(section)))
-            printWarning(QStringLiteral("%1 is empty in %2: each tag keeps what it holds there")
-                             .arg(sectionCaption(section), options.inputPath));
+    StationRequest request;
+    request.templatePath = templatePath;
+    request.templateName = templateName;
+    request.serialCode = options.serialCode;
+    request.serialStart = options.serialStart;
+    request.serialCodeName = QStringLiteral("--serial-code");
+    std::optional<StandardInputFile> values;
+    if (!options.valuesPath.isEmpty()) {
+        values.emplace(QStringLiteral("--values"), options.valuesPath, options.expert.passwordStdin);
+        request.valuesPath = values->path();
+        request.valuesName = values->name();
     }
-    if (std::find(sections.begin(), sections.end(), true) == sections.end())
-        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1 holds no value").arg(options.inputPath)};
-    return sections;
-}
-
-// The USB identity of the device at path; empty for another port.
-QString usbIdentityOf(const QString& path)
-{
-    for (const SerialPortDescription& port : describeSerialPorts({path}))
-        if (port.path == path)
-            return port.usbIdentity();
-    return {};
+    request.delimiter = options.delimiter;
+    request.count = options.count;
+    request.maxFailures = options.maxFailures;
+    request.overwrite = options.overwrite;
+    StationSetupBuild build = buildStationSetup(request);
+    if (build.fault) {
+        const StationRequestFault& fault = *build.fault;
+        if (fault.kind == StationRequestFault::Kind::InvalidTemplate)
+            throw invalidFileFailure(templateName.isEmpty() ? templatePath : templateName, fault.problems,
+                                     InvalidFile::Refuse);
+        if (fault.kind == StationRequestFault::Kind::SerialCode)
+            throw CliFailure{exitInvalidInput, fault.text};
+        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1").arg(fault.text)};
+    }
+    for (const QString& note : build.notes)
+        printWarning(note);
+    return std::move(*build.setup);
 }
 
 QJsonObject jsonOf(const StationTagReport& report)
@@ -310,50 +293,10 @@ void checkSerialPool(const GlobalOptions& global, const QString& pool)
                          QStringLiteral("nothing written: there is no serial pool %1 (db pool create)").arg(pool)};
 }
 
-} // namespace
-
-int runStation(const CommandLine& line)
+// Runs the station and reports it; with a database, sends its audit records and says what waits.
+int runStationSetup(const GlobalOptions& global, ReaderSession& session, const StationSetup& setup,
+                    const StationOptions& options, CentralSerials* serials)
 {
-    const GlobalOptions& global = line.global();
-    const StationOptions options = parseStationOptions(line);
-    refuseTraceOnto(global.tracePath, options.inputPath, QStringLiteral("--input"));
-    refuseTraceOnto(global.tracePath, options.valuesPath, QStringLiteral("--values"));
-    if ((!options.serialPool.isEmpty() || !options.templateName.isEmpty()) && !databaseChosen(global))
-        throw CliFailure{exitUsage, QStringLiteral("--serial-pool and --template need a database (--db CONNINFO, "
-                                                   "KORVANE_DB or the database setting)")};
-    StationSetup setup;
-    setup.values = tagValues(options);
-    std::optional<CentralSerials> serials;
-    if (!options.serialPool.isEmpty()) {
-        setup.serialIndex = serialIndexOf(options);
-        checkSerialPool(global, options.serialPool);
-        serials.emplace(databaseConninfo(global), options.serialPool, stationIdSetting());
-        setup.serialSource = &*serials;
-    }
-    ReaderSession session(global);
-    unlockExpertMode(options.expert);
-    // A central template is fetched once: the run never changes it, whatever is stored meanwhile.
-    const QTemporaryDir templateFolder;
-    CentralTemplate central;
-    StationOptions named = options;
-    QString inputPath = options.inputPath;
-    if (!options.templateName.isEmpty()) {
-        inputPath = fetchTemplate(global, options.templateName, templateFolder, central, options.json);
-        named.inputPath = central.label();
-    }
-    setup.sections = templateSections(named, importDashboardInput(session, inputPath, InvalidFile::Refuse));
-    setup.templateDashboard = session.dashboard();
-    // With a values file and no count, one tag per row.
-    setup.count = options.count.value_or(int(setup.values.rowCount()));
-    setup.maxFailures = options.maxFailures;
-    setup.overwrite = options.overwrite;
-    setup.reopen = StationSetup::Device{session.portPath(), usbIdentityOf(session.portPath())};
-    session.connect();
-    setup.auditOrigin = session.context().auditOrigin;
-    if (!options.templateName.isEmpty()) {
-        setup.auditOrigin.templateName = central.label();
-        setup.auditOrigin.templateSha256 = central.sha256;
-    }
     session.op().setBoxesTraced(true);
     std::optional<BackgroundUpload> upload;
     if (databaseChosen(global))
@@ -380,6 +323,42 @@ int runStation(const CommandLine& line)
     }
     // Tags come and go at a station: its failures are its tags', told in its summary.
     return summary.succeeded() ? session.exitCode(exitOk) : exitReaderError;
+}
+
+} // namespace
+
+int runStation(const CommandLine& line)
+{
+    const GlobalOptions& global = line.global();
+    const StationOptions options = parseStationOptions(line);
+    refuseTraceOnto(global.tracePath, options.inputPath, QStringLiteral("--input"));
+    refuseTraceOnto(global.tracePath, options.valuesPath, QStringLiteral("--values"));
+    if ((!options.serialPool.isEmpty() || !options.templateName.isEmpty()) && !databaseChosen(global))
+        throw CliFailure{exitUsage, QStringLiteral("--serial-pool and --template need a database (--db CONNINFO, "
+                                                   "KORVANE_DB or the database setting)")};
+    // A central template is fetched once: the run never changes it, whatever is stored meanwhile.
+    const QTemporaryDir templateFolder;
+    CentralTemplate central;
+    QString templatePath = options.inputPath;
+    if (!options.templateName.isEmpty())
+        templatePath = fetchTemplate(global, options.templateName, templateFolder, central, options.json);
+    StationSetup setup = checkedSetup(options, templatePath, options.templateName.isEmpty() ? QString() : central.label());
+    std::optional<CentralSerials> serials;
+    if (!options.serialPool.isEmpty()) {
+        checkSerialPool(global, options.serialPool);
+        serials.emplace(databaseConninfo(global), options.serialPool, stationIdSetting());
+        setup.serialSource = &*serials;
+    }
+    ReaderSession session(global);
+    unlockExpertMode(options.expert);
+    setup.reopen = StationSetup::Device{session.portPath(), usbIdentityAt(session.portPath())};
+    session.connect();
+    setup.auditOrigin = session.context().auditOrigin;
+    if (!options.templateName.isEmpty()) {
+        setup.auditOrigin.templateName = central.label();
+        setup.auditOrigin.templateSha256 = central.sha256;
+    }
+    return runStationSetup(global, session, setup, options, serials ? &*serials : nullptr);
 }
 
 } // namespace korvane::cli

@@ -235,13 +235,12 @@ std::optional<QString> repeatedJsonKey(const QByteArray& json)
     return std::nullopt;
 }
 
-} // namespace
-
-std::optional<TagImage> tagImageFromJson(const QByteArray& json, QString* error)
+// The image's top object, once it is one JSON object without a repeated key, of our format
+// and version.
+std::optional<QJsonObject> imageObject(const QByteArray& json, QString* error)
 {
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
-    const QJsonObject root = document.object();
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
         *error = QStringLiteral("not a JSON document (%1)").arg(parseError.errorString());
         return std::nullopt;
@@ -250,35 +249,39 @@ std::optional<TagImage> tagImageFromJson(const QByteArray& json, QString* error)
         *error = QStringLiteral("the key \"%1\" is given twice in one object").arg(*key);
         return std::nullopt;
     }
+    const QJsonObject root = document.object();
     if (root.value(QStringLiteral("format")).toString() != QLatin1String(kFormat)
         || root.value(QStringLiteral("version")).toInt(-1) != kVersion) {
         *error = QStringLiteral("not a tag image of version %1 (\"format\": \"%2\")").arg(kVersion).arg(kFormat);
         return std::nullopt;
     }
-    TagImage image;
-    image.uid = root.value(QStringLiteral("uid")).toString();
-    image.type = root.value(QStringLiteral("type")).toString();
-    image.taken = QDateTime::fromString(root.value(QStringLiteral("taken")).toString(), Qt::ISODateWithMs);
-    if (image.uid.isEmpty() || image.uid.size() > kLongestUid || !image.taken.isValid()) {
-        *error = QStringLiteral("it needs a uid (1 to %1 characters) and the time it was taken").arg(kLongestUid);
-        return std::nullopt;
-    }
-    image.taken = image.taken.toUTC();
+    return root;
+}
+
+// The ranges into image, none holding the bytes of another; false, *error set, otherwise.
+bool takeRanges(const QJsonObject& root, TagImage& image, QString* error)
+{
     if (!root.value(QStringLiteral("ranges")).isArray()) {
         *error = QStringLiteral("it has no list of ranges");
-        return std::nullopt;
+        return false;
     }
     for (const QJsonValue& value : root.value(QStringLiteral("ranges")).toArray()) {
         const std::optional<TagImage::Range> range = rangeFromJson(value, error);
         if (!range)
-            return std::nullopt;
+            return false;
         const QVector<ByteRange> held = image.heldRanges();
         if (std::any_of(held.begin(), held.end(), [&](const ByteRange& r) { return overlaps(r, range->where); })) {
             *error = QStringLiteral("two ranges hold the same bytes");
-            return std::nullopt;
+            return false;
         }
         image.put(range->where, range->bytes);
     }
+    return true;
+}
+
+// The counters the image holds into it; false, *error set, for one out of range.
+bool takeCounters(const QJsonObject& root, TagImage& image, QString* error)
+{
     const QJsonObject counters = root.value(QStringLiteral("counters")).toObject();
     for (const auto& [key, target] : {std::pair{"CL", &image.counterCL}, std::pair{"NS", &image.counterNS}}) {
         if (!counters.contains(QLatin1String(key)))
@@ -286,9 +289,30 @@ std::optional<TagImage> tagImageFromJson(const QByteArray& json, QString* error)
         *target = counterFromJson(counters.value(QLatin1String(key)));
         if (!*target) {
             *error = QStringLiteral("counter %1 is not a whole number from 0 to 4294967295").arg(QLatin1String(key));
-            return std::nullopt;
+            return false;
         }
     }
+    return true;
+}
+
+} // namespace
+
+std::optional<TagImage> tagImageFromJson(const QByteArray& json, QString* error)
+{
+    const std::optional<QJsonObject> root = imageObject(json, error);
+    if (!root)
+        return std::nullopt;
+    TagImage image;
+    image.uid = root->value(QStringLiteral("uid")).toString();
+    image.type = root->value(QStringLiteral("type")).toString();
+    image.taken = QDateTime::fromString(root->value(QStringLiteral("taken")).toString(), Qt::ISODateWithMs);
+    if (image.uid.isEmpty() || image.uid.size() > kLongestUid || !image.taken.isValid()) {
+        *error = QStringLiteral("it needs a uid (1 to %1 characters) and the time it was taken").arg(kLongestUid);
+        return std::nullopt;
+    }
+    image.taken = image.taken.toUTC();
+    if (!takeRanges(*root, image, error) || !takeCounters(*root, image, error))
+        return std::nullopt;
     if (const QString fault = layoutFault(image); !fault.isEmpty()) {
         *error = fault;
         return std::nullopt;

@@ -56,69 +56,108 @@ std::optional<ValueOutcome> outcomeFromBlocks(const TagValue& value, const QVect
 
 // Writes the values' bytes from the image in blocks of up to 64 bytes and records each value's
 // outcome, also when the command is stopped. Returns the blocks the reader acknowledged.
-QVector<ByteRange> writeValues(CommandContext& ctx, const QVector<PlannedValue>& values, const TagImage& image)
+bool touches(const TagValue& value, const ByteRange& block)
 {
-    QVector<ByteRange> ranges;
-    for (const PlannedValue& planned : values)
-        ranges += planned.value.ranges;
-    QVector<BlockOutcome> blocks;
-    const auto recordValues = [&] {
-        for (const PlannedValue& planned : values)
-            if (const std::optional<ValueOutcome> outcome = outcomeFromBlocks(planned.value, blocks))
-                ctx.result.record(planned.value.name, *outcome);
-    };
-    // How many blocks of each value are still to go: its outcome is recorded after its last.
-    QHash<QString, int> blocksLeft;
-    for (const ByteRange& range : mergedRanges(ranges))
-        for (const ByteRange& block : blocksOf(range, kChunkBytes))
-            for (const PlannedValue& planned : values)
+    return std::any_of(value.ranges.begin(), value.ranges.end(),
+                       [&](const ByteRange& chunk) { return overlaps(chunk, block); });
+}
+
+// Writes the values' blocks in order and records each value's outcome after its last block.
+class ImageBlockWriter {
+public:
+    ImageBlockWriter(CommandContext& ctx, const QVector<PlannedValue>& values, const TagImage& image)
+        : ctx_(ctx), values_(values), image_(image)
+    {
+        for (const PlannedValue& planned : values_)
+            ranges_ += planned.value.ranges;
+        for (const ByteRange& block : blocks())
+            for (const PlannedValue& planned : values_)
                 for (const ByteRange& chunk : planned.value.ranges)
-                    blocksLeft[planned.value.name] += overlaps(chunk, block) ? 1 : 0;
-    const auto settleAfter = [&](const ByteRange& block) {
-        for (const PlannedValue& planned : values) {
-            const bool inBlock = std::any_of(planned.value.ranges.begin(), planned.value.ranges.end(),
-                                             [&](const ByteRange& chunk) { return overlaps(chunk, block); });
-            if (!inBlock || --blocksLeft[planned.value.name] > 0)
+                    blocksLeft_[planned.value.name] += overlaps(chunk, block) ? 1 : 0;
+    }
+
+    // The blocks the reader acknowledged.
+    QVector<ByteRange> run()
+    {
+        try {
+            for (const ByteRange& block : blocks())
+                write(block);
+        } catch (const PortError&) {
+            recordValues();
+            throw;
+        } catch (const CommandCancelled&) {
+            recordValues();
+            throw;
+        }
+        recordValues();
+        QVector<ByteRange> written;
+        for (const auto& [block, outcome] : tried_)
+            if (outcome == ValueOutcome::Written)
+                written.append(block);
+        return written;
+    }
+
+private:
+    QVector<ByteRange> blocks() const
+    {
+        QVector<ByteRange> all;
+        for (const ByteRange& range : mergedRanges(ranges_))
+            all += blocksOf(range, kChunkBytes);
+        return all;
+    }
+
+    void write(const ByteRange& block)
+    {
+        checkpoint(ctx_);
+        ctx_.op.setStatusText(
+            spOutcome, QStringLiteral("Restoring bank %1, bytes %2 to %3").arg(block.bank).arg(block.offset).arg(block.end() - 1));
+        // Each value's intent is in the audit trail before its first block goes out.
+        bool intended = true;
+        for (const PlannedValue& planned : values_)
+            for (const ByteRange& chunk : planned.value.ranges)
+                if (overlaps(chunk, block) && ctx_.beforeValueFrames)
+                    intended = ctx_.beforeValueFrames(planned.value.name) && intended;
+        if (!intended)
+            return;
+        // A block in flight when the port fails may have reached the tag.
+        tried_.append({block, ValueOutcome::MayBeIncomplete});
+        tried_.last().second = writeImageBlock(ctx_.link, ctx_.op, block, image_.bytesAt(block).value_or(QByteArray()));
+        settleAfter(block);
+    }
+
+    // The values whose last block this was get their outcome, and its record, now.
+    void settleAfter(const ByteRange& block)
+    {
+        for (const PlannedValue& planned : values_) {
+            if (!touches(planned.value, block) || --blocksLeft_[planned.value.name] > 0)
                 continue;
-            if (const std::optional<ValueOutcome> outcome = outcomeFromBlocks(planned.value, blocks)) {
-                ctx.result.record(planned.value.name, *outcome);
-                if (ctx.afterValueFrames)
-                    ctx.afterValueFrames(planned.value.name);
+            if (const std::optional<ValueOutcome> outcome = outcomeFromBlocks(planned.value, tried_)) {
+                ctx_.result.record(planned.value.name, *outcome);
+                if (ctx_.afterValueFrames)
+                    ctx_.afterValueFrames(planned.value.name);
             }
         }
-    };
-    try {
-        for (const ByteRange& range : mergedRanges(ranges))
-            for (const ByteRange& block : blocksOf(range, kChunkBytes)) {
-                checkpoint(ctx);
-                ctx.op.setStatusText(spOutcome,
-                                     QStringLiteral("Restoring bank %1, bytes %2 to %3").arg(block.bank).arg(block.offset).arg(block.end() - 1));
-                // Each value's intent is in the audit trail before its first block goes out.
-                bool intended = true;
-                for (const PlannedValue& planned : values)
-                    for (const ByteRange& chunk : planned.value.ranges)
-                        if (overlaps(chunk, block) && ctx.beforeValueFrames)
-                            intended = ctx.beforeValueFrames(planned.value.name) && intended;
-                if (!intended)
-                    continue;
-                // A block in flight when the port fails may have reached the tag.
-                blocks.append({block, ValueOutcome::MayBeIncomplete});
-                blocks.last().second = writeImageBlock(ctx.link, ctx.op, block, image.bytesAt(block).value_or(QByteArray()));
-                settleAfter(block);
-            }
-    } catch (const PortError&) {
-        recordValues();
-        throw;
-    } catch (const CommandCancelled&) {
-        recordValues();
-        throw;
     }
-    recordValues();
-    QVector<ByteRange> written;
-    for (const auto& [block, outcome] : blocks)
-        if (outcome == ValueOutcome::Written)
-            written.append(block);
-    return written;
+
+    void recordValues()
+    {
+        for (const PlannedValue& planned : values_)
+            if (const std::optional<ValueOutcome> outcome = outcomeFromBlocks(planned.value, tried_))
+                ctx_.result.record(planned.value.name, *outcome);
+    }
+
+    CommandContext& ctx_;
+    const QVector<PlannedValue>& values_;
+    const TagImage& image_;
+    QVector<ByteRange> ranges_;
+    QVector<BlockOutcome> tried_;
+    // How many blocks of each value are still to go.
+    QHash<QString, int> blocksLeft_;
+};
+
+QVector<ByteRange> writeValues(CommandContext& ctx, const QVector<PlannedValue>& values, const TagImage& image)
+{
+    return ImageBlockWriter(ctx, values, image).run();
 }
 
 // Every block written is read back; the values of a block that differs are named as

@@ -156,6 +156,16 @@ void sendBatch(PlantConnection& connection, const Batch& batch)
     saveSentOffset(batch.end);
 }
 
+// Sends the records of the last batch; one of lines that are no records only moves the mark of
+// what was sent past them.
+void sendLastBatch(PlantConnection& connection, const Batch& batch)
+{
+    if (batch.size > 0)
+        sendBatch(connection, batch);
+    else if (batch.end > 0)
+        saveSentOffset(batch.end);
+}
+
 } // namespace
 
 QString auditRecordId(const QByteArray& line)
@@ -210,14 +220,9 @@ UploadResult uploadWaitingRecords(PlantConnection& connection, int batchSize)
             batch = Batch();
         }
     }
-    if (batch.size > 0 || batch.end > 0) {
-        if (batch.size > 0)
-            sendBatch(connection, batch);
-        else
-            saveSentOffset(batch.end);
-        left -= batch.size;
-        result.sent += batch.size;
-    }
+    sendLastBatch(connection, batch);
+    left -= batch.size;
+    result.sent += batch.size;
     result.waiting = left;
     if (notRecords > 0)
         result.skipped.append(QStringLiteral("%1 line(s) of %2 are no audit records: they are not sent")

@@ -112,6 +112,41 @@ bool WriteSafety::prepare(const QVector<PlannedValue>& candidates)
     toSend_.clear();
     if (candidates.isEmpty())
         return true;
+    if (!acceptFieldTag(candidates))
+        return false;
+    QVector<PlannedValue> values = candidates;
+    for (PlannedValue& planned : values)
+        planned.old = field_.heldAt(planned.value.section, planned.value.row);
+    QStringList unchangedNames;
+    dropUnchanged(values, unchangedNames);
+    learnUnknownBytes(values);
+    if (ctx_.dryRun) {
+        for (const PlannedValue& planned : values)
+            ctx_.result.preview.append({planned.value.name, valueTextOf(planned.value, planned.old.hex).value_or(QString()),
+                                        planned.value.isCounter() ? kCounterReset : planned.newText,
+                                        valueChanged(planned)});
+        return false;
+    }
+    dropUnchanged(values, unchangedNames);
+    for (const QString& name : unchangedNames)
+        ctx_.result.record(name, ValueOutcome::Unchanged);
+    if (ctx_.onlyChanged)
+        ctx_.op.appendConsole(QStringLiteral("ONLY CHANGED VALUES: %1 to write, %2 unchanged not written")
+                                  .arg(values.size())
+                                  .arg(unchangedNames.size()));
+    if (ctx_.onlyChanged && ctx_.confirmChanges && !values.isEmpty() && !changesConfirmed(values)) {
+        recordAll(ctx_.result, values, ValueOutcome::NotWritten);
+        throw CommandCancelled{};
+    }
+    toSend_ = values;
+    if (toSend_.isEmpty())
+        return true;
+    confirmErasing();
+    return openRecords();
+}
+
+bool WriteSafety::acceptFieldTag(const QVector<PlannedValue>& candidates)
+{
     const std::optional<PresenceData> present = presentTag(ctx_.link);
     if (!present) {
         ctx_.result.refusal = QStringLiteral("No tag answered in the reader's field: nothing was written.");
@@ -132,44 +167,23 @@ bool WriteSafety::prepare(const QVector<PlannedValue>& candidates)
         }
     }
     field_ = ctx_.dashboard.tagKnowledge.uid == present->tagUId ? ctx_.dashboard.tagKnowledge : TagKnowledge{present->tagUId, {}};
+    return true;
+}
 
-    QVector<PlannedValue> values = candidates;
-    for (PlannedValue& planned : values)
-        planned.old = field_.heldAt(planned.value.section, planned.value.row);
+void WriteSafety::dropUnchanged(QVector<PlannedValue>& values, QStringList& unchangedNames) const
+{
+    if (!ctx_.onlyChanged)
+        return;
     // What the tag is known to hold already needs no backup when it is not written again.
     const auto unchanged = [&](const PlannedValue& planned) { return !valueChanged(planned); };
-    QStringList unchangedNames;
-    const auto dropUnchanged = [&] {
-        if (!ctx_.onlyChanged)
-            return;
-        for (const PlannedValue& planned : values)
-            if (unchanged(planned))
-                unchangedNames.append(planned.value.name);
-        values.erase(std::remove_if(values.begin(), values.end(), unchanged), values.end());
-    };
-    dropUnchanged();
-    learnUnknownBytes(values);
-    if (ctx_.dryRun) {
-        for (const PlannedValue& planned : values)
-            ctx_.result.preview.append({planned.value.name, valueTextOf(planned.value, planned.old.hex).value_or(QString()),
-                                        planned.value.isCounter() ? kCounterReset : planned.newText,
-                                        valueChanged(planned)});
-        return false;
-    }
-    dropUnchanged();
-    for (const QString& name : unchangedNames)
-        ctx_.result.record(name, ValueOutcome::Unchanged);
-    if (ctx_.onlyChanged)
-        ctx_.op.appendConsole(QStringLiteral("ONLY CHANGED VALUES: %1 to write, %2 unchanged not written")
-                                  .arg(values.size())
-                                  .arg(unchangedNames.size()));
-    if (ctx_.onlyChanged && ctx_.confirmChanges && !values.isEmpty() && !changesConfirmed(values)) {
-        recordAll(ctx_.result, values, ValueOutcome::NotWritten);
-        throw CommandCancelled{};
-    }
-    toSend_ = values;
-    if (toSend_.isEmpty())
-        return true;
+    for (const PlannedValue& planned : values)
+        if (unchanged(planned))
+            unchangedNames.append(planned.value.name);
+    values.erase(std::remove_if(values.begin(), values.end(), unchanged), values.end());
+}
+
+void WriteSafety::confirmErasing()
+{
     QStringList erased;
     for (const PlannedValue& planned : toSend_)
         if (erases(planned))
@@ -180,6 +194,10 @@ bool WriteSafety::prepare(const QVector<PlannedValue>& candidates)
                                            "on the tag. Write anyway?")
                                 .arg(erased.join(QStringLiteral(", ")))))
         throw CommandCancelled{};
+}
+
+bool WriteSafety::openRecords()
+{
     if (!saveBackup()) {
         recordAll(ctx_.result, toSend_, ValueOutcome::NotWritten);
         toSend_.clear();

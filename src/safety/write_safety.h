@@ -59,6 +59,16 @@ public:
     void finish();
 
 private:
+    // Asks the field for its tag; false, with the refusal or the operator's Cancel in the
+    // result, when none answers or another tag than the values' is not to be written.
+    bool acceptFieldTag(const QVector<PlannedValue>& candidates);
+    // With only changed values asked for: takes out the values the tag holds already, naming them.
+    void dropUnchanged(QVector<PlannedValue>& values, QStringList& unchangedNames) const;
+    // A write that erases values the tag holds asks first; a Cancel ends the command.
+    void confirmErasing();
+    // The backup of what is overwritten and the audit trail, before the first frame; false,
+    // every value not written, when either cannot be had.
+    bool openRecords();
     bool valueChanged(const PlannedValue& planned) const;
     bool changesConfirmed(const QVector<PlannedValue>& values);
     void learnUnknownBytes(QVector<PlannedValue>& values);

@@ -5,7 +5,6 @@
 #include "reader/serial_ports.h"
 #include "safety/tag_knowledge.h"
 #include "safety/write_safety.h"
-#include "commands/writing.h"
 #include "station/station_report.h"
 #include "tagdata/validation.h"
 
@@ -45,6 +44,14 @@ QVector<DashboardRow> templateRows(const std::array<bool, kSectionCount>& sectio
                 rows.append({section, row});
     }
     return rows;
+}
+
+QStringList namesOf(const QVector<DashboardRow>& rows)
+{
+    QStringList names;
+    for (const DashboardRow& row : rows)
+        names.append(tagValueOf(row.section, row.row)->name);
+    return names;
 }
 
 bool sameRow(const DashboardRow& a, const DashboardRow& b)
@@ -385,13 +392,39 @@ StationTagReport Station::writeTag(const QString& uid)
     ctx.readMode = ReadMode::Blocks;
     ctx.auditOrigin = setup_.auditOrigin;
     ctx.beforeVerification = [&] { listener_.activity(QStringLiteral("verifying tag %1").arg(uid)); };
+    if (std::optional<StationTagReport> refused = readWhatItHolds(ctx, rows, report))
+        return *refused;
+
+    std::optional<QString> serial;
+    if (setup_.serialSource) {
+        serial = takeSerial(uid);
+        if (!serial)
+            return ended(report, StationTagStatus::Failed,
+                         {QStringLiteral("the run was stopped while waiting for a serial number: nothing was written")});
+        if (std::optional<StationTagReport> refused = putSerial(*serial, dashboard, report))
+            return *refused;
+    }
+
+    const CommandResult result = writeRowsCommand(ctx, rows);
+    if (result.otherTagRefused)
+        saw(result.tagUid);
+    report = outcomeOfWrite(report, result, namesOf(rows));
+    if (report.valuesUsed)
+        setup_.values.advance();
+    if (serial)
+        finishSerial(*serial, report);
+    return report;
+}
+
+std::optional<StationTagReport> Station::readWhatItHolds(CommandContext& ctx, const QVector<DashboardRow>& rows,
+                                                         const StationTagReport& report)
+{
     QVector<TagValue> values;
     QVector<ByteRange> ranges;
     for (const DashboardRow& row : rows) {
         values.append(*tagValueOf(row.section, row.row));
         ranges += values.back().ranges;
     }
-
     // Its name first: it says whether the tag holds data. Then, when it may be written, what
     // the write will overwrite, for the backup.
     const TagValue name = *tagValueOf(snMainData, rowOf(piN).row);
@@ -410,47 +443,37 @@ StationTagReport Station::writeTag(const QString& uid)
     if (!mayWrite())
         return ended(report, checkName(held, name) == NameCheck::Unread ? StationTagStatus::Failed : StationTagStatus::Skipped,
                      {nameRefusal(held, name)});
-    QStringList names;
-    for (const TagValue& value : values) {
-        names.append(value.name);
+    for (const TagValue& value : values)
         if (const std::optional<QString> hex = held.valueHex(value))
-            dashboard.tagKnowledge.setHeld(value.section, value.row, {*hex, true});
-    }
+            ctx.dashboard.tagKnowledge.setHeld(value.section, value.row, {*hex, true});
+    return std::nullopt;
+}
 
-    std::optional<QString> serial;
-    if (setup_.serialSource) {
-        serial = takeSerial(uid);
-        if (!serial)
-            return ended(report, StationTagStatus::Failed,
-                         {QStringLiteral("the run was stopped while waiting for a serial number: nothing was written")});
-        const StationValue value{setup_.serialIndex, *serial};
-        report.values.append(value);
-        const DashboardRow row = rowOf(value.index);
-        dashboard.grid(row.section).setText(row.row, 1, value.text);
-        if (const QStringList refused = refusedValues({value}); !refused.isEmpty()) {
-            setup_.serialSource->finish(*serial, false, refused.join(QStringLiteral("; ")));
-            return ended(report, StationTagStatus::Failed, refused);
-        }
+std::optional<StationTagReport> Station::putSerial(const QString& serial, Dashboard& dashboard,
+                                                   StationTagReport& report)
+{
+    const StationValue value{setup_.serialIndex, serial};
+    report.values.append(value);
+    const DashboardRow row = rowOf(value.index);
+    dashboard.grid(row.section).setText(row.row, 1, value.text);
+    if (const QStringList refused = refusedValues({value}); !refused.isEmpty()) {
+        setup_.serialSource->finish(serial, false, refused.join(QStringLiteral("; ")));
+        return ended(report, StationTagStatus::Failed, refused);
     }
+    return std::nullopt;
+}
 
-    const CommandResult result = writeRowsCommand(ctx, rows);
-    if (result.otherTagRefused)
-        saw(result.tagUid);
-    report = outcomeOfWrite(report, result, names);
-    if (report.valuesUsed)
-        setup_.values.advance();
-    if (serial) {
-        // The serial is the tag's once its value was written and acknowledged; otherwise it is void.
-        const QString name = tagValueOf(rowOf(setup_.serialIndex).section, rowOf(setup_.serialIndex).row)->name;
-        const bool written = report.written.contains(name);
-        QString reason = report.reasons.join(QStringLiteral("; "));
-        if (report.mayBeIncomplete.contains(name))
-            reason = QStringLiteral("it may be partly on the tag: %1").arg(reason);
-        if (reason.isEmpty())
-            reason = QStringLiteral("it was not written");
-        setup_.serialSource->finish(*serial, written, written ? QString() : reason);
-    }
-    return report;
+void Station::finishSerial(const QString& serial, const StationTagReport& report)
+{
+    // The serial is the tag's once its value was written and acknowledged; otherwise it is void.
+    const QString name = tagValueOf(rowOf(setup_.serialIndex).section, rowOf(setup_.serialIndex).row)->name;
+    const bool written = report.written.contains(name);
+    QString reason = report.reasons.join(QStringLiteral("; "));
+    if (report.mayBeIncomplete.contains(name))
+        reason = QStringLiteral("it may be partly on the tag: %1").arg(reason);
+    if (reason.isEmpty())
+        reason = QStringLiteral("it was not written");
+    setup_.serialSource->finish(serial, written, written ? QString() : reason);
 }
 
 std::optional<QString> Station::takeSerial(const QString& uid)

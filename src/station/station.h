@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/commands.h"
+#include "commands/writing.h"
 #include "station/station_values.h"
 
 #include <QSet>
@@ -146,6 +147,14 @@ private:
     std::optional<QString> waitForNewTag();
     void waitForLeave(const QString& uid);
     StationTagReport writeTag(const QString& uid);
+    // Reads the tag's name and, when it may be written, what the write overwrites (for the
+    // backup); the tag's report when it is not written.
+    std::optional<StationTagReport> readWhatItHolds(CommandContext& ctx, const QVector<DashboardRow>& rows,
+                                                    const StationTagReport& report);
+    // The serial goes into the tag's values; the tag's report when the serial is refused.
+    std::optional<StationTagReport> putSerial(const QString& serial, Dashboard& dashboard, StationTagReport& report);
+    // Tells the source whether the serial went onto its tag.
+    void finishSerial(const QString& serial, const StationTagReport& report);
     // The serial of the source for the tag; nothing when the run was stopped while waiting.
     std::optional<QString> takeSerial(const QString& uid);
     // Runs one tag from its arrival to its leaving; false when the run ends with it.

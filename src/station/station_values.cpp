@@ -129,68 +129,108 @@ QString StationValues::rowsLeft() const
     return first == last ? QStringLiteral("row %1").arg(first) : QStringLiteral("rows %1 to %2").arg(first).arg(last);
 }
 
-std::optional<QVector<QStringList>> parseCommaSeparated(const QString& text, QString* error, QChar delimiter)
-{
-    QVector<QStringList> records;
-    QStringList record;
-    QString field;
-    bool quoted = false;
-    bool fieldWasQuoted = false;
-    int line = 1;
-    int quoteLine = 1;
-    const auto endRecord = [&] {
-        record.append(field);
-        if (!isBlankRecord(record) || fieldWasQuoted)
-            records.append(record);
-        record.clear();
-        field.clear();
-        fieldWasQuoted = false;
-    };
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        const QChar c = text[at];
-        if (quoted) {
-            if (c == QLatin1Char('"') && at + 1 < text.size() && text[at + 1] == QLatin1Char('"')) {
-                field.append(c);
-                ++at;
-            } else if (c == QLatin1Char('"')) {
-                quoted = false;
-            } else {
-                line += c == QLatin1Char('\n') ? 1 : 0;
-                field.append(c);
-            }
-            continue;
+namespace {
+
+// Reads comma-separated text one character at a time: records of fields, a field in double
+// quotes holding delimiters, line breaks and "" for a quote.
+class CommaSeparatedReader {
+public:
+    CommaSeparatedReader(const QString& text, QChar delimiter) : text_(text), delimiter_(delimiter) {}
+
+    std::optional<QVector<QStringList>> read(QString* error)
+    {
+        for (at_ = 0; at_ < text_.size(); ++at_) {
+            if (quoted_)
+                readQuoted();
+            else if (!readPlain())
+                break;
         }
+        if (error_.isEmpty() && quoted_)
+            error_ = QStringLiteral("line %1: a quoted field is not closed").arg(quoteLine_);
+        if (!error_.isEmpty()) {
+            *error = error_;
+            return std::nullopt;
+        }
+        if (!field_.isEmpty() || !record_.isEmpty() || fieldWasQuoted_)
+            endRecord();
+        return records_;
+    }
+
+private:
+    bool nextIs(QChar c) const { return at_ + 1 < text_.size() && text_[at_ + 1] == c; }
+
+    void readQuoted()
+    {
+        const QChar c = text_[at_];
+        if (c == QLatin1Char('"') && nextIs(QLatin1Char('"'))) {
+            field_.append(c);
+            ++at_;
+        } else if (c == QLatin1Char('"')) {
+            quoted_ = false;
+        } else {
+            line_ += c == QLatin1Char('\n') ? 1 : 0;
+            field_.append(c);
+        }
+    }
+
+    // False, with the error, at a quote out of place.
+    bool readPlain()
+    {
+        const QChar c = text_[at_];
         if (c == QLatin1Char('"')) {
-            if (!field.isEmpty() || fieldWasQuoted) {
-                *error = QStringLiteral("line %1: a quote inside a field that does not start with one").arg(line);
-                return std::nullopt;
+            if (!field_.isEmpty() || fieldWasQuoted_) {
+                error_ = QStringLiteral("line %1: a quote inside a field that does not start with one").arg(line_);
+                return false;
             }
-            quoted = true;
-            fieldWasQuoted = true;
-            quoteLine = line;
-        } else if (c == delimiter) {
-            record.append(field);
-            field.clear();
-            fieldWasQuoted = false;
+            quoted_ = true;
+            fieldWasQuoted_ = true;
+            quoteLine_ = line_;
+        } else if (c == delimiter_) {
+            record_.append(field_);
+            field_.clear();
+            fieldWasQuoted_ = false;
         } else if (c == QLatin1Char('\n')) {
             endRecord();
-            ++line;
-        } else if (c == QLatin1Char('\r') && at + 1 < text.size() && text[at + 1] == QLatin1Char('\n')) {
-            continue;
-        } else if (fieldWasQuoted) {
-            *error = QStringLiteral("line %1: text after the closing quote of a field").arg(line);
-            return std::nullopt;
+            ++line_;
+        } else if (c == QLatin1Char('\r') && nextIs(QLatin1Char('\n'))) {
+            return true;
+        } else if (fieldWasQuoted_) {
+            error_ = QStringLiteral("line %1: text after the closing quote of a field").arg(line_);
+            return false;
         } else {
-            field.append(c);
+            field_.append(c);
         }
+        return true;
     }
-    if (quoted) {
-        *error = QStringLiteral("line %1: a quoted field is not closed").arg(quoteLine);
-        return std::nullopt;
+
+    void endRecord()
+    {
+        record_.append(field_);
+        if (!isBlankRecord(record_) || fieldWasQuoted_)
+            records_.append(record_);
+        record_.clear();
+        field_.clear();
+        fieldWasQuoted_ = false;
     }
-    if (!field.isEmpty() || !record.isEmpty() || fieldWasQuoted)
-        endRecord();
-    return records;
+
+    const QString& text_;
+    const QChar delimiter_;
+    qsizetype at_ = 0;
+    QVector<QStringList> records_;
+    QStringList record_;
+    QString field_;
+    bool quoted_ = false;
+    bool fieldWasQuoted_ = false;
+    int line_ = 1;
+    int quoteLine_ = 1;
+    QString error_;
+};
+
+} // namespace
+
+std::optional<QVector<QStringList>> parseCommaSeparated(const QString& text, QString* error, QChar delimiter)
+{
+    return CommaSeparatedReader(text, delimiter).read(error);
 }
 
 std::optional<QVector<QVector<StationValue>>> loadStationValues(const QString& filePath, QString* error,

@@ -138,6 +138,13 @@ void fillSectionGrid(int section, Grid& grid)
         fillDataSection(section, grid);
 }
 
+QString sectionCaption(int section)
+{
+    static const char* const captions[kSectionCount] = {"MAIN DATA", "MASS PROPERTIES", "GEOMETRIC PROPERTIES",
+                                                        "PART LIST"};
+    return QLatin1String(captions[section]);
+}
+
 Dashboard makeDashboard()
 {
     Dashboard dashboard;

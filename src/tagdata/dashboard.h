@@ -16,6 +16,9 @@ enum SectionNumber : int {
 };
 constexpr int kSectionCount = 4;
 
+// The section's caption as its tab and every message name it: "MAIN DATA", ..., "PART LIST".
+QString sectionCaption(int section);
+
 // Where the value of a row came from. A row whose read failed keeps that mark until the
 // operator edits, imports or clears it: its (empty) text is never a value to write. Written:
 // a write stored the row and the reader acknowledged every frame. Refused: the operator left

@@ -8,9 +8,6 @@ namespace korvane {
 
 namespace {
 
-const char* const kSectionCaptions[kSectionCount] = {
-    "MAIN DATA", "MASS PROPERTIES", "GEOMETRIC PROPERTIES", "PART LIST"};
-
 FileValue makeValue(int section, int row, int column, ParameterIndex index)
 {
     FileValue value;
@@ -52,7 +49,7 @@ pugi::xml_node sectionElement(const pugi::xml_node& root, int section, QVector<F
         return node;
     FileValue fault = makeValue(section, 0, 0, -1);
     fault.label = QStringLiteral("%1 section (child element %2 of the root)")
-                      .arg(QLatin1String(kSectionCaptions[section])).arg(position + 1);
+                      .arg(sectionCaption(section)).arg(position + 1);
     fault.fault = QStringLiteral("missing, the root has fewer than %1 child elements").arg(position + 1);
     values << fault;
     return {};

@@ -1,7 +1,9 @@
 // What the operator window tells when things go wrong, against the simulated reader: the
 // summary of a command's failures, a lost port, repeated messages, Cancel and closing while a
-// box is up, closing during a write, and the mark of a value that could not be read.
+// box is up, closing during a write (asked, or on a signal), and the mark of a value that could
+// not be read.
 #include "reader_window_test.h"
+#include "safety/audit_trail.h"
 
 #include <QBrush>
 #include <QComboBox>
@@ -36,6 +38,7 @@ private slots:
     void cancelAnswersTheOpenBox();
     void closingDuringWriteAsks();
     void closingDuringReadDoesNotAsk();
+    void signalDuringWriteClosesWithoutAsking();
 
 private:
     void startReader(const QStringList& args);
@@ -255,6 +258,35 @@ void TestWindowFailures::closingDuringReadDoesNotAsk()
     window_->close();
     QVERIFY(!window_->isVisible());
     QVERIFY(boxes.seen.isEmpty());
+}
+
+// A signal during a write ends it as Stop would and closes the window without a question; every
+// value the write meant to send has its outcome in the audit trail, none is left open.
+void TestWindowFailures::signalDuringWriteClosesWithoutAsking()
+{
+    startReader({QStringLiteral("--profile"), QStringLiteral("eeprom"), QStringLiteral("--wire")});
+    openWindow({reader_.portPath()});
+    connectAndIdentify();
+    unlockExpertMode();
+    const AuditHistory before = readAuditHistory(kDemoUid);
+    // The part list as read is written back whole: 40 values, slowly.
+    child<QTabWidget>(window_.get(), "jvpcGridHost")->setCurrentIndex(snPartList);
+    click("jvsbReadSection");
+    waitIdle();
+    click("jvsbWriteSection");
+    QVERIFY(window_->commandRunning());
+    // The write has begun to send: its first intent is on disk.
+    QTRY_VERIFY(readAuditHistory(kDemoUid).journal.size() > before.journal.size());
+    QVERIFY(window_->commandRunning());
+    BoxCollector boxes;
+    window_->closeOnSignal();
+    QTRY_VERIFY(!window_->isVisible());
+    QVERIFY(boxes.seen.isEmpty());
+    const AuditHistory history = readAuditHistory(kDemoUid);
+    QVERIFY(history.records.size() > before.records.size());
+    for (const AuditRecord& record : history.records)
+        QVERIFY2(record.outcome != kAuditInterrupted && record.outcome != kAuditIntended,
+                 qPrintable(record.parameter + QStringLiteral(": ") + record.outcome));
 }
 
 QTEST_MAIN(TestWindowFailures)

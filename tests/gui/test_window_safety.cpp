@@ -156,6 +156,9 @@ void TestWindowSafety::onlyChangedValuesThenRestoreFromHistory()
              qPrintable(restoreQuestion.text));
     QCOMPARE(panelText(window_.get(), 3), QStringLiteral("VERIFY OK"));
     QCOMPARE(massOnTag(reader_), kDemoMass);
+    // The restored cell shows what the tag holds now, as read back, not the value typed before.
+    QTRY_COMPARE(cell(snMainData, 8, 1), QStringLiteral("18.75"));
+    QCOMPARE(origin(snMainData, 8), ValueOrigin::Read);
 }
 
 // Cancel in the list of changes: no frame goes out, the tag keeps its value.

@@ -10,12 +10,17 @@
 #include "commands/commands.h"
 #include "station/station.h"
 #include "commands/tag_image.h"
+#include "safety/audit_trail.h"
+#include "safety/data_folder.h"
 #include "reader/reader_link.h"
 #include "sim/demo_tag.h"
 #include "support/memory_line.h"
 #include "support/recording_operator.h"
 #include "tagdata/catalogue.h"
 
+#include <QFile>
+#include <QHash>
+#include <QSet>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
@@ -147,6 +152,21 @@ QByteArray bytesOnTag(const TagMemory& memory, const ValueSlot& slot)
     return bytes;
 }
 
+// Whether a block of bank bytes [offset, offset + length) holds bytes of the value.
+bool blockTouches(const ValueSlot& slot, int bank, int offset, int length)
+{
+    const ParameterDef& def = parameterDef(slot.index);
+    if (def.bank != bank || def.kind == pkCounter)
+        return false;
+    const auto overlaps = [&](int start, int size) { return start < offset + length && offset < start + size; };
+    if (slot.section == snPartList)
+        return overlaps(def.offset + (slot.row - 1) * kPartEntryLength, kPartEntryLength);
+    for (int chunk = 0, remaining = def.length; remaining > 0; ++chunk, remaining -= kChunkBytes)
+        if (overlaps(chunkOffset(def.offset, chunk), std::min(remaining, kChunkBytes)))
+            return true;
+    return false;
+}
+
 std::optional<ValueOutcome> outcomeOf(const CommandResult& result, const QString& name)
 {
     const auto it = std::find_if(result.values.begin(), result.values.end(),
@@ -194,7 +214,26 @@ struct CellRun {
     int requests = 0;
     QList<QByteArray> frames;
     QString console;
+    // The audit records the run appended.
+    QVector<AuditRecord> audit;
 };
+
+qint64 auditTrailSize()
+{
+    return QFile(auditFilePath()).size();
+}
+
+QVector<AuditRecord> auditRecordsFrom(qint64 offset)
+{
+    QFile file(auditFilePath());
+    QVector<AuditRecord> records;
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return records;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (const std::optional<AuditRecord> record = auditRecordFromJson(line))
+            records.append(*record);
+    return records;
+}
 
 // Runs the column's command against a reader with the given faults.
 CellRun runColumn(Column column, const std::vector<FaultRule>& faults)
@@ -205,6 +244,7 @@ CellRun runColumn(Column column, const std::vector<FaultRule>& faults)
     Bench bench(before, settings);
     CellRun run;
     run.before = before;
+    const qint64 auditStart = auditTrailSize();
     const qint64 start = bench.clock.nowMs();
     switch (column) {
     case Column::ReadBlocks:
@@ -243,6 +283,7 @@ CellRun runColumn(Column column, const std::vector<FaultRule>& faults)
     run.requests = bench.simulator.requestCount();
     run.frames = bench.requests();
     run.console = bench.op.consoleText();
+    run.audit = auditRecordsFrom(auditStart);
     return run;
 }
 
@@ -337,8 +378,58 @@ protected:
                     expectReadTrue(run, slot, *outcome, value);
             }
         }
-        if (isWrite(column()))
+        if (isWrite(column())) {
             expectBackupTrue(run, cell);
+            expectAuditTrue(run, cell);
+        }
+    }
+
+    // Every value a write frame carried had its intent in the audit trail, every intent has its
+    // outcome, and a value reported written is recorded written.
+    void expectAuditTrue(const CellRun& run, const std::string& cell)
+    {
+        QHash<QString, QString> intents; // id -> value
+        QHash<QString, QString> outcomes; // value -> outcome
+        for (const AuditRecord& record : run.audit) {
+            if (record.outcome == kAuditIntended)
+                intents.insert(record.id, record.parameter);
+            else
+                outcomes.insert(record.parameter, record.outcome);
+        }
+        // An outcome names its intent; a verification that changes it adds a later one.
+        QSet<QString> settled;
+        for (const AuditRecord& record : run.audit) {
+            if (record.outcome == kAuditIntended)
+                continue;
+            EXPECT_TRUE(intents.contains(record.intent))
+                << cell << ": an outcome of " << record.parameter.toStdString() << " without intent";
+            settled.insert(record.intent);
+        }
+        for (auto intent = intents.cbegin(); intent != intents.cend(); ++intent)
+            EXPECT_TRUE(settled.contains(intent.key())) << cell << ": " << intent.value().toStdString()
+                                                        << " intended and never settled";
+        for (const QByteArray& frame : run.frames) {
+            const std::optional<BlockRequest> block = blockRequestOf(frame);
+            if (!block || block->command != "E3")
+                continue;
+            for (const ValueSlot& slot : valuesOf(snMassProperties)) {
+                if (blockTouches(slot, block->bank, block->offset, block->length)) {
+                    EXPECT_TRUE(outcomes.contains(slot.name))
+                        << cell << ": " << slot.name.toStdString() << " sent without an audit record";
+                }
+            }
+        }
+        for (const ValueSlot& slot : valuesOf(snMassProperties)) {
+            if (outcomeOf(run.result, slot.name) != ValueOutcome::Written)
+                continue;
+            QString recorded = QStringLiteral("written");
+            if (run.result.notVerified.contains(slot.name))
+                recorded = QStringLiteral("not verified");
+            else if (run.result.differing.contains(slot.name))
+                recorded = QStringLiteral("differs after write");
+            EXPECT_EQ(outcomes.value(slot.name), recorded)
+                << cell << ": " << slot.name.toStdString() << " written but recorded otherwise";
+        }
     }
 
     void expectReadTrue(const CellRun& run, const ValueSlot& slot, ValueOutcome outcome, const std::string& value)
