@@ -118,8 +118,8 @@ int serve(const SimOptions& options, TagMemory tag, int stopFd)
         return kExitFailure;
     QTextStream(stdout) << server->slavePath() << Qt::endl;
     ReaderSimulator simulator(std::move(tag), options.settings);
-    const auto passBy = [&sequence](ReaderSimulator& reader, PtyServer::Clock::time_point now) {
-        sequence->update(reader, now);
+    const auto passBy = [&sequence](ReaderSimulator& reader, const QByteArray& request, PtyServer::Clock::time_point now) {
+        sequence->update(reader, now, request);
     };
     const bool stopped = sequence ? server->serve(simulator, stopFd, sequenceSaver(*sequence), passBy)
                                   : server->serve(simulator, stopFd, tagImageSaver(options));

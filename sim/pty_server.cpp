@@ -101,9 +101,10 @@ void PtyServer::readRequests(ReaderSimulator& simulator, const TagChanged& onTag
             qCWarning(lcPty) << systemError("Reading the pseudo-terminal failed");
         return;
     }
-    if (beforeRequests)
-        beforeRequests(simulator, Clock::now());
-    for (const Reply& reply : simulator.receive(QByteArray(buffer, static_cast<qsizetype>(count)))) {
+    for (const QByteArray& request : simulator.takeRequests(QByteArray(buffer, static_cast<qsizetype>(count)))) {
+        if (beforeRequests)
+            beforeRequests(simulator, request, Clock::now());
+        const Reply reply = simulator.handleRequest(request);
         if (reply.tagChanged && onTagChanged)
             onTagChanged(simulator.tag());
         schedule_.add(reply, Clock::now());

@@ -16,9 +16,9 @@ class PtyServer {
 public:
     using Clock = std::chrono::steady_clock;
     using TagChanged = std::function<void(const TagMemory&)>;
-    // Runs when request bytes arrive, before the simulator sees them: it may change the tag
+    // Runs before the simulator handles each request, with the request: it may change the tag
     // in the field (tags passing by).
-    using BeforeRequests = std::function<void(ReaderSimulator&, Clock::time_point)>;
+    using BeforeRequests = std::function<void(ReaderSimulator&, const QByteArray& request, Clock::time_point)>;
 
     // Opens a pseudo-terminal in raw mode; nothing, and *error set, when that fails.
     static std::unique_ptr<PtyServer> open(QString* error);

@@ -93,24 +93,38 @@ ReaderSimulator::ReaderSimulator(TagMemory tag, SimulatorSettings settings)
 std::vector<Reply> ReaderSimulator::receive(const QByteArray& bytes)
 {
     std::vector<Reply> replies;
+    for (const QByteArray& request : takeRequests(bytes))
+        replies.push_back(handleRequest(request));
+    return replies;
+}
+
+std::vector<QByteArray> ReaderSimulator::takeRequests(const QByteArray& bytes)
+{
+    std::vector<QByteArray> requests;
     pending_ += bytes;
     for (qsizetype end = pending_.indexOf(kCr); end >= 0; end = pending_.indexOf(kCr)) {
-        replies.push_back(handleRequest(pending_.left(end + 1)));
+        requests.push_back(pending_.left(end + 1));
         pending_.remove(0, end + 1);
     }
     if (pending_.size() > kLongestRequest) {
         qCWarning(lcSimulator) << "Dropping" << pending_.size() << "bytes received without a CR";
         pending_.clear();
-        replies.push_back(handleRequest(QByteArray()));
+        requests.push_back(QByteArray());
     }
-    return replies;
+    return requests;
 }
 
 TagMemory ReaderSimulator::exchangeTag(TagMemory next)
 {
     std::swap(tag_, next);
     requestsBeforeTag_ = requestCount_;
+    visit_ = {};
     return next;
+}
+
+bool ReaderSimulator::isPresenceRequest(const QByteArray& request)
+{
+    return request.size() == kShortestRequest && request.mid(4, 2) == "18";
 }
 
 bool ReaderSimulator::tagInField() const
@@ -220,7 +234,7 @@ ReaderSimulator::Outcome ReaderSimulator::counterReset(const QByteArray& fields)
 }
 
 // "E200" + 2*length hex digits in tag order.
-ReaderSimulator::Outcome ReaderSimulator::blockRead(const QByteArray& fields) const
+ReaderSimulator::Outcome ReaderSimulator::blockRead(const QByteArray& fields)
 {
     const auto address = parseBlockAddress(fields);
     if (!address || fields.size() != 18)
@@ -230,6 +244,7 @@ ReaderSimulator::Outcome ReaderSimulator::blockRead(const QByteArray& fields) co
     const auto data = tag_.read(address->area, address->bank, address->offset, address->length);
     if (!data)
         return {sim::errorAnswer("E202"), detectionTime()};
+    visit_.read(*address, requestCount_);
     return {sim::envelope("E200" + data->toHex().toUpper()), readTime(static_cast<int>(data->size()))};
 }
 
@@ -246,6 +261,7 @@ ReaderSimulator::Outcome ReaderSimulator::blockWrite(const QByteArray& fields)
         return {sim::errorAnswer("E302"), detectionTime()};
     const TagMemory::Counter ns = TagMemory::counterNS;
     tag_.setCounter(ns, tag_.counter(ns) + 1);
+    visit_.wrote(*address, requestCount_);
     return {sim::envelope("E300"), writeTime(static_cast<int>(address->length)), true};
 }
 

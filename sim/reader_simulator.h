@@ -1,11 +1,11 @@
 #pragma once
 
+#include "sim/field_visit.h"
 #include "sim/simulator_settings.h"
 #include "sim/tag_memory.h"
 
 #include <QByteArray>
 #include <chrono>
-#include <cstdint>
 #include <vector>
 
 namespace korvane {
@@ -34,14 +34,6 @@ struct Reply {
     std::chrono::microseconds totalDelay() const;
 };
 
-// The address fields of a block read or write.
-struct BlockAddress {
-    std::uint32_t area;
-    std::uint32_t bank;
-    std::uint32_t offset;
-    std::uint32_t length;
-};
-
 // The simulated RFID reader with a tag in its field. Pure: request bytes in, replies out;
 // serving them on a line is someone else's job.
 class ReaderSimulator {
@@ -52,6 +44,9 @@ public:
 
     // Bytes as they come from the line; one reply per request completed by its CR.
     std::vector<Reply> receive(const QByteArray& bytes);
+    // The same bytes cut into the requests they complete, each with its CR, to be handled one by
+    // one; a line that never ends is dropped and comes out as an empty request.
+    std::vector<QByteArray> takeRequests(const QByteArray& bytes);
     // One complete request, its CR included.
     Reply handleRequest(const QByteArray& request);
 
@@ -62,6 +57,10 @@ public:
     // False once the tag-leaves fault has taken the tag away, or when no tag was present.
     bool tagInField() const;
     int requestCount() const { return requestCount_; }
+    // The reads and writes of the tag in the field since it came (exchangeTag).
+    const FieldVisit& visit() const { return visit_; }
+    // Whether request (its CR included) is a presence request.
+    static bool isPresenceRequest(const QByteArray& request);
 
 private:
     struct Outcome {
@@ -76,7 +75,7 @@ private:
     Outcome configuration(const QByteArray& fields);
     Outcome counterRead(const QByteArray& fields) const;
     Outcome counterReset(const QByteArray& fields);
-    Outcome blockRead(const QByteArray& fields) const;
+    Outcome blockRead(const QByteArray& fields);
     Outcome blockWrite(const QByteArray& fields);
 
     std::chrono::microseconds readTime(int length) const;
@@ -95,6 +94,7 @@ private:
     int requestCount_ = 0;
     // The requests answered before the tag in the field came into it.
     int requestsBeforeTag_ = 0;
+    FieldVisit visit_;
     bool switchedTo115200_ = false;
 };
 

@@ -35,6 +35,14 @@ const QList<QCommandLineOption>& optionList()
                            "then the field stays empty for --gap-requests requests (default 1).",
          "N"},
         {"gap-requests", "Requests the field stays empty between two tags of --sequence with --dwell-requests.", "N"},
+        {"leave-after-verify", "With --dwell-requests: each tag of --sequence leaves once the station is done with it, "
+                               "as an operator takes it away: a tag written and read back (every written byte read "
+                               "after its last write) at the next presence request; any other tag after "
+                               "--dwell-requests requests in which it was neither read nor written. The next tag "
+                               "comes after --gap-requests presence requests found the field empty."},
+        {"linger-requests", "With --leave-after-verify: a tag read back stays N more requests in the field, then "
+                                  "leaves at the next presence request (default 0).",
+         "N"},
         {"help", "Show this help."},
         {"version", "Show the version."},
     };
@@ -60,7 +68,8 @@ std::optional<std::chrono::milliseconds> passTime(const QCommandLineParser& pars
 bool applySequence(const QCommandLineParser& parser, SimOptions& options, QString* error)
 {
     if (!parser.isSet("sequence")) {
-        for (const char* name : {"sequence-dir", "dwell", "gap", "dwell-requests", "gap-requests"}) {
+        for (const char* name :
+             {"sequence-dir", "dwell", "gap", "dwell-requests", "gap-requests", "leave-after-verify", "linger-requests"}) {
             if (parser.isSet(name)) {
                 *error = QString("--%1 needs --sequence").arg(name);
                 return false;
@@ -80,21 +89,31 @@ bool applySequence(const QCommandLineParser& parser, SimOptions& options, QStrin
         return false;
     options.sequenceTiming.dwell = *dwell;
     options.sequenceTiming.gap = *gap;
-    for (const auto& [name, field] : {std::pair{"dwell-requests", &options.sequenceTiming.dwellRequests},
-                                      std::pair{"gap-requests", &options.sequenceTiming.gapRequests}}) {
-        if (!parser.isSet(name))
+    const struct {
+        const char* name;
+        int* field;
+        int least;
+    } counts[] = {{"dwell-requests", &options.sequenceTiming.dwellRequests, 1},
+                  {"gap-requests", &options.sequenceTiming.gapRequests, 1},
+                  {"linger-requests", &options.sequenceTiming.lingerRequests, 0}};
+    for (const auto& count : counts) {
+        if (!parser.isSet(count.name))
             continue;
         bool ok = false;
-        const int requests = parser.value(name).toInt(&ok);
-        if (!ok || requests < 1 || requests > 1000000) {
-            *error = QString("Wrong --%1 '%2': 1 to 1000000 requests").arg(name, parser.value(name));
+        const int requests = parser.value(count.name).toInt(&ok);
+        if (!ok || requests < count.least || requests > 1000000) {
+            *error = QString("Wrong --%1 '%2': %3 to 1000000 requests").arg(count.name, parser.value(count.name)).arg(count.least);
             return false;
         }
-        *field = requests;
+        *count.field = requests;
     }
-    if (parser.isSet("gap-requests") && !parser.isSet("dwell-requests")) {
-        *error = "--gap-requests needs --dwell-requests";
-        return false;
+    options.sequenceTiming.leaveAfterVerify = parser.isSet("leave-after-verify");
+    for (const auto& [name, needed] : {std::pair{"gap-requests", "dwell-requests"}, std::pair{"leave-after-verify", "dwell-requests"},
+                                       std::pair{"linger-requests", "leave-after-verify"}}) {
+        if (parser.isSet(name) && !parser.isSet(needed)) {
+            *error = QString("--%1 needs --%2").arg(name, needed);
+            return false;
+        }
     }
     return true;
 }

@@ -81,18 +81,48 @@ std::optional<std::size_t> TagSequence::tagAtRequest(int requests) const
     return index;
 }
 
-void TagSequence::update(ReaderSimulator& simulator, Clock::time_point at)
+void TagSequence::update(ReaderSimulator& simulator, Clock::time_point at, const QByteArray& request)
 {
     if (!start_)
         start_ = at;
-    const std::optional<std::size_t> due =
-        timing_.dwellRequests > 0 ? tagAtRequest(simulator.requestCount()) : tagAt(at);
+    std::optional<std::size_t> due;
+    if (timing_.leaveAfterVerify)
+        due = tagByVisit(simulator, request);
+    else
+        due = timing_.dwellRequests > 0 ? tagAtRequest(simulator.requestCount()) : tagAt(at);
     if (due == inField_ && inField_)
         return;
     TagMemory leaving = simulator.exchangeTag(due ? tags_[*due] : absentTag());
     if (inField_)
         tags_[*inField_] = std::move(leaving);
     inField_ = due;
+}
+
+std::optional<std::size_t> TagSequence::tagByVisit(const ReaderSimulator& simulator, const QByteArray& request)
+{
+    const bool presence = ReaderSimulator::isPresenceRequest(request);
+    if (inField_) {
+        if (!leaves(simulator, presence))
+            return inField_;
+        emptyPresence_ = 0;
+    } else if (next_ < tags_.size() && (next_ == 0 || (presence && emptyPresence_ >= timing_.gapRequests))) {
+        enteredAt_ = simulator.requestCount();
+        return next_++;
+    }
+    if (presence)
+        ++emptyPresence_;
+    return std::nullopt;
+}
+
+bool TagSequence::leaves(const ReaderSimulator& simulator, bool presence) const
+{
+    const int requests = simulator.requestCount();
+    if (!simulator.tagInField())
+        return true;
+    const FieldVisit& visit = simulator.visit();
+    if (const std::optional<int> verified = visit.verifiedAt())
+        return presence && requests - *verified >= timing_.lingerRequests;
+    return requests - std::max(enteredAt_, visit.lastAccess().value_or(0)) >= timing_.dwellRequests;
 }
 
 bool TagSequence::save(const TagMemory& tag, QString* error) const

@@ -13,8 +13,11 @@ namespace korvane {
 namespace {
 
 const QStringList kUids = {"E0040100000A01", "E0040100000A02", "E0040100000A03"};
-// Requests a tag stays in the field: enough for the station to write and verify it whole.
-const QString kDwellRequests = QStringLiteral("200");
+// The tags leave as an operator takes them away: a tag written and read back at the station's
+// next presence request; a tag it does not finish (skipped, failed) after this many requests in
+// which it was neither read nor written, far more than the few presence and bracket requests
+// between the station's reads and writes of one tag.
+const QString kIdleRequests = QStringLiteral("20");
 
 // The name N (bytes 0..19 of bank 1) up to its first NUL.
 QByteArray nameOf(const TagMemory& tag)
@@ -67,7 +70,8 @@ protected:
             ASSERT_TRUE(tag.save(tagFile(QString::fromLatin1(tag.uid())), &error)) << error.toStdString();
         }
         ASSERT_TRUE(sim.start(QStringList{"--profile", "instant", "--sequence", uids.join(','), "--sequence-dir",
-                                          folder_.path(), "--dwell-requests", kDwellRequests, "--gap-requests", "3"}
+                                          folder_.path(), "--leave-after-verify", "--dwell-requests", kIdleRequests,
+                                          "--gap-requests", "1"}
                               + extraArgs))
             << sim.errorText().toStdString();
     }

@@ -3,7 +3,6 @@
 #include "reader_window_test.h"
 
 #include "app/station_dialog.h"
-#include "support/sanitized_build.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -18,9 +17,13 @@ using namespace korvane::gui;
 namespace {
 
 const QStringList kUids = {"E0040100000B01", "E0040100000B02", "E0040100000B03"};
-// Long enough for a tag to be written while it is in the field, also in a sanitized build.
-const QString kDwellMs = kSanitizedBuild ? QStringLiteral("12000") : QStringLiteral("4000");
+// A tag the station does not finish leaves after this many requests that neither read nor write
+// it; far more than the window's own requests before the run starts.
+const QString kIdleRequests = QStringLiteral("100");
 constexpr int kRunTimeoutMs = 90000;
+// Presence requests between two tags on a line the operator stops: the next tag would come
+// minutes later, so the run is stopped while it waits for it, however fast the machine.
+constexpr int kSlowLineGap = 1000;
 
 // The name N (bytes 0..19 of bank 1) up to its first NUL.
 QByteArray nameOf(const TagMemory& tag)
@@ -47,8 +50,9 @@ private slots:
 
 private:
     // The window on a reader passing kUids by, connected, in expert mode, its STATION dialog
-    // open with the template and serial numbers from 1001.
-    StationDialog* openStation();
+    // open with the template and serial numbers from 1001. A tag leaves once the station wrote
+    // and read it back; the next comes after gapRequests presence requests found the field empty.
+    StationDialog* openStation(int gapRequests = 1);
     QString tagFile(const QString& uid) const { return tags_.filePath(uid + QStringLiteral(".tag")); }
 
     QTemporaryDir tags_;
@@ -82,10 +86,11 @@ void TestStationDialog::cleanup()
         QFile::remove(tagFile(uid));
 }
 
-StationDialog* TestStationDialog::openStation()
+StationDialog* TestStationDialog::openStation(int gapRequests)
 {
     if (!reader_.start({"--profile", "instant", "--sequence", kUids.join(','), "--sequence-dir", tags_.path(),
-                        "--dwell", kDwellMs, "--gap", "100"})) {
+                        "--leave-after-verify", "--dwell-requests", kIdleRequests, "--gap-requests",
+                        QString::number(gapRequests)})) {
         qWarning() << reader_.errorText();
         return nullptr;
     }
@@ -165,7 +170,7 @@ void TestStationDialog::aRunWritesConsecutiveSerialNumbers()
 
 void TestStationDialog::stopEndsTheRunAndSaysSo()
 {
-    StationDialog* dialog = openStation();
+    StationDialog* dialog = openStation(kSlowLineGap);
     QVERIFY(dialog);
     child<QSpinBox>(dialog, "spStationCount")->setValue(3);
     child<QPushButton>(dialog, "btnStationStart")->click();
@@ -183,7 +188,7 @@ void TestStationDialog::stopEndsTheRunAndSaysSo()
 
 void TestStationDialog::closingAsksThenStopsTheRun()
 {
-    QPointer<StationDialog> dialog = openStation();
+    QPointer<StationDialog> dialog = openStation(kSlowLineGap);
     QVERIFY(dialog);
     child<QSpinBox>(dialog, "spStationCount")->setValue(3);
     child<QPushButton>(dialog, "btnStationStart")->click();

@@ -74,6 +74,10 @@ protected:
         process.start(QStringLiteral(KORVANE_BIN_DIR "/korvane-rfid-cli"), args);
         ASSERT_TRUE(process.waitForStarted());
         process.write(input);
+        // Handed over now: without an event loop it would wait until the test waits for this
+        // process, and stations started together would run one after another.
+        if (!input.isEmpty())
+            ASSERT_TRUE(process.waitForBytesWritten(30000));
         process.closeWriteChannel();
     }
 
@@ -141,12 +145,13 @@ protected:
         return path;
     }
 
-    // A line of tags passing one after another, each leaving after requests requests.
-    void startLine(SimulatedReader& reader, const QStringList& uids, int requests)
+    // A line of tags passing one after another, each leaving once the station wrote and read it
+    // back (a tag it does not finish: after 20 requests that neither read nor write it).
+    void startLine(SimulatedReader& reader, const QStringList& uids)
     {
         QTemporaryDir* tags = tagFolders_.emplace_back(std::make_unique<QTemporaryDir>()).get();
         ASSERT_TRUE(reader.start({"--profile", "instant", "--sequence", uids.join(','), "--sequence-dir", tags->path(),
-                                  "--dwell-requests", QString::number(requests), "--gap-requests", "1"}))
+                                  "--leave-after-verify", "--dwell-requests", "20", "--gap-requests", "1"}))
             << reader.errorText().toStdString();
     }
 
@@ -160,11 +165,6 @@ protected:
     QTemporaryDir folder_;
     std::vector<std::unique_ptr<QTemporaryDir>> tagFolders_;
 };
-
-// Requests one tag's pass takes in the field: the presence, the reads before the write, the
-// write and the read-back (about 170 with the template below, counted in a trace), and a few
-// presence requests that find it still there.
-constexpr int kRequestsPerTag = 175;
 
 TEST_F(CliPlant, InitStatusAndTheUnusableSettings)
 {
@@ -267,7 +267,7 @@ TEST_F(CliPlant, FiveStationsOnOnePoolWriteFiftyDistinctSerials)
         QStringList uids;
         for (int t = 0; t < kTags; ++t)
             uids.append(uidOf(s, t));
-        ASSERT_NO_FATAL_FAILURE(startLine(readers[std::size_t(s)], uids, kRequestsPerTag));
+        ASSERT_NO_FATAL_FAILURE(startLine(readers[std::size_t(s)], uids));
     }
     for (int s = 0; s < kStations; ++s)
         ASSERT_NO_FATAL_FAILURE(startCli(stations[std::size_t(s)],
@@ -319,7 +319,7 @@ TEST_F(CliPlant, AStationWaitsForTheServerAndLosesNothing)
     QStringList uids;
     for (int t = 0; t < kTags; ++t)
         uids.append(uidOf(0, t));
-    ASSERT_NO_FATAL_FAILURE(startLine(reader, uids, kRequestsPerTag));
+    ASSERT_NO_FATAL_FAILURE(startLine(reader, uids));
     QProcess station;
     ASSERT_NO_FATAL_FAILURE(startCli(station,
                                      stationArgs(reader, {"--serial-code", "N", "--serial-pool", "line1", "--count",
@@ -376,7 +376,7 @@ TEST_F(CliPlant, AStationRunsTheCentralTemplateItStartedWith)
     const QString sha = put.out.trimmed().section(QLatin1Char(' '), -1);
 
     SimulatedReader reader;
-    ASSERT_NO_FATAL_FAILURE(startLine(reader, {uidOf(0, 0), uidOf(0, 1)}, kRequestsPerTag));
+    ASSERT_NO_FATAL_FAILURE(startLine(reader, {uidOf(0, 0), uidOf(0, 1)}));
     QProcess station;
     ASSERT_NO_FATAL_FAILURE(startCli(station,
                                      QStringList{"--port", reader.portPath(), "station", "--template", "T", "--serial-code",

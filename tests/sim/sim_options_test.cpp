@@ -39,6 +39,9 @@ TEST(SimOptions, RefusesWrongCommandLinesWithAMessage)
         {"--dwell", "100"}, {"--sequence-dir", "d"}, {"--sequence", "04A1B2C3D4E5F6", "--tag", "t.json"},
         {"--sequence", "04A1B2C3D4E5F6", "--no-tag"}, {"--sequence", "04A1B2C3D4E5F6", "--gap", "0"},
         {"--sequence", "04A1B2C3D4E5F6", "--dwell", "fast"},
+        {"--leave-after-verify"}, {"--sequence", "04A1B2C3D4E5F6", "--leave-after-verify"},
+        {"--sequence", "04A1B2C3D4E5F6", "--dwell-requests", "5", "--linger-requests", "2"},
+        {"--sequence", "04A1B2C3D4E5F6", "--dwell-requests", "5", "--leave-after-verify", "--linger-requests", "-1"},
     };
     for (const QStringList& arguments : wrong) {
         QString error;
@@ -58,6 +61,16 @@ TEST(SimOptions, ReadsATagSequence)
     EXPECT_EQ(options->sequenceFolder, "tags");
     EXPECT_EQ(options->sequenceTiming.dwell, std::chrono::milliseconds(1500));
     EXPECT_EQ(options->sequenceTiming.gap, std::chrono::milliseconds(250));
+    EXPECT_FALSE(options->sequenceTiming.leaveAfterVerify);
+
+    const auto byVisit = parse({"--sequence", "04A1B2C3D4E5F6", "--dwell-requests", "20", "--gap-requests", "2",
+                                "--leave-after-verify", "--linger-requests", "3"},
+                               &error);
+    ASSERT_TRUE(byVisit) << error.toStdString();
+    EXPECT_TRUE(byVisit->sequenceTiming.leaveAfterVerify);
+    EXPECT_EQ(byVisit->sequenceTiming.dwellRequests, 20);
+    EXPECT_EQ(byVisit->sequenceTiming.gapRequests, 2);
+    EXPECT_EQ(byVisit->sequenceTiming.lingerRequests, 3);
 }
 
 TEST(SimOptions, DefaultsToAnInstantReaderAt115200)

@@ -91,5 +91,84 @@ TEST(TagSequence, TagsPassByRequestCounts)
         EXPECT_EQ(sequence->tagAtRequest(requests), expected[requests]) << requests;
 }
 
+struct VisitCase {
+    const char* name;
+    // The station's requests, one per word: P presence, C bracket close, Wo:n a write of n bytes at
+    // offset o of bank 1, Ro:n a read of them.
+    const char* requests;
+    // The tag in the field for each request: A or B, - for none.
+    const char* field;
+    QStringList faults = {};
+    int linger = 0;
+};
+
+class TagSequenceVisit : public ::testing::TestWithParam<VisitCase> {};
+
+QByteArray requestFrame(const QString& word)
+{
+    if (word == "P")
+        return frames::tagPresence;
+    if (word == "C")
+        return frames::bracketClose;
+    const QStringList range = word.mid(1).split(':');
+    const auto offset = range.value(0).toUInt();
+    const auto length = range.value(1).toUInt();
+    return word.startsWith('W') ? buildWriteFrame(1, 1, offset, QByteArray(int(length), 'x'))
+                                : buildReadFrame(1, 1, offset, length);
+}
+
+// Tags leave as the station is done with them: with dwell 4 and a gap of 2 presence requests,
+// by request counts, one request at a time as the server hands them over.
+TEST_P(TagSequenceVisit, ATagLeavesOnceTheStationIsDoneWithIt)
+{
+    const VisitCase& c = GetParam();
+    TagSequence::Timing timing;
+    timing.dwellRequests = 4;
+    timing.gapRequests = 2;
+    timing.leaveAfterVerify = true;
+    timing.lingerRequests = c.linger;
+    QString error;
+    auto sequence = TagSequence::create(kUids, timing, {}, false, &error);
+    ASSERT_TRUE(sequence) << error.toStdString();
+    SimulatorSettings settings;
+    for (const QString& fault : c.faults)
+        settings.faults.push_back(*parseFaultRule(fault));
+    ReaderSimulator simulator{TagMemory(), settings};
+    std::string field;
+    for (const QString& word : QString(c.requests).split(' ')) {
+        const QByteArray request = requestFrame(word);
+        sequence->update(simulator, Clock::now(), request);
+        simulator.handleRequest(request);
+        // The field as the request found it.
+        const QByteArray uid = presentUid(simulator);
+        field += uid.isEmpty() ? '-' : uid == kUids[0].toLatin1() ? 'A' : 'B';
+    }
+    EXPECT_EQ(field, c.field);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TagSequence, TagSequenceVisit,
+    ::testing::Values(
+        // Written and read back: gone at the next presence request, the bracket still answered.
+        VisitCase{"ReadBackLeavesAtTheNextPresence", "P W0:8 R0:8 C P P P P P", "AAAA--BBB"},
+        // The read-back in other pieces than the write.
+        VisitCase{"ReadBackInPieces", "P W0:8 W8:8 P P R0:3 R3:13 P P P", "AAAAAAA--B"},
+        // Part of the write not read back: it leaves like an unfinished tag, 4 requests after the
+        // last read or write.
+        VisitCase{"PartlyReadBack", "W0:8 R0:4 P P P P P P P", "AAAAAA--B"},
+        // A read before the write is no read-back; a second write needs its own.
+        VisitCase{"ReadBeforeTheWrite", "R0:4 W0:4 P P R0:4 W4:4 P R4:4 P P P", "AAAAAAAA--B"},
+        // Never written (a skipped tag): 4 requests after it came or was last read.
+        VisitCase{"NeverWritten", "P R0:4 P P P P P P P P P", "AAAAAA--BBB"},
+        VisitCase{"NothingDone", "P P P P P P P P P", "AAAA--BBB"},
+        // Stays two more requests after the read-back, then leaves at the next presence.
+        VisitCase{"Lingers", "W0:4 R0:4 P P C P P P", "AAAAA--B", {}, 2},
+        // Taken away by the fault (after 3 requests in the field): the next comes after the gap.
+        VisitCase{"TakenByTheFault", "P P P P P P P P P", "AAA---BBB", {"tag-leaves:3"}},
+        // Taken away in the middle of a write: the gap counts only presence requests, so the
+        // next tag never gets the writes meant for the one that left.
+        VisitCase{"TakenMidWrite", "P W0:4 W4:4 W8:4 W12:4 R0:16 P P P", "AA------B", {"tag-leaves:2"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace korvane
