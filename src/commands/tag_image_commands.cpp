@@ -68,9 +68,12 @@ public:
     ImageBlockWriter(CommandContext& ctx, const QVector<PlannedValue>& values, const TagImage& image)
         : ctx_(ctx), values_(values), image_(image)
     {
+        QVector<ByteRange> ranges;
         for (const PlannedValue& planned : values_)
-            ranges_ += planned.value.ranges;
-        for (const ByteRange& block : blocks())
+            ranges += planned.value.ranges;
+        for (const ByteRange& range : mergedRanges(ranges))
+            blocks_ += blocksOf(range, kChunkBytes);
+        for (const ByteRange& block : blocks_)
             for (const PlannedValue& planned : values_)
                 for (const ByteRange& chunk : planned.value.ranges)
                     blocksLeft_[planned.value.name] += overlaps(chunk, block) ? 1 : 0;
@@ -80,7 +83,7 @@ public:
     QVector<ByteRange> run()
     {
         try {
-            for (const ByteRange& block : blocks())
+            for (const ByteRange& block : blocks_)
                 write(block);
         } catch (const PortError&) {
             recordValues();
@@ -98,14 +101,6 @@ public:
     }
 
 private:
-    QVector<ByteRange> blocks() const
-    {
-        QVector<ByteRange> all;
-        for (const ByteRange& range : mergedRanges(ranges_))
-            all += blocksOf(range, kChunkBytes);
-        return all;
-    }
-
     void write(const ByteRange& block)
     {
         checkpoint(ctx_);
@@ -149,7 +144,8 @@ private:
     CommandContext& ctx_;
     const QVector<PlannedValue>& values_;
     const TagImage& image_;
-    QVector<ByteRange> ranges_;
+    // The blocks of the values' bytes, in the order they are written.
+    QVector<ByteRange> blocks_;
     QVector<BlockOutcome> tried_;
     // How many blocks of each value are still to go.
     QHash<QString, int> blocksLeft_;

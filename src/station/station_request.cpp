@@ -10,11 +10,6 @@ namespace {
 
 using Kind = StationRequestFault::Kind;
 
-StationSetupBuild refused(Kind kind, const QString& text, const QStringList& problems = {})
-{
-    return StationSetupBuild{std::nullopt, StationRequestFault{kind, text, problems}, {}};
-}
-
 // The template's values into setup and the sections it holds values for; a fault otherwise.
 std::optional<StationRequestFault> takeTemplate(const StationRequest& request, StationSetup& setup, QStringList& notes)
 {
@@ -79,10 +74,13 @@ StationSetupBuild buildStationSetup(const StationRequest& request)
 {
     StationSetupBuild build;
     StationSetup setup;
-    if (std::optional<StationRequestFault> fault = takeValues(request, setup))
-        return refused(fault->kind, fault->text, fault->problems);
-    if (std::optional<StationRequestFault> fault = takeTemplate(request, setup, build.notes))
-        return refused(fault->kind, fault->text, fault->problems);
+    build.fault = takeValues(request, setup);
+    if (!build.fault)
+        build.fault = takeTemplate(request, setup, build.notes);
+    if (build.fault) {
+        build.notes.clear();
+        return build;
+    }
     // With a values file and no count, one tag per row.
     setup.count = request.count;
     if (!setup.count && setup.values.rowCount() > 0)
