@@ -47,6 +47,22 @@ QByteArrayList withoutSafetySteps(const QByteArrayList& requests)
     return bare;
 }
 
+// The requests without every presence request but the first: a write's confirmations of the
+// tag in the field between, before and after its frames.
+QByteArrayList withoutConfirmations(const QByteArrayList& requests)
+{
+    QByteArrayList kept;
+    bool presenceSeen = false;
+    for (const QByteArray& request : requests) {
+        const bool presence = request.mid(4, 2) == "18";
+        if (presence && presenceSeen)
+            continue;
+        presenceSeen = presenceSeen || presence;
+        kept.append(request);
+    }
+    return kept;
+}
+
 } // namespace
 
 QString commandName(BenchCommand command)
@@ -109,8 +125,10 @@ Sample BenchSession::measure(BenchCommand command, ReaderPacing pacing)
     checkSucceeded(command, result);
     const QByteArrayList requests = recorder_.takeWritten();
     TagMemory before = tag_;
+    TagMemory beforeUnconfirmed = tag_;
     sample.floor = commandFloor(requests, profile_, &tag_);
     sample.bareFloorMs = commandFloor(withoutSafetySteps(requests), profile_, &before).totalMs();
+    sample.unconfirmedFloorMs = commandFloor(withoutConfirmations(requests), profile_, &beforeUnconfirmed).totalMs();
     return sample;
 }
 

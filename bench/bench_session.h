@@ -47,6 +47,9 @@ struct Sample {
     // The floor of the command's requests without its safety steps (a write's presence request
     // and its reads for the backup): what the command cost before them.
     double bareFloorMs = 0;
+    // The floor without the presence requests that confirm the tag between a write's frames
+    // (every one but the first): what the UID confirmation costs.
+    double unconfirmedFloorMs = 0;
 };
 
 // The bench could not run a command as the operator would: the reader did not start, the

@@ -141,6 +141,7 @@ TableRow summarize(const CommandRuns& runs)
     row.fixedMs = medianOf(runs.fixed, [](const Sample& s) { return s.wallMs; });
     row.cpuMs = medianOf(runs.paced, [](const Sample& s) { return s.cpuMs; });
     row.bareFloorMs = medianOf(runs.paced, [](const Sample& s) { return s.bareFloorMs; });
+    row.unconfirmedFloorMs = medianOf(runs.paced, [](const Sample& s) { return s.unconfirmedFloorMs; });
     return row;
 }
 
@@ -183,17 +184,20 @@ void printTable(QTextStream& out, const std::vector<TableRow>& rows)
 
 void printSafetyCost(QTextStream& out, const std::vector<TableRow>& rows)
 {
-    out << "| command | profile | floor (ms) | floor without safety steps (ms) | ratio |\n"
-        << "|---|---|---:|---:|---:|\n";
+    out << "| command | profile | floor (ms) | floor without safety steps (ms) | ratio | floor without UID "
+           "confirmations (ms) | ratio |\n"
+        << "|---|---|---:|---:|---:|---:|---:|\n";
     for (const TableRow& row : rows) {
         if (std::none_of(std::begin(kSafetyGoals), std::end(kSafetyGoals),
                          [&](const SafetyGoal& goal) { return row.command == commandName(goal.command); }))
             continue;
-        out << QStringLiteral("| %1 | %2 | %3 | %4 | %5 |\n")
+        out << QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 |\n")
                    .arg(row.command, row.profile)
                    .arg(row.floorMs, 0, 'f', 1)
                    .arg(row.bareFloorMs, 0, 'f', 1)
-                   .arg(row.floorPerBareFloor(), 0, 'f', 3);
+                   .arg(row.floorPerBareFloor(), 0, 'f', 3)
+                   .arg(row.unconfirmedFloorMs, 0, 'f', 1)
+                   .arg(row.floorPerUnconfirmedFloor(), 0, 'f', 3);
     }
 }
 

@@ -29,6 +29,7 @@ struct TableRow {
     std::optional<double> baselineWallMs = std::nullopt;
     std::optional<double> baselineFloorMs = std::nullopt;
     double bareFloorMs = 0;
+    double unconfirmedFloorMs = 0;
 
     double wallPerFloor() const { return wallMs / floorMs; }
     double wallPerBaselineFloor() const { return wallMs / baselineFloorMs.value_or(0); }
@@ -36,6 +37,8 @@ struct TableRow {
     double cpuPerWall() const { return cpuMs / wallMs; }
     // What the safety steps add to the least time of the command.
     double floorPerBareFloor() const { return floorMs / bareFloorMs; }
+    // What the confirmations of the tag between a write's frames add to its least time.
+    double floorPerUnconfirmedFloor() const { return floorMs / unconfirmedFloorMs; }
 };
 
 TableRow summarize(const CommandRuns& runs);

@@ -10,6 +10,13 @@ void FieldVisit::wrote(const BlockAddress& address, int request)
     for (std::uint64_t byte = address.offset; byte < std::uint64_t(address.offset) + address.length; ++byte)
         unread_.insert({address.area, address.bank, byte});
     verifiedAt_.reset();
+    doneAt_.reset();
+}
+
+void FieldVisit::bracketClosed(int request)
+{
+    if (verifiedAt_ && !doneAt_)
+        doneAt_ = request;
 }
 
 void FieldVisit::read(const BlockAddress& address, int request)

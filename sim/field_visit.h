@@ -23,9 +23,14 @@ class FieldVisit {
 public:
     void wrote(const BlockAddress& address, int request);
     void read(const BlockAddress& address, int request);
+    // The reader answered a close bracket frame: a command's work on the tag ended.
+    void bracketClosed(int request);
 
     // The request whose read completed the read-back; nothing while a written byte waits for it.
     std::optional<int> verifiedAt() const { return verifiedAt_; }
+    // The close bracket that ended the command of the read-back (after its last confirmation
+    // of the tag): the station is done with the tag. Nothing before.
+    std::optional<int> doneAt() const { return doneAt_; }
     // The last request that read or wrote the tag; nothing before the first.
     std::optional<int> lastAccess() const { return lastAccess_; }
 
@@ -35,6 +40,7 @@ private:
     // Written bytes (area, bank, offset) not read back since their last write.
     std::set<Byte> unread_;
     std::optional<int> verifiedAt_;
+    std::optional<int> doneAt_;
     std::optional<int> lastAccess_;
 };
 

@@ -139,7 +139,11 @@ bool ReaderSimulator::tagInField() const
 Reply ReaderSimulator::handleRequest(const QByteArray& request)
 {
     ++requestCount_;
-    const Outcome outcome = dispatch(request);
+    Outcome outcome = dispatch(request);
+    // The tag stored the frame and left before its answer: the reader says no tag took it.
+    const bool stored = outcome.answer == sim::envelope("E300") || outcome.answer == sim::envelope("E000");
+    if (stored && faultDue(FaultKind::storedNoTag))
+        outcome.answer = sim::errorAnswer("E301");
     Reply reply;
     reply.tagChanged = outcome.changed;
     // Nothing to answer: silence.
@@ -204,7 +208,9 @@ ReaderSimulator::Outcome ReaderSimulator::configuration(const QByteArray& fields
 {
     if (fields == kBaudSwitch)
         switchedTo115200_ = true;
-    else if (fields != kBracketOpen && fields != kBracketClose)
+    else if (fields == kBracketClose)
+        visit_.bracketClosed(requestCount_);
+    else if (fields != kBracketOpen)
         return {sim::invalidCodeAnswer()};
     return {sim::envelope("2F00")};
 }

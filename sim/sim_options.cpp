@@ -22,7 +22,8 @@ const QList<QCommandLineOption>& optionList()
                   "field). late:N:MS holds the answer back MS "
                   "milliseconds (default 500); every later answer waits behind it, in order. "
                   "locked:BANK:OFFSET:LEN refuses writes to those bytes with the transaction-error answer "
-                  "(reads work). Repeatable.",
+                  "(reads work). stored-e301:N stores a write or counter reset and answers \"TAG not present\", "
+                  "as when the tag leaves right after it. Repeatable.",
          "KIND:N[:MS]"},
         {"sequence", "Tags with these UIDs (14 hex digits each, comma-separated) pass through the field one "
                      "after another, each with its own memory (blank, or the demo data with --demo), from the "
@@ -34,7 +35,9 @@ const QList<QCommandLineOption>& optionList()
         {"dwell-requests", "Instead of --dwell and --gap: each tag of --sequence stays in the field for N requests, "
                            "then the field stays empty for --gap-requests requests (default 1).",
          "N"},
-        {"gap-requests", "Requests the field stays empty between two tags of --sequence with --dwell-requests.", "N"},
+        {"gap-requests", "Requests the field stays empty between two tags of --sequence with --dwell-requests "
+                         "(0: the next tag takes the place of the last at once).",
+         "N"},
         {"leave-after-verify", "With --dwell-requests: each tag of --sequence leaves once the station is done with it, "
                                "as an operator takes it away: a tag written and read back (every written byte read "
                                "after its last write) at the next presence request; any other tag after "
@@ -94,7 +97,7 @@ bool applySequence(const QCommandLineParser& parser, SimOptions& options, QStrin
         int* field;
         int least;
     } counts[] = {{"dwell-requests", &options.sequenceTiming.dwellRequests, 1},
-                  {"gap-requests", &options.sequenceTiming.gapRequests, 1},
+                  {"gap-requests", &options.sequenceTiming.gapRequests, 0},
                   {"linger-requests", &options.sequenceTiming.lingerRequests, 0}};
     for (const auto& count : counts) {
         if (!parser.isSet(count.name))

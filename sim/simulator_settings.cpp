@@ -54,6 +54,7 @@ std::optional<FaultRule> parseFaultRule(const QString& text)
     static const std::pair<const char*, FaultKind> kinds[] = {
         {"silence", FaultKind::silence}, {"bad-crc", FaultKind::badCrc}, {"late", FaultKind::late},
         {"split", FaultKind::split},     {"garbage", FaultKind::garbage}, {"tag-leaves", FaultKind::tagLeaves},
+        {"stored-e301", FaultKind::storedNoTag},
     };
     const QStringList parts = text.split(':');
     if (parts[0] == QLatin1String("locked"))

@@ -9,7 +9,7 @@ namespace korvane {
 // How long the simulated reader takes to work on the tag.
 enum class TimingProfile { instant, fram, eeprom };
 
-enum class FaultKind { silence, badCrc, late, split, garbage, tagLeaves, locked };
+enum class FaultKind { silence, badCrc, late, split, garbage, tagLeaves, locked, storedNoTag };
 
 // A fault on every Nth request (tag-leaves: the tag leaves after N requests; locked: a byte
 // range of a bank that refuses every write).
@@ -38,7 +38,7 @@ struct SimulatorSettings {
 
 // "instant", "fram", "eeprom".
 std::optional<TimingProfile> parseTimingProfile(const QString& name);
-// "KIND:N" with KIND silence|bad-crc|late|split|garbage|tag-leaves and N >= 1; also
+// "KIND:N" with KIND silence|bad-crc|late|split|garbage|tag-leaves|stored-e301 and N >= 1; also
 // "late:N:MS" with the hold-back MS >= 1, and "locked:BANK:OFFSET:LEN" with LEN >= 1.
 std::optional<FaultRule> parseFaultRule(const QString& text);
 

@@ -120,8 +120,8 @@ bool TagSequence::leaves(const ReaderSimulator& simulator, bool presence) const
     if (!simulator.tagInField())
         return true;
     const FieldVisit& visit = simulator.visit();
-    if (const std::optional<int> verified = visit.verifiedAt())
-        return presence && requests - *verified >= timing_.lingerRequests;
+    if (const std::optional<int> done = visit.doneAt())
+        return presence && requests - *done >= timing_.lingerRequests;
     return requests - std::max(enteredAt_, visit.lastAccess().value_or(0)) >= timing_.dwellRequests;
 }
 

@@ -28,8 +28,8 @@ public:
         int gapRequests = 1;
         // By request counts, each tag leaves as an operator takes it away once the station is
         // done with it: a verified tag (written, and every written byte read back) at the first
-        // presence request that comes at least lingerRequests requests after its
-        // verification; any other tag (skipped, failed) after dwellRequests requests in which it
+        // presence request that comes at least lingerRequests requests after the close bracket
+        // of its verification; any other tag (skipped, failed) after dwellRequests requests in which it
         // was neither read nor written; a tag taken away by the tag-leaves fault when it goes.
         // Then gapRequests presence requests find the field empty, and the next tag is there
         // for the presence request after them: it never comes while the station still works on

@@ -326,6 +326,7 @@ void StationDialog::showTag(const StationTagReport& report)
         break;
     case StationTagStatus::Failed:
     case StationTagStatus::Interrupted:
+    case StationTagStatus::Spilled:
         ++failed_;
         break;
     case StationTagStatus::PassedUnwritten:

@@ -218,7 +218,7 @@ void printSummary(const StationSummary& summary, const StationSetup& setup, bool
                            {QStringLiteral("failed"), summary.failed},
                            {QStringLiteral("skipped"), summary.skipped},
                            {QStringLiteral("passedUnwritten"), summary.passedUnwritten},
-                           {QStringLiteral("tagsSeen"), summary.tagsSeen()},
+                           {QStringLiteral("tagsSeen"), summary.tags},
                            {QStringLiteral("notUsed"), QJsonArray::fromStringList(stationUnusedLines(summary))},
                            {QStringLiteral("tagsPerMinute"), perMinute.toDouble()},
                            {QStringLiteral("end"), stationEndText(summary.end, setup.maxFailures)},

@@ -303,18 +303,27 @@ int reportDryRun(const CommandResult& result, const WriteOptions& options)
     return complete ? exitOk : exitReaderError;
 }
 
-// write --json: what the write did, one object on standard output.
+// write --json: what the write did, one object on standard output; each value it meant to send
+// is in exactly one of written, failed, mayBeIncomplete, differs and notVerified.
 void printJsonResult(const CommandResult& result, int exitCode)
 {
-    printOut(QString::fromUtf8(
-        QJsonDocument(QJsonObject{{QStringLiteral("uid"), result.tagUid},
-                                  {QStringLiteral("written"), QJsonArray::fromStringList(result.names(ValueOutcome::Written))},
-                                  {QStringLiteral("unchanged"),
-                                   QJsonArray::fromStringList(result.names(ValueOutcome::Unchanged))},
-                                  {QStringLiteral("failed"), QJsonArray::fromStringList(result.failedNames())},
-                                  {QStringLiteral("verified"), result.verified},
-                                  {QStringLiteral("ok"), exitCode == exitOk}})
-            .toJson(QJsonDocument::Compact)));
+    const auto verdict = [&](WriteVerdict kind) { return QJsonArray::fromStringList(namesWithVerdict(result, kind)); };
+    QJsonObject object{{QStringLiteral("uid"), result.tagUid},
+                       {QStringLiteral("written"), verdict(WriteVerdict::Written)},
+                       {QStringLiteral("unchanged"), QJsonArray::fromStringList(result.names(ValueOutcome::Unchanged))},
+                       {QStringLiteral("failed"), verdict(WriteVerdict::Failed)},
+                       {QStringLiteral("mayBeIncomplete"), verdict(WriteVerdict::MayBeIncomplete)},
+                       {QStringLiteral("differs"), verdict(WriteVerdict::Differs)},
+                       {QStringLiteral("notVerified"), verdict(WriteVerdict::NotVerified)},
+                       {QStringLiteral("verified"), result.verified},
+                       {QStringLiteral("ok"), exitCode == exitOk}};
+    if (!result.stopReason.isEmpty())
+        object.insert(QStringLiteral("stopped"), result.stopReason);
+    if (!result.spilled.isEmpty())
+        object.insert(QStringLiteral("mayBeOnOtherTag"),
+                      QJsonObject{{QStringLiteral("uid"), result.spillUid},
+                                  {QStringLiteral("values"), QJsonArray::fromStringList(result.spilled)}});
+    printOut(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
 }
 
 } // namespace

@@ -21,17 +21,10 @@ const QByteArray& counterResetFrame(ParameterIndex index)
     return index == piCL ? frames::counterResetCL : frames::counterResetNS;
 }
 
-// After a failed frame: a first frame the reader refused with an answer of its own stored
-// nothing; silence or a spoiled answer leaves the frame's fate unknown.
-ValueOutcome failedWrite(const Answer& answer, bool earlierChunkWritten)
+ValueOutcome resetCounter(ReaderLink& link, FieldGuard* guard, ParameterIndex index, WriteJournal& journal)
 {
-    return !earlierChunkWritten && answer.inStep ? ValueOutcome::NotWritten : ValueOutcome::MayBeIncomplete;
-}
-
-ValueOutcome resetCounter(ReaderLink& link, ParameterIndex index, WriteJournal& journal)
-{
-    const Answer answer = link.transact(counterResetFrame(index), {AnswerShape::Acknowledgement},
-                                        link.writeWaitMs(kCounterResetWaitMs));
+    const Answer answer = sendWriteFrame(link, guard, {QLatin1String(parameterDef(index).code)}, counterResetFrame(index),
+                                         link.writeWaitMs(kCounterResetWaitMs));
     if (!answer.ok())
         return failedWrite(answer, false);
     journal.resetCounters.append(index);
@@ -40,7 +33,35 @@ ValueOutcome resetCounter(ReaderLink& link, ParameterIndex index, WriteJournal& 
     return ValueOutcome::Written;
 }
 
+// A chunk of a value: when the write stops, says whether an earlier chunk of it went out.
+Answer sendChunk(ReaderLink& link, FieldGuard* guard, const QString& name, const QByteArray& request, bool earlierChunk)
+{
+    try {
+        return sendWriteFrame(link, guard, {name}, request, link.writeWaitMs(kExchangeWaitMs));
+    } catch (WriteStopped& stopped) {
+        stopped.valueBegun = stopped.valueBegun || earlierChunk;
+        throw;
+    }
+}
+
 } // namespace
+
+ValueOutcome failedWrite(const Answer& answer, bool earlierChunkWritten)
+{
+    return !earlierChunkWritten && answer.inStep && answer.status != rsNoTag ? ValueOutcome::NotWritten
+                                                                             : ValueOutcome::MayBeIncomplete;
+}
+
+Answer sendWriteFrame(ReaderLink& link, FieldGuard* guard, const QStringList& names, const QByteArray& request,
+                      int waitMs)
+{
+    if (guard)
+        guard->beforeFrame(names);
+    const Answer answer = link.transact(request, {AnswerShape::Acknowledgement}, waitMs);
+    if (answer.status == rsNoTag && guard)
+        guard->tagLost();
+    return answer;
+}
 
 QVector<TagRange> parameterRanges(ParameterIndex index)
 {
@@ -106,11 +127,11 @@ std::optional<QString> readRangeHex(ReaderLink& link, Operator& op, const TagRan
     return readBlockHex(link, op, range.area, range.bank, std::uint32_t(range.offset), range.length);
 }
 
-ValueOutcome writeParameterBlock(ReaderLink& link, Operator& op, ParameterIndex index, const QByteArray& bytes,
-                                 int startOffset, WriteJournal& journal, const QString& name)
+ValueOutcome writeParameterBlock(ReaderLink& link, Operator& op, FieldGuard* guard, ParameterIndex index,
+                                 const QByteArray& bytes, int startOffset, WriteJournal& journal, const QString& name)
 {
     if (isCounter(index))
-        return resetCounter(link, index, journal);
+        return resetCounter(link, guard, index, journal);
     const ParameterDef& def = parameterDef(index);
     bool chunkWritten = false;
     for (int chunk = 0; chunk * kChunkBytes < bytes.size(); ++chunk) {
@@ -118,8 +139,9 @@ ValueOutcome writeParameterBlock(ReaderLink& link, Operator& op, ParameterIndex 
         const std::uint32_t offset = std::uint32_t(chunkOffset(startOffset, chunk));
         journal.chunks.append({name, std::uint32_t(def.area), std::uint32_t(def.bank), offset,
                                QString::fromLatin1(data.toHex().toUpper())});
-        const Answer answer = link.transact(buildWriteFrame(std::uint32_t(def.area), std::uint32_t(def.bank), offset, data),
-                                            {AnswerShape::Acknowledgement}, link.writeWaitMs(kExchangeWaitMs));
+        const Answer answer = sendChunk(link, guard, name,
+                                        buildWriteFrame(std::uint32_t(def.area), std::uint32_t(def.bank), offset, data),
+                                        chunkWritten);
         if (!answer.ok()) {
             op.setStatusText(spOutcome, statusText(answer.status));
             return failedWrite(answer, chunkWritten);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/command_result.h"
+#include "commands/field_guard.h"
 #include "commands/operator.h"
 #include "reader/reader_link.h"
 #include "tagdata/catalogue.h"
@@ -59,9 +60,20 @@ std::optional<QString> readRangeHex(ReaderLink& link, Operator& op, const TagRan
 
 // Writes a value's bytes (encodeParameterBytes) from startOffset, in chunks of 64; a counter is
 // reset instead. Written only when every frame was acknowledged; NotWritten when nothing can
-// have reached the tag. Throws PortError after recording the chunk in flight.
-ValueOutcome writeParameterBlock(ReaderLink& link, Operator& op, ParameterIndex index, const QByteArray& bytes,
-                                 int startOffset, WriteJournal& journal, const QString& name);
+// have reached the tag. Each frame goes to the tag the guard confirms (none: to whatever tag is
+// in the field). Throws PortError after recording the chunk in flight, and WriteStopped.
+ValueOutcome writeParameterBlock(ReaderLink& link, Operator& op, FieldGuard* guard, ParameterIndex index,
+                                 const QByteArray& bytes, int startOffset, WriteJournal& journal, const QString& name);
+
+// One write frame (a block or a counter reset) of the values named, sent to the tag the guard
+// confirms. The tag may store a frame and leave before its answer: a "TAG not present" answer
+// ends the tag's writing (WriteStopped). Throws PortError.
+Answer sendWriteFrame(ReaderLink& link, FieldGuard* guard, const QStringList& names, const QByteArray& request,
+                      int waitMs);
+// The outcome of a value whose frame failed: NotWritten only when it was the value's first
+// frame and the reader refused it with an answer that guarantees nothing was stored (every
+// error answer but "TAG not present"); else MayBeIncomplete.
+ValueOutcome failedWrite(const Answer& answer, bool earlierChunkWritten);
 
 // Offset of chunk k of a parameter starting at start.
 constexpr int chunkOffset(int start, int k)

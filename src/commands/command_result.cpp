@@ -65,8 +65,42 @@ QStringList CommandResult::failedNames() const
 bool CommandResult::succeeded() const
 {
     return outcome == CommandOutcome::Completed && failedNames().isEmpty() && differing.isEmpty() && notVerified.isEmpty()
-        && blocksNotReadBack == 0 && refusal.isEmpty()
+        && blocksNotReadBack == 0 && refusal.isEmpty() && stopReason.isEmpty()
         && auditError.isEmpty();
+}
+
+std::optional<WriteVerdict> writeVerdict(const CommandResult& result, const QString& name)
+{
+    const auto it = std::find_if(result.values.begin(), result.values.end(),
+                                 [&](const ValueReport& value) { return value.name == name; });
+    if (it == result.values.end())
+        return std::nullopt;
+    switch (it->outcome) {
+    case ValueOutcome::Written:
+        if (result.differing.contains(name))
+            return WriteVerdict::Differs;
+        return result.notVerified.contains(name) ? WriteVerdict::NotVerified : WriteVerdict::Written;
+    case ValueOutcome::MayBeIncomplete:
+        return WriteVerdict::MayBeIncomplete;
+    case ValueOutcome::NotWritten:
+    case ValueOutcome::Skipped:
+    case ValueOutcome::ReadFailed:
+        return WriteVerdict::Failed;
+    case ValueOutcome::Read:
+    case ValueOutcome::Unchanged:
+    case ValueOutcome::Untouched:
+        break;
+    }
+    return std::nullopt;
+}
+
+QStringList namesWithVerdict(const CommandResult& result, WriteVerdict verdict)
+{
+    QStringList found;
+    for (const ValueReport& value : result.values)
+        if (writeVerdict(result, value.name) == verdict)
+            found.append(value.name);
+    return found;
 }
 
 void recordUnreached(CommandResult& result, const QStringList& requested, ValueOutcome outcome)
@@ -103,11 +137,22 @@ QStringList failureSummary(const CommandResult& result)
     for (const auto& kind : kinds)
         if (const QStringList names = result.names(kind.outcome); !names.isEmpty())
             lines.append(countedLine(names, kind.words));
+    if (!result.stopReason.isEmpty())
+        lines.append(QStringLiteral("The write stopped: %1.").arg(result.stopReason));
+    if (!result.spilled.isEmpty())
+        lines.append(QStringLiteral("Tag %1 may hold what was meant for the other: %2")
+                         .arg(result.spillUid, result.spilled.join(QStringLiteral(", "))));
     if (!result.differing.isEmpty())
         lines.append(countedLine(result.differing, {"differs on the tag after the write", "differ on the tag after the write"}));
-    if (!result.notVerified.isEmpty())
+    if (!result.notVerified.isEmpty() && result.notVerifiedReason.isEmpty())
         lines.append(countedLine(result.notVerified, {"was not verified: its read-back failed",
                                                       "were not verified: their read-back failed"}));
+    else if (!result.notVerified.isEmpty())
+        lines.append(QStringLiteral("%1 (%2)").arg(countedLine(result.notVerified, {"was not verified", "were not verified"}),
+                                                   result.notVerifiedReason));
+    if (!result.refusedYetHeld.isEmpty())
+        lines.append(countedLine(result.refusedYetHeld, {"was refused, yet the tag holds the new value",
+                                                         "were refused, yet the tag holds the new values"}));
     if (result.blocksNotReadBack > 0)
         lines.append(QStringLiteral("VERIFY INCOMPLETE: %1 %2 could not be read back")
                          .arg(result.blocksNotReadBack)

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QPair>
 #include <QVector>
+#include <optional>
 
 namespace korvane {
 
@@ -59,6 +60,11 @@ struct CommandResult {
     bool verified = false;
     QStringList differing;
     QStringList notVerified;
+    // Why the values of notVerified were not read back when it was not their read that failed
+    // ("another tag (E005...) is in the field").
+    QString notVerifiedReason;
+    // Values the reader refused that the read-back found on the tag all the same.
+    QStringList refusedYetHeld;
     // A restore's blocks whose read-back failed.
     int blocksNotReadBack = 0;
     // Values the tag now holds otherwise than asked, with the text it holds ("M", "1.02"): a
@@ -79,6 +85,12 @@ struct CommandResult {
     bool otherTagRefused = false;
     // Why the write sent nothing at all (no tag answered, the backup could not be saved).
     QString refusal;
+    // Why a write stopped before its end: its tag left the field or another came.
+    QString stopReason;
+    // The tag that answered instead, and the values whose frames went out since the written
+    // tag was last confirmed: they may be on that tag.
+    QString spillUid;
+    QStringList spilled;
     // The backup of the bytes the write was about to overwrite; empty when it made none.
     QString backupPath;
     // Why the audit trail could not record the write; empty when it did.
@@ -95,6 +107,19 @@ struct CommandResult {
     // difference found, nothing refused, the audit trail written.
     bool succeeded() const;
 };
+
+// What a write did to one value it sent or meant to send: each such value has exactly one.
+enum class WriteVerdict {
+    Written,         // acknowledged, and read back equal when verified
+    Failed,          // nothing of it reached the tag
+    MayBeIncomplete, // the tag may hold part of it
+    Differs,         // acknowledged, yet read back otherwise
+    NotVerified,     // acknowledged, and could not be read back
+};
+// Nothing for a value the write did not mean to send (unchanged, untouched) or never named.
+std::optional<WriteVerdict> writeVerdict(const CommandResult& result, const QString& name);
+// The names of one verdict, in the result's order.
+QStringList namesWithVerdict(const CommandResult& result, WriteVerdict verdict);
 
 // A value the command was asked for but never reached (it stopped on a port failure) gets
 // outcome: it was not read, or not written.

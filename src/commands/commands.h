@@ -11,6 +11,8 @@
 
 namespace korvane {
 
+class FieldGuard;
+
 // How Read Section and Read ALL Sections take their values from the tag.
 enum class ReadMode {
     PerParameter, // one request per chunk of each parameter, one per part-list entry
@@ -45,6 +47,8 @@ struct CommandContext {
     std::function<bool(const QString& name)> beforeValueFrames = {};
     // Set by a write: called after the last frame of each value it sent, its outcome recorded.
     std::function<void(const QString& name)> afterValueFrames = {};
+    // Set by a write while it sends frames: the tag every frame must go to.
+    FieldGuard* fieldGuard = nullptr;
     // Called when a write's verification begins (the station tells what it does now).
     std::function<void()> beforeVerification = {};
     // What the running command has achieved so far; the command returns it.

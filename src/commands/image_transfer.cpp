@@ -43,14 +43,15 @@ void readIntoImage(CommandContext& ctx, const QVector<ByteRange>& ranges, const 
     }
 }
 
-ValueOutcome writeImageBlock(ReaderLink& link, Operator& op, const ByteRange& where, const QByteArray& bytes)
+ValueOutcome writeImageBlock(CommandContext& ctx, const ByteRange& where, const QByteArray& bytes,
+                             const QStringList& names)
 {
     const QByteArray request = buildWriteFrame(where.area, where.bank, where.offset, bytes);
-    const Answer answer = link.transact(request, {AnswerShape::Acknowledgement}, link.writeWaitMs(kExchangeWaitMs));
+    const Answer answer = sendWriteFrame(ctx.link, ctx.fieldGuard, names, request, ctx.link.writeWaitMs(kExchangeWaitMs));
     if (answer.ok())
         return ValueOutcome::Written;
-    op.setStatusText(spOutcome, statusText(answer.status));
-    return answer.inStep ? ValueOutcome::NotWritten : ValueOutcome::MayBeIncomplete;
+    ctx.op.setStatusText(spOutcome, statusText(answer.status));
+    return failedWrite(answer, false);
 }
 
 } // namespace korvane

@@ -11,9 +11,11 @@ namespace korvane {
 void readIntoImage(CommandContext& ctx, const QVector<ByteRange>& ranges, const QVector<ParameterIndex>& counters,
                    TagImage& image);
 
-// Writes bytes at where with one block write (at most 64 bytes): Written when acknowledged,
-// NotWritten when the reader refused it with an answer of its own, else MayBeIncomplete.
-// Throws PortError.
-ValueOutcome writeImageBlock(ReaderLink& link, Operator& op, const ByteRange& where, const QByteArray& bytes);
+// Writes bytes at where with one block write (at most 64 bytes) of the values named (the
+// field guard counts its frames by name): Written when acknowledged, NotWritten when the
+// reader refused it with an answer that guarantees nothing was stored, else MayBeIncomplete.
+// Throws PortError and WriteStopped.
+ValueOutcome writeImageBlock(CommandContext& ctx, const ByteRange& where, const QByteArray& bytes,
+                             const QStringList& names);
 
 } // namespace korvane

@@ -54,15 +54,15 @@ std::optional<ValueOutcome> outcomeFromBlocks(const TagValue& value, const QVect
     return refused == tried ? ValueOutcome::NotWritten : ValueOutcome::MayBeIncomplete;
 }
 
-// Writes the values' bytes from the image in blocks of up to 64 bytes and records each value's
-// outcome, also when the command is stopped. Returns the blocks the reader acknowledged.
 bool touches(const TagValue& value, const ByteRange& block)
 {
     return std::any_of(value.ranges.begin(), value.ranges.end(),
                        [&](const ByteRange& chunk) { return overlaps(chunk, block); });
 }
 
-// Writes the values' blocks in order and records each value's outcome after its last block.
+// Writes the values' bytes from the image in blocks of up to 64 bytes, in order, and records
+// each value's outcome as the acknowledgement of its last block arrives, also when the
+// command is stopped.
 class ImageBlockWriter {
 public:
     ImageBlockWriter(CommandContext& ctx, const QVector<PlannedValue>& values, const TagImage& image)
@@ -75,8 +75,7 @@ public:
             blocks_ += blocksOf(range, kChunkBytes);
         for (const ByteRange& block : blocks_)
             for (const PlannedValue& planned : values_)
-                for (const ByteRange& chunk : planned.value.ranges)
-                    blocksLeft_[planned.value.name] += overlaps(chunk, block) ? 1 : 0;
+                blocksLeft_[planned.value.name] += touches(planned.value, block) ? 1 : 0;
     }
 
     // The blocks the reader acknowledged.
@@ -89,6 +88,9 @@ public:
             recordValues();
             throw;
         } catch (const CommandCancelled&) {
+            recordValues();
+            throw;
+        } catch (const WriteStopped&) {
             recordValues();
             throw;
         }
@@ -108,15 +110,26 @@ private:
             spOutcome, QStringLiteral("Restoring bank %1, bytes %2 to %3").arg(block.bank).arg(block.offset).arg(block.end() - 1));
         // Each value's intent is in the audit trail before its first block goes out.
         bool intended = true;
-        for (const PlannedValue& planned : values_)
-            for (const ByteRange& chunk : planned.value.ranges)
-                if (overlaps(chunk, block) && ctx_.beforeValueFrames)
-                    intended = ctx_.beforeValueFrames(planned.value.name) && intended;
+        QStringList names;
+        for (const PlannedValue& planned : values_) {
+            if (!touches(planned.value, block))
+                continue;
+            names.append(planned.value.name);
+            if (ctx_.beforeValueFrames)
+                intended = ctx_.beforeValueFrames(planned.value.name) && intended;
+        }
         if (!intended)
             return;
-        // A block in flight when the port fails may have reached the tag.
+        // A block in flight when the port fails may have reached the tag; one the write stopped
+        // before was never sent.
         tried_.append({block, ValueOutcome::MayBeIncomplete});
-        tried_.last().second = writeImageBlock(ctx_.link, ctx_.op, block, image_.bytesAt(block).value_or(QByteArray()));
+        try {
+            tried_.last().second = writeImageBlock(ctx_, block, image_.bytesAt(block).value_or(QByteArray()), names);
+        } catch (const WriteStopped& stopped) {
+            if (!stopped.valueBegun)
+                tried_.removeLast();
+            throw;
+        }
         settleAfter(block);
     }
 
@@ -266,10 +279,15 @@ CommandResult restoreTagCommand(CommandContext& ctx, const TagImage& image)
             if (hex)
                 candidates.append({value, {}, *hex, valueTextOf(value, *hex).value_or(*hex)});
         }
+        if (candidates.isEmpty()) {
+            ctx.result.refusal = QStringLiteral("The image holds no bytes of any value: nothing to restore.");
+            return;
+        }
         if (!safety.prepare(candidates))
             return;
-        const QVector<ByteRange> written = writeValues(ctx, safety.toSend(), image);
-        verifyBlocks(ctx, written, safety.toSend(), image, readBack);
+        QVector<ByteRange> written;
+        safety.sendFrames([&] { written = writeValues(ctx, safety.toSend(), image); });
+        safety.verify([&] { verifyBlocks(ctx, written, safety.toSend(), image, readBack); });
         if (image.counterCL || image.counterNS)
             ctx.op.appendConsole(QStringLiteral("COUNTERS NOT RESTORED: a counter can only be reset (the image counts "
                                                 "CL %1, NS %2)")

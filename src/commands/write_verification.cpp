@@ -31,16 +31,33 @@ std::optional<bool> counterMatches(ReaderLink& link, ParameterIndex counter, con
     return ok && value >= 0 && value <= allowed;
 }
 
+// A value the reader refused stays not written whatever its read-back says; one that holds
+// the new bytes all the same is named.
+void checkRefused(CommandContext& ctx, const WriteJournal& journal, const QString& name)
+{
+    for (const WriteJournal::Chunk& chunk : journal.chunks) {
+        if (chunk.name != name)
+            continue;
+        checkpoint(ctx);
+        if (readBack(ctx.link, chunk) != chunk.hex)
+            return;
+    }
+    ctx.result.refusedYetHeld.append(name);
+    ctx.op.appendConsole(QStringLiteral("REFUSED, yet the tag holds the new value: %1").arg(name));
+}
+
 } // namespace
 
 void verifyWrites(CommandContext& ctx, const WriteJournal& journal)
 {
     QStringList& differing = ctx.result.differing;
     QStringList& notVerified = ctx.result.notVerified;
+    // Only what was acknowledged is verified: a value that may be incomplete stays so.
+    const QStringList written = ctx.result.names(ValueOutcome::Written);
     for (const WriteJournal::Chunk& chunk : journal.chunks) {
-        checkpoint(ctx);
-        if (differing.contains(chunk.name))
+        if (differing.contains(chunk.name) || !written.contains(chunk.name))
             continue;
+        checkpoint(ctx);
         const std::optional<QString> held = readBack(ctx.link, chunk);
         if (!held) {
             if (!notVerified.contains(chunk.name))
@@ -50,6 +67,12 @@ void verifyWrites(CommandContext& ctx, const WriteJournal& journal)
             notVerified.removeAll(chunk.name);
         }
     }
+    QStringList refused;
+    for (const WriteJournal::Chunk& chunk : journal.chunks)
+        if (!refused.contains(chunk.name) && ctx.result.names(ValueOutcome::NotWritten).contains(chunk.name))
+            refused.append(chunk.name);
+    for (const QString& name : refused)
+        checkRefused(ctx, journal, name);
     for (const ParameterIndex counter : journal.resetCounters) {
         checkpoint(ctx);
         const std::optional<bool> matches = counterMatches(ctx.link, counter, journal);

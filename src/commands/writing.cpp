@@ -126,12 +126,21 @@ void writeRecorded(CommandContext& ctx, ParameterIndex index, const QString& tex
             ctx.afterValueFrames(name);
         return;
     }
-    try {
-        ctx.result.record(name, writeParameterBlock(ctx.link, ctx.op, index, bytes, startOffset, journal, name));
-    } catch (const PortError&) {
-        ctx.result.record(name, ValueOutcome::MayBeIncomplete);
+    // A port failure or a tag that left may leave the value in flight partly on the tag; a write
+    // stopped before the value's first frame sent nothing of it.
+    const auto stopped = [&](bool begun) {
+        ctx.result.record(name, begun ? ValueOutcome::MayBeIncomplete : ValueOutcome::NotWritten);
         if (ctx.afterValueFrames)
             ctx.afterValueFrames(name);
+    };
+    try {
+        ctx.result.record(name,
+                          writeParameterBlock(ctx.link, ctx.op, ctx.fieldGuard, index, bytes, startOffset, journal, name));
+    } catch (const PortError&) {
+        stopped(true);
+        throw;
+    } catch (const WriteStopped& stop) {
+        stopped(stop.valueBegun);
         throw;
     }
     if (ctx.afterValueFrames)
@@ -232,11 +241,11 @@ CommandResult runWrite(CommandContext& ctx, ProgressTracker& progress, const QVe
     runBracketed(ctx, [&] {
         if (!safety.prepare(plannedRows(ctx.dashboard, rows)))
             return;
-        body(journal);
+        safety.sendFrames([&] { body(journal); });
         if (ctx.verifyAfterWrite) {
             if (ctx.beforeVerification)
                 ctx.beforeVerification();
-            verifyWrites(ctx, journal);
+            safety.verify([&] { verifyWrites(ctx, journal); });
         }
     });
     safety.finish();

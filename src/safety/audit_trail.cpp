@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 #include <QSysInfo>
 #include <QUuid>
 #include <cerrno>
@@ -181,15 +181,19 @@ void AuditLog::close()
 
 QVector<AuditRecord> settledAuditRecords(const QVector<AuditRecord>& journal)
 {
-    QSet<QString> settled;
-    for (const AuditRecord& record : journal)
-        if (!record.intent.isEmpty())
-            settled.insert(record.intent);
+    // A later outcome of an intent (after the verification, or when the write stopped) replaces
+    // the earlier: the history shows one line per value.
+    QHash<QString, qsizetype> lastOutcome;
+    for (qsizetype i = 0; i < journal.size(); ++i)
+        if (!journal.at(i).intent.isEmpty())
+            lastOutcome.insert(journal.at(i).intent, i);
     QVector<AuditRecord> records;
-    for (const AuditRecord& record : journal) {
+    for (qsizetype i = 0; i < journal.size(); ++i) {
+        const AuditRecord& record = journal.at(i);
         if (record.outcome != kAuditIntended) {
-            records.append(record);
-        } else if (!settled.contains(record.id)) {
+            if (record.intent.isEmpty() || lastOutcome.value(record.intent) == i)
+                records.append(record);
+        } else if (!lastOutcome.contains(record.id)) {
             records.append(record);
             records.last().outcome = kAuditInterrupted;
         }

@@ -4,8 +4,6 @@ namespace korvane {
 
 namespace {
 
-constexpr int kPresenceAttempts = 3;
-
 void noteRead(CommandContext& ctx, int section, int row, const QString& hex)
 {
     TagKnowledge& knowledge = ctx.dashboard.tagKnowledge;
@@ -14,19 +12,6 @@ void noteRead(CommandContext& ctx, int section, int row, const QString& hex)
 }
 
 } // namespace
-
-std::optional<PresenceData> presentTag(ReaderLink& link)
-{
-    for (int attempt = 1; attempt <= kPresenceAttempts; ++attempt) {
-        const Answer answer =
-            link.transact(frames::tagPresence, {AnswerShape::Presence}, kExchangeWaitMs, Reporting::TraceOnly);
-        if (answer.ok())
-            return parsePresence(answer.frame);
-        if (answer.inStep)
-            break;
-    }
-    return std::nullopt;
-}
 
 void learnValuesTag(CommandContext& ctx)
 {

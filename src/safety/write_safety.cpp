@@ -11,6 +11,7 @@
 
 #include <QLoggingCategory>
 #include <algorithm>
+#include <utility>
 
 namespace korvane {
 
@@ -20,20 +21,22 @@ namespace {
 
 const QString kCounterReset = QStringLiteral("0");
 
-QString auditOutcome(ValueOutcome outcome, const CommandResult& result, const QString& name)
+QString auditOutcome(const CommandResult& result, const QString& name)
 {
-    if (result.differing.contains(name))
-        return QStringLiteral("differs after write");
-    if (result.notVerified.contains(name))
-        return QStringLiteral("not verified");
-    switch (outcome) {
-    case ValueOutcome::Written:
+    switch (writeVerdict(result, name).value_or(WriteVerdict::Failed)) {
+    case WriteVerdict::Written:
         return QStringLiteral("written");
-    case ValueOutcome::MayBeIncomplete:
+    case WriteVerdict::Differs:
+        return QStringLiteral("differs after write");
+    case WriteVerdict::NotVerified:
+        return QStringLiteral("not verified");
+    case WriteVerdict::MayBeIncomplete:
         return QStringLiteral("may be incomplete");
-    default:
-        return QStringLiteral("failed");
+    case WriteVerdict::Failed:
+        break;
     }
+    return result.refusedYetHeld.contains(name) ? QStringLiteral("refused, yet the tag holds the new value")
+                                                : QStringLiteral("failed");
 }
 
 std::optional<ValueOutcome> outcomeOf(const CommandResult& result, const QString& name)
@@ -87,6 +90,7 @@ WriteSafety::~WriteSafety()
 {
     ctx_.beforeValueFrames = {};
     ctx_.afterValueFrames = {};
+    ctx_.fieldGuard = nullptr;
 }
 
 const PlannedValue* WriteSafety::planned(const QString& name) const
@@ -218,11 +222,85 @@ bool WriteSafety::openRecords()
         ctx_.valuesToSend.append(planned.value.name);
     ctx_.beforeValueFrames = [this](const QString& name) { return intend(name); };
     ctx_.afterValueFrames = [this](const QString& name) { settle(name); };
+    guard_.emplace(ctx_.link, field_.uid);
+    ctx_.fieldGuard = &*guard_;
     return true;
+}
+
+bool WriteSafety::sendFrames(const std::function<void()>& frames)
+{
+    try {
+        frames();
+        if (guard_ && !guard_->confirmed())
+            guard_->confirm();
+        settleConfirmed();
+        return true;
+    } catch (const WriteStopped& stopped) {
+        noteStopped(stopped);
+        return false;
+    }
+}
+
+// The values sent since the tag's last confirmation may be on it in part, or on the other tag;
+// a frame the reader refused stored nothing. What was not reached is not written.
+void WriteSafety::noteStopped(const WriteStopped& stopped)
+{
+    stopReason_ = stopped.reason;
+    ctx_.result.stopReason = stopped.reason;
+    ctx_.op.appendConsole(QStringLiteral("WRITE STOPPED: %1").arg(stopped.reason));
+    for (const QString& name : stopped.unconfirmed) {
+        if (outcomeOf(ctx_.result, name) == ValueOutcome::NotWritten)
+            continue;
+        ctx_.result.record(name, ValueOutcome::MayBeIncomplete);
+        if (!stopped.otherUid.isEmpty())
+            ctx_.result.spilled.append(name);
+    }
+    if (!ctx_.result.spilled.isEmpty()) {
+        ctx_.result.spillUid = stopped.otherUid;
+        ctx_.op.appendConsole(QStringLiteral("MAY BE ON TAG %1: %2")
+                                  .arg(stopped.otherUid, ctx_.result.spilled.join(QStringLiteral(", "))));
+    }
+    QStringList names;
+    for (const PlannedValue& planned : toSend_)
+        names.append(planned.value.name);
+    recordUnreached(ctx_.result, names, ValueOutcome::NotWritten);
+}
+
+void WriteSafety::verify(const std::function<void()>& readBack)
+{
+    if (!stopReason_.isEmpty() || !guard_) {
+        leaveUnverified(stopReason_.isEmpty() ? QStringLiteral("nothing was written") : stopReason_);
+        return;
+    }
+    try {
+        if (!guard_->confirmed())
+            guard_->confirm();
+        readBack();
+        guard_->confirm();
+    } catch (const WriteStopped& stopped) {
+        ctx_.result.differing.clear();
+        ctx_.result.refusedYetHeld.clear();
+        leaveUnverified(stopped.otherUid.isEmpty() ? QStringLiteral("no tag in the field")
+                                                   : QStringLiteral("another tag (%1) in the field").arg(stopped.otherUid));
+    }
+}
+
+void WriteSafety::leaveUnverified(const QString& reason)
+{
+    QStringList& notVerified = ctx_.result.notVerified;
+    for (const QString& name : ctx_.result.names(ValueOutcome::Written))
+        if (!notVerified.contains(name))
+            notVerified.append(name);
+    if (notVerified.isEmpty())
+        return;
+    ctx_.result.notVerifiedReason = reason;
+    ctx_.result.verified = true;
+    ctx_.op.appendConsole(QStringLiteral("NOT VERIFIED (%1): %2").arg(reason, notVerified.join(QStringLiteral(", "))));
 }
 
 bool WriteSafety::intend(const QString& name)
 {
+    settleConfirmed();
     if (intents_.contains(name))
         return true;
     const PlannedValue* value = planned(name);
@@ -346,13 +424,26 @@ bool WriteSafety::saveBackup()
     return true;
 }
 
+void WriteSafety::settleConfirmed()
+{
+    const QStringList waiting = std::exchange(awaitingConfirmation_, {});
+    for (const QString& name : waiting)
+        settle(name);
+}
+
 void WriteSafety::settle(const QString& name)
 {
+    // An acknowledgement counts for this tag only once the tag is confirmed after it.
+    if (guard_ && guard_->unconfirmed(name)) {
+        if (!awaitingConfirmation_.contains(name))
+            awaitingConfirmation_.append(name);
+        return;
+    }
     const PlannedValue* value = planned(name);
     const std::optional<ValueOutcome> outcome = outcomeOf(ctx_.result, name);
     if (!value || !outcome || !intents_.contains(name))
         return;
-    const QString text = auditOutcome(*outcome, ctx_.result, name);
+    const QString text = auditOutcome(ctx_.result, name);
     if (const QString error = audit_.append({outcomeRecord(*value, text)}); !error.isEmpty()) {
         qCWarning(lcWriteSafety) << "outcome not recorded:" << error;
         ctx_.result.auditError = error;
@@ -361,10 +452,26 @@ void WriteSafety::settle(const QString& name)
     settled_.insert(name, text);
 }
 
+QVector<AuditRecord> WriteSafety::spillRecords() const
+{
+    QVector<AuditRecord> records;
+    for (const QString& name : ctx_.result.spilled) {
+        const PlannedValue* value = planned(name);
+        AuditRecord record = outcomeRecord(*value, QStringLiteral("may be on this tag: a write of tag %1 spilled onto it")
+                                                       .arg(field_.uid));
+        record.intent.clear();
+        record.uid = ctx_.result.spillUid;
+        record.oldValue.reset();
+        records.append(record);
+    }
+    return records;
+}
+
 void WriteSafety::finish()
 {
     ctx_.beforeValueFrames = {};
     ctx_.afterValueFrames = {};
+    ctx_.fieldGuard = nullptr;
     rememberWritten();
     nameStoredValues();
     nameErasedValues();
@@ -464,16 +571,18 @@ void WriteSafety::recordAudit()
     QVector<AuditRecord> records;
     for (const PlannedValue& planned : toSend_) {
         const QString& name = planned.value.name;
-        std::optional<ValueOutcome> outcome = outcomeOf(ctx_.result, name);
-        if (!outcome && intents_.contains(name))
-            outcome = ValueOutcome::MayBeIncomplete;
-        if (outcome != ValueOutcome::Written && outcome != ValueOutcome::NotWritten
+        // A value whose frames never began has no intent, and nothing to record.
+        if (!intents_.contains(name))
+            continue;
+        const std::optional<ValueOutcome> outcome = outcomeOf(ctx_.result, name);
+        if (outcome && outcome != ValueOutcome::Written && outcome != ValueOutcome::NotWritten
             && outcome != ValueOutcome::MayBeIncomplete)
             continue;
-        const QString text = auditOutcome(*outcome, ctx_.result, name);
+        const QString text = outcome ? auditOutcome(ctx_.result, name) : QStringLiteral("may be incomplete");
         if (settled_.value(name) != text)
             records.append(outcomeRecord(planned, text));
     }
+    records += spillRecords();
     QString error;
     if (!records.isEmpty() || audit_.isOpen()) {
         error = audit_.open();

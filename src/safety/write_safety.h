@@ -1,10 +1,13 @@
 #pragma once
 
 #include "commands/commands.h"
+#include "commands/field_guard.h"
 #include "commands/tag_layout.h"
 #include "safety/audit_trail.h"
 
 #include <QHash>
+#include <functional>
+#include <optional>
 
 namespace korvane {
 
@@ -49,9 +52,20 @@ public:
     // value), synced to disk before the command's first frame. False when it could not be
     // recorded: the value must not be sent.
     bool intend(const QString& name);
-    // After the last frame of value name: appends its outcome record (a write(2)), so that a
-    // process ended at once later still leaves it.
+    // After the last frame of value name, once the tag in the field is confirmed after it:
+    // appends its outcome record (a write(2)), so that a process ended at once later still
+    // leaves it.
     void settle(const QString& name);
+    // Runs the write's frames, each to the tag prepare() found (a presence request confirms it
+    // before the first frame, every few frames and after the last), and returns true. When the
+    // tag left or another came, the write stops there and returns false: the values sent since
+    // the tag's last confirmation may be incomplete (and on the other tag), the rest are not
+    // written.
+    bool sendFrames(const std::function<void()>& frames);
+    // Reads back what was written (readBack) only while the tag in the field is the one written:
+    // confirmed before and after the reads. Otherwise every value written is not verified, with
+    // the reason, and a difference found is no difference.
+    void verify(const std::function<void()>& readBack);
     // The values prepare kept, in order.
     const QVector<PlannedValue>& toSend() const { return toSend_; }
     // After the write: what the tag now holds becomes the dashboard's knowledge when it is the
@@ -77,6 +91,13 @@ private:
     bool saveBackup();
     void rememberWritten();
     void recordAudit();
+    void noteStopped(const WriteStopped& stopped);
+    // Settles the values whose frames the guard has confirmed since they ended.
+    void settleConfirmed();
+    // Every value written is not verified, for this reason.
+    void leaveUnverified(const QString& reason);
+    // The records of the values that may have landed on another tag, under its UID.
+    QVector<AuditRecord> spillRecords() const;
     AuditRecord outcomeRecord(const PlannedValue& planned, const QString& outcome) const;
     void stampOrigin(AuditRecord& record) const;
     void nameStoredValues();
@@ -90,12 +111,17 @@ private:
     // What the tag in the field holds: the dashboard's knowledge when it is the dashboard's tag.
     TagKnowledge field_;
     QVector<PlannedValue> toSend_;
+    std::optional<FieldGuard> guard_;
+    // Why the write stopped; empty while its tag is the one in the field.
+    QString stopReason_;
     AuditLog audit_;
     // The intent record's id of each value whose frames began.
     QHash<QString, QString> intents_;
     bool synced_ = false;
     // The outcome each value's record gave so far.
     QHash<QString, QString> settled_;
+    // Values whose frames ended before the tag was confirmed after them: settled once it is.
+    QStringList awaitingConfirmation_;
 };
 
 // The text of a value's bytes: a parameter's cell text, an entry's "code,quantity,edition";

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QThread>
+#include <utility>
 #include <algorithm>
 
 namespace korvane {
@@ -148,7 +149,7 @@ StationTagReport outcomeOfWrite(StationTagReport report, CommandResult result, c
 
 } // namespace
 
-int StationSummary::tagsSeen() const
+int StationSummary::passes() const
 {
     return written + failed + skipped + passedUnwritten + (inProgress ? 1 : 0);
 }
@@ -197,6 +198,7 @@ StationSummary Station::run()
     if (summary_.end == StationEnd::PortFailed && summary_.portError.isEmpty())
         summary_.portError = QStringLiteral("The reader's port failed.");
     reportPassedTags();
+    summary_.tags = int(seen_.size());
     summary_.rowsNotReached = setup_.values.rowsLeft();
     summary_.elapsedMs = clock.elapsed();
     return summary_;
@@ -224,8 +226,16 @@ bool Station::passTag(const QString& uid)
         return reopenPort(QStringLiteral("it failed while tag %1 was written").arg(uid));
     }
     reportTag(report);
+    QString inField = uid;
+    if (spilled_) {
+        // The tag another's write may have landed on gets a row of its own and is not written.
+        inField = spilled_->uid;
+        saw(inField);
+        written_.insert(inField);
+        reportTag(*std::exchange(spilled_, std::nullopt));
+    }
     if (!endReached())
-        waitForLeave(uid);
+        waitForLeave(inField);
     return true;
 }
 
@@ -235,8 +245,13 @@ void Station::saw(const QString& uid)
         seen_.append(uid);
 }
 
-void Station::reportTag(const StationTagReport& report)
+void Station::reportTag(StationTagReport report)
 {
+    // A tag skipped took none of the values: they go to the next tag.
+    if (report.status == StationTagStatus::Skipped) {
+        report.values.clear();
+        report.valuesSource.clear();
+    }
     reported_.insert(report.uid);
     count(report);
     if (report.valuesUsed && report.status != StationTagStatus::Written)
@@ -317,6 +332,7 @@ void Station::count(const StationTagReport& report)
         break;
     case StationTagStatus::Failed:
     case StationTagStatus::Interrupted:
+    case StationTagStatus::Spilled:
         ++summary_.failed;
         ++failuresInRow_;
         break;
@@ -408,11 +424,24 @@ StationTagReport Station::writeTag(const QString& uid)
     const CommandResult result = writeRowsCommand(ctx, rows);
     if (result.otherTagRefused)
         saw(result.tagUid);
+    if (!result.spillUid.isEmpty())
+        spilled_ = spillReport(result);
     report = outcomeOfWrite(report, result, namesOf(rows));
     if (report.valuesUsed)
         setup_.values.advance();
     if (serial)
         finishSerial(*serial, report);
+    return report;
+}
+
+StationTagReport Station::spillReport(const CommandResult& result) const
+{
+    StationTagReport report;
+    report.uid = result.spillUid;
+    report.status = StationTagStatus::Spilled;
+    report.mayBeIncomplete = result.spilled;
+    report.reasons = {QStringLiteral("changed by a spilled write: %1 (meant for tag %2)")
+                          .arg(result.spilled.join(QStringLiteral(", ")), result.tagUid)};
     return report;
 }
 
@@ -469,7 +498,9 @@ void Station::finishSerial(const QString& serial, const StationTagReport& report
     const QString name = tagValueOf(rowOf(setup_.serialIndex).section, rowOf(setup_.serialIndex).row)->name;
     const bool written = report.written.contains(name);
     QString reason = report.reasons.join(QStringLiteral("; "));
-    if (report.mayBeIncomplete.contains(name))
+    if (spilled_ && spilled_->mayBeIncomplete.contains(name))
+        reason = QStringLiteral("it may be on tag %1 or on tag %2: %3").arg(report.uid, spilled_->uid, reason);
+    else if (report.mayBeIncomplete.contains(name))
         reason = QStringLiteral("it may be partly on the tag: %1").arg(reason);
     if (reason.isEmpty())
         reason = QStringLiteral("it was not written");

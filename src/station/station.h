@@ -65,6 +65,7 @@ enum class StationTagStatus {
                  // earlier in the run (a run writes each tag once)
     Interrupted, // the run ended while it was being written
     PassedUnwritten, // a presence request saw it, and the run ended before it was written
+    Spilled,     // another tag's write may have landed on it (mayBeIncomplete names what)
 };
 
 // The outcome of one tag.
@@ -106,8 +107,10 @@ struct StationSummary {
     // The tag being written when the run ended (status Interrupted).
     std::optional<StationTagReport> inProgress;
 
-    // Every tag the run saw: written, failed, skipped, passed unwritten and the one in progress.
-    int tagsSeen() const;
+    // Every tag the run saw, each once however often it passed.
+    int tags = 0;
+    // Its rows: a tag that passed twice has two.
+    int passes() const;
     // Tags written per minute of the run.
     double tagsPerMinute() const;
     // Everything asked was done: the count of tags written reached, no tag left half-done.
@@ -147,6 +150,8 @@ private:
     std::optional<QString> waitForNewTag();
     void waitForLeave(const QString& uid);
     StationTagReport writeTag(const QString& uid);
+    // The row of a tag that a write of another may have landed on.
+    StationTagReport spillReport(const CommandResult& result) const;
     // Reads the tag's name and, when it may be written, what the write overwrites (for the
     // backup); the tag's report when it is not written.
     std::optional<StationTagReport> readWhatItHolds(CommandContext& ctx, const QVector<DashboardRow>& rows,
@@ -166,7 +171,7 @@ private:
     void count(const StationTagReport& report);
     std::optional<StationEnd> endReached() const;
     void saw(const QString& uid);
-    void reportTag(const StationTagReport& report);
+    void reportTag(StationTagReport report);
     // The tags seen and never given a row: a row each, passed unwritten.
     void reportPassedTags();
 
@@ -178,6 +183,8 @@ private:
     int failuresInRow_ = 0;
     // A tag that came into the field while the station waited for the one before to leave.
     std::optional<QString> arrived_;
+    // The tag the last write spilled onto, with its row.
+    std::optional<StationTagReport> spilled_;
     // The tags something was written to in this run: none is written twice.
     QSet<QString> written_;
     // Every tag a presence request saw, in order, and those given a row.

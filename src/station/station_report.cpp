@@ -15,6 +15,8 @@ QString stationStatusWord(StationTagStatus status)
         return QStringLiteral("IN PROGRESS");
     case StationTagStatus::PassedUnwritten:
         return QStringLiteral("PASSED UNWRITTEN");
+    case StationTagStatus::Spilled:
+        return QStringLiteral("CHANGED");
     }
     return {};
 }
@@ -47,9 +49,12 @@ QString stationValuesText(const StationTagReport& report)
 
 QStringList stationIncompleteLines(const StationTagReport& report)
 {
+    const QString words = report.status == StationTagStatus::Spilled
+        ? QStringLiteral("tag %1: %2 of another tag's write may be on this tag")
+        : QStringLiteral("tag %1: %2 may be incomplete on the tag");
     QStringList lines;
     for (const QString& name : report.mayBeIncomplete)
-        lines.append(QStringLiteral("tag %1: %2 may be incomplete on the tag").arg(report.uid, name));
+        lines.append(words.arg(report.uid, name));
     return lines;
 }
 
@@ -66,9 +71,10 @@ QStringList stationInProgressLines(const StationTagReport& report)
 
 QString stationCountsText(const StationSummary& summary)
 {
-    return QStringLiteral("%1 %2 seen: %3 written, %4 failed, %5 skipped, %6 passed unwritten%7")
-        .arg(summary.tagsSeen())
-        .arg(summary.tagsSeen() == 1 ? QStringLiteral("tag") : QStringLiteral("tags"))
+    const QString passes = summary.passes() == summary.tags ? QString() : QStringLiteral(" in %1 passes").arg(summary.passes());
+    return QStringLiteral("%1 %2 seen%3: %4 written, %5 failed, %6 skipped, %7 passed unwritten%8")
+        .arg(summary.tags)
+        .arg(summary.tags == 1 ? QStringLiteral("tag") : QStringLiteral("tags"), passes)
         .arg(summary.written)
         .arg(summary.failed)
         .arg(summary.skipped)

@@ -166,7 +166,7 @@ TEST_P(CliStationData, ATagWithDataIsWrittenOnlyWithOverwrite)
 }
 
 INSTANTIATE_TEST_SUITE_P(Station, CliStationData,
-                         ::testing::Values(DataCase{"Skipped", {}, {"E0040100000A01 7 SKIPPED", "E0040100000A02 7 OK"}},
+                         ::testing::Values(DataCase{"Skipped", {}, {"E0040100000A01  SKIPPED", "E0040100000A02 7 OK"}},
                                            DataCase{"Overwritten", {"--overwrite"}, {"E0040100000A01 7 OK"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -204,6 +204,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LeaveCase{"WhileRead", "3", "1001", "its name (N) could not be read: nothing was written"},
                       LeaveCase{"MidWrite", "40", "1002", "values were not written: "}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The next tag takes the place of the first while the station writes it: the write stops, the
+// first tag fails with its serial used up, and the second gets a row of its own for what may
+// have landed on it, and its audit records.
+TEST_F(CliStation, ATagSwappedInMidWriteGetsARowOfItsOwn)
+{
+    ASSERT_TRUE(sim.start(QStringList{"--profile", "instant", "--sequence", kUids.mid(0, 2).join(','), "--sequence-dir",
+                                      file(QString()), "--dwell-requests", "60", "--gap-requests", "0"}))
+        << sim.errorText().toStdString();
+    const CliRun result = station({"--serial-code", "N", "--serial-start", "1001", "--count", "1", "--max-failures", "2"});
+    EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
+    const QStringList lines = outLines(result);
+    ASSERT_GE(lines.size(), 2) << result.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(kUids[0] + QStringLiteral("	N=1001	FAILED	"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("another tag (%1) came into the field").arg(kUids[1])))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(kUids[1] + QStringLiteral("	-	CHANGED	changed by a spilled write: ")))
+        << lines[1].toStdString();
+    EXPECT_NE(tagOnLine(kUids[1]).bank(1), TagMemory().bank(1));
+    EXPECT_EQ(lines.value(2), QStringLiteral("2 tags seen: 0 written, 2 failed, 0 skipped, 0 passed unwritten"));
+    EXPECT_TRUE(result.err.contains(QStringLiteral("N=1001"))) << result.err.toStdString();
+    const CliRun history = run({"history", "--uid", kUids[1]});
+    EXPECT_TRUE(history.out.contains(QStringLiteral("spilled onto it"))) << history.out.toStdString();
+}
 
 TEST_F(CliStation, AValuesRowWithARefusedCellFailsItsTag)
 {

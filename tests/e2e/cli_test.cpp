@@ -423,8 +423,9 @@ TEST_P(CliFailedWrite, NamesWhatWasNotWrittenAndSaysNoDone)
             << line.toStdString() << "\n" << result.err.toStdString();
 }
 
-// After the tag's presence (request 6) and six block reads for the backup, requests 13 to 18
-// write N, DU (two chunks) and Link (three chunks). With the file, MAIN DATA is written first
+// After the tag's presence (request 6) and six block reads for the backup, the tag is confirmed
+// (13); requests 14 to 20 write N, DU (two chunks) and Link (three chunks), confirmed again
+// before Link's second chunk (18). With the file, MAIN DATA is written first
 // (with its backup); MASS PROPERTIES follows with its presence, one block read for its backup,
 // and Gx at request 38.
 const QStringList kThreeValues{"--set", "N=Shaft-1", "--set", "DU=Long", "--set", "Link=" + QString(150, QLatin1Char('L'))};
@@ -434,9 +435,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailedWriteCase{"LinkUnacknowledged", "silence:17", kThreeValues,
                         {"1 value may be incomplete on the tag: Link", "Link may be incomplete on the tag"}, 5},
+        // N was acknowledged after the last confirmation of the tag: by which tag is not known.
         FailedWriteCase{"TagLeaves", "tag-leaves:14", kThreeValues,
-                        {"1 value was not written: Link", "1 value may be incomplete on the tag: DU",
+                        {"1 value was not written: Link", "2 values may be incomplete on the tag: N, DU",
                          "DU may be incomplete on the tag"}, 6},
+        // The tag stored DU's first chunk and answered "TAG not present": the write stops there.
+        FailedWriteCase{"StoredButNotAcknowledged", "stored-e301:15", kThreeValues,
+                        {"1 value was not written: Link", "2 values may be incomplete on the tag: N, DU"}, 6},
         FailedWriteCase{"SecondSectionOfAFile", "silence:38", {"--input", "FILE", "--section", "main", "--section", "mass"},
                         {"1 value may be incomplete on the tag: Gx", "Gx may be incomplete on the tag"}, 5}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -153,7 +153,8 @@ TEST_F(Interruption, WriteStoppedAtAnyRequestLeavesTrueRecords)
         int request;
         QStringList written;
     } cases[] = {
-        {"before the first frame", frames[0] - 1, {}},
+        // The request right before the first frame confirms the tag, once DU has begun.
+        {"before the first frame", frames[0] - 2, {}},
         {"on DU's first frame", frames[0], {"DU"}},
         {"on DU's second frame", frames[1], {"DU"}},
         {"on M's frame", frames[2], {"DU", "M"}},
