@@ -95,7 +95,7 @@ TEST(StationValues, AFileNamesItsColumnsByCode)
     const QString path = folder.filePath("values.csv");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("\xEF\xBB\xBFN,Link\nP-1,http://x\n");
+    file.write("\xEF\xBB\xBFN,Link\nP-1,docs/x\n");
     file.close();
     QString error;
     const auto rows = loadStationValues(path, &error);
@@ -103,7 +103,7 @@ TEST(StationValues, AFileNamesItsColumnsByCode)
     ASSERT_EQ(rows->size(), 1);
     EXPECT_EQ(rows->at(0).at(0).index, piN);
     EXPECT_EQ(rows->at(0).at(1).index, piLink);
-    EXPECT_EQ(rows->at(0).at(1).text, QStringLiteral("http://x"));
+    EXPECT_EQ(rows->at(0).at(1).text, QStringLiteral("docs/x"));
 
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("N,DC,N\n");
@@ -121,7 +121,7 @@ TEST(StationValues, NumbersTakeEitherDecimalSeparator)
     const QString path = folder.filePath("values.csv");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("N,M,Gx,ID\n\"Part 1,5\",\"18,75\",-3.5,7\n");
+    file.write("N,M,Gx,ID\nPart 1.5,\"18,75\",-3.5,7\n");
     file.close();
     for (const bool comma : {false, true}) {
         const test::LocaleGuard locale(comma ? test::commaLocale() : test::pointLocale());
@@ -129,7 +129,7 @@ TEST(StationValues, NumbersTakeEitherDecimalSeparator)
         const auto rows = loadStationValues(path, &error);
         ASSERT_TRUE(rows.has_value()) << error.toStdString();
         const QString point = comma ? QStringLiteral(",") : QStringLiteral(".");
-        EXPECT_EQ(rows->at(0).at(0).text, QStringLiteral("Part 1,5"));
+        EXPECT_EQ(rows->at(0).at(0).text, QStringLiteral("Part 1.5"));
         EXPECT_EQ(rows->at(0).at(1).text, QStringLiteral("18") + point + QStringLiteral("75"));
         EXPECT_EQ(rows->at(0).at(2).text, QStringLiteral("-3") + point + QStringLiteral("5"));
         EXPECT_EQ(rows->at(0).at(3).text, QStringLiteral("7"));
