@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QSaveFile>
 #include <algorithm>
+#include <cstring>
 
 namespace korvane {
 
@@ -72,14 +73,23 @@ bool holdsElement(const pugi::xml_node& parent)
     return false;
 }
 
-// Blank text between elements (indentation) is no node; in a value element it is part of the
-// value. Called on a tree whose depth was checked.
+bool holdsLineBreak(const char* text)
+{
+    return std::strpbrk(text, "\r\n") != nullptr;
+}
+
+// Blank text between elements is no node. In a value element, blanks beside a comment or a
+// processing instruction are part of the value, unless they hold a line break: that is the
+// indentation an export lays around them, and no value holds a line break. Called on a tree
+// whose depth was checked.
 void dropBlanksBesideElements(pugi::xml_node parent)
 {
     const bool betweenElements = parent.type() == pugi::node_document || holdsElement(parent);
+    const bool alone = parent.first_child() == parent.last_child();
     for (pugi::xml_node node = parent.first_child(); node;) {
         const pugi::xml_node next = node.next_sibling();
-        if (betweenElements && node.type() == pugi::node_pcdata && isBlank(node.value()))
+        const bool blank = node.type() == pugi::node_pcdata && isBlank(node.value());
+        if (blank && (betweenElements || (!alone && holdsLineBreak(node.value()))))
             parent.remove_child(node);
         else if (node.type() == pugi::node_element)
             dropBlanksBesideElements(node);

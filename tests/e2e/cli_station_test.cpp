@@ -76,6 +76,15 @@ protected:
             << sim.errorText().toStdString();
     }
 
+    // values.csv in the test's folder, holding text.
+    QString valuesFile(const QByteArray& text)
+    {
+        QFile csv(file(QStringLiteral("values.csv")));
+        EXPECT_TRUE(csv.open(QIODevice::WriteOnly));
+        csv.write(text);
+        return csv.fileName();
+    }
+
     CliRun station(const QStringList& args)
     {
         return runExpert(QStringList{"station", "--input", templatePath()} + args);
@@ -209,11 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
 // with its row, line and column; no tag is touched.
 TEST_F(CliStation, ABadValuesRowRefusesTheRunBeforeTheFirstTag)
 {
-    const QString values = file(QStringLiteral("values.csv"));
-    QFile csv(values);
-    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
-    csv.write("N,DiX\n\"Part-1\",1.5\r\nA name much longer than twenty,2.5\nPart-3,1.25\n");
-    csv.close();
+    const QString values = valuesFile("N,DiX\n\"Part-1\",1.5\r\nA name much longer than twenty,2.5\nPart-3,1.25\n");
     ASSERT_NO_FATAL_FAILURE(startLine({kUids[0], kUids[1]}));
     const CliRun result = station({"--values", values, "--max-failures", "1"});
     EXPECT_EQ(result.exitCode, 3) << result.err.toStdString();
@@ -232,11 +237,7 @@ TEST_F(CliStation, ABadValuesRowRefusesTheRunBeforeTheFirstTag)
 // With --round a number is taken as the tag stores it, and each row shows what the tag holds.
 TEST_F(CliStation, RoundedRowsShowWhatTheTagHolds)
 {
-    const QString values = file(QStringLiteral("values.csv"));
-    QFile csv(values);
-    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
-    csv.write("N,DiX,M\nPart-1,1.25,1.5\n");
-    csv.close();
+    const QString values = valuesFile("N,DiX,M\nPart-1,1.25,1.5\n");
     ASSERT_NO_FATAL_FAILURE(startLine({kUids[0]}));
     const CliRun result = station({"--values", values, "--round"});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();

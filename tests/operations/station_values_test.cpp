@@ -88,15 +88,20 @@ TEST(StationValues, ASerialNumberOrRowIsUsedOnlyWhenAdvanced)
     EXPECT_FALSE(StationValues().usedUp());
 }
 
+// Writes text into path (values.csv of a test's folder).
+void writeValues(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
 TEST(StationValues, AFileNamesItsColumnsByCode)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath("values.csv");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("\xEF\xBB\xBFN,Link\nP-1,docs/x\n");
-    file.close();
+    ASSERT_NO_FATAL_FAILURE(writeValues(path, "\xEF\xBB\xBFN,Link\nP-1,docs/x\n"));
     QString error;
     const auto rows = loadStationValues(path, &error);
     ASSERT_TRUE(rows.has_value()) << error.toStdString();
@@ -105,9 +110,7 @@ TEST(StationValues, AFileNamesItsColumnsByCode)
     EXPECT_EQ(rows->at(0).at(1).index, piLink);
     EXPECT_EQ(rows->at(0).at(1).text, QStringLiteral("docs/x"));
 
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("N,DC,N\n");
-    file.close();
+    ASSERT_NO_FATAL_FAILURE(writeValues(path, "N,DC,N\n"));
     EXPECT_FALSE(loadStationValues(path, &error).has_value());
     EXPECT_EQ(error, path + QStringLiteral(": header row: DC is read-only: it comes from the template; header row: N is named twice"));
 }
@@ -119,10 +122,7 @@ TEST(StationValues, NumbersTakeEitherDecimalSeparator)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath("values.csv");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("N,M,Gx,ID\nPart 1.5,\"18,75\",-3.5,7\n");
-    file.close();
+    ASSERT_NO_FATAL_FAILURE(writeValues(path, "N,M,Gx,ID\nPart 1.5,\"18,75\",-3.5,7\n"));
     for (const bool comma : {false, true}) {
         const test::LocaleGuard locale(comma ? test::commaLocale() : test::pointLocale());
         QString error;
@@ -143,11 +143,8 @@ TEST(StationValues, EveryRowIsCheckedAndHeldAsTheTagWillHoldIt)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath("values.csv");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("N,DiX,M\nP-1,1.5,2\n\n\"Part\nwith a line break\",1.25,1\nA name much longer than twenty,x,1.234\n"
-               "P-4,1.234,1 234\n");
-    file.close();
+    ASSERT_NO_FATAL_FAILURE(writeValues(path, "N,DiX,M\nP-1,1.5,2\n\n\"Part\nwith a line break\",1.25,1\n"
+                                              "A name much longer than twenty,x,1.234\nP-4,1.234,1 234\n"));
     const test::LocaleGuard locale(test::pointLocale());
     QString error;
     QStringList problems;
@@ -171,9 +168,7 @@ TEST(StationValues, EveryRowIsCheckedAndHeldAsTheTagWillHoldIt)
     EXPECT_TRUE(error.contains(QStringLiteral("values cannot be written as given: row 3, line 4, column 1 (N)")))
         << error.toStdString();
 
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("N,DiX,M,ID\nP-1,1.25,1.5,007\nP-2,1.35,2,8\n");
-    file.close();
+    ASSERT_NO_FATAL_FAILURE(writeValues(path, "N,DiX,M,ID\nP-1,1.25,1.5,007\nP-2,1.35,2,8\n"));
     QStringList notes;
     const auto rows = loadStationValues(path, &error, QLatin1Char(','), {}, {true, nullptr, &notes});
     ASSERT_TRUE(rows.has_value()) << error.toStdString();
