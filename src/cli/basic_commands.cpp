@@ -79,7 +79,10 @@ int runCheck(const CommandLine& line)
         throw CliFailure{exitUsage, QStringLiteral("check needs a FILE.xml")};
     line.refuseArgumentsBeyond(1);
     const QString path = line.arguments().first();
-    const QStringList problems = checkDashboardFile(path);
+    QStringList rounded;
+    const QStringList problems = checkDashboardFile(path, {}, line.isSet(QStringLiteral("round")), &rounded);
+    for (const QString& note : rounded)
+        printDiagnostic("note", note);
     for (const QString& problem : problems)
         printOut(problem);
     return problems.isEmpty() ? exitOk : exitInvalidInput;

@@ -30,6 +30,14 @@ OptionSpec jsonOption(const QString& help)
     return {QStringLiteral("json"), {}, help + QStringLiteral("; a failure is also one JSON object on stderr")};
 }
 
+OptionSpec roundOption(const QString& what)
+{
+    return {QStringLiteral("round"), {},
+        QStringLiteral("take a number with more decimals than its parameter keeps (DiX=1.25, DiX keeping one) "
+                       "rounded as the tag stores it (1.2, halves to even) and name it (\"DiX stored as 1.2\"); "
+                       "without it, such a number is refused, ") + what};
+}
+
 OptionSpec waitOption()
 {
     return {QStringLiteral("wait"), QStringLiteral("SECONDS"),
@@ -104,11 +112,16 @@ CommandSpec readCommand()
 CommandSpec writeCommand()
 {
     return {QStringLiteral("write"),
-        QStringLiteral("(--set CODE=TEXT... | --input FILE.xml|- [--force] [--section NAME]...) [--verify] "
+        QStringLiteral("(--set CODE=TEXT... | --input FILE.xml|- [--force] [--section NAME]...) [--round] [--verify] "
                        "[--reset-counters] [--changed] [--any-tag] [--dry-run] [--json] --expert [--password-stdin]"),
         QStringLiteral("write values to the tag"),
         QStringLiteral("Writes the values given with --set, or those of a dashboard file, to the tag, and prints "
-                       "DONE (VERIFY OK with --verify) when every value was written and acknowledged.\n\n"
+                       "DONE (VERIFY OK with --verify) when every value was written and acknowledged. A value the "
+                       "tag holds otherwise than given (a number rounded with --round, a text forced with "
+                       "characters above U+00FF, each kept as its low byte) is named on stderr (\"N stored as "
+                       "...\") and after DONE.\n\n"
+                       "Numbers are written without grouping (1234.5, not 1,234.5 or 1 234), with a point or a "
+                       "comma as decimal separator.\n\n"
                        "Every write first saves the bytes it overwrites in $XDG_DATA_HOME/korvane-rfid/backups/UID/ "
                        "and records each value in $XDG_DATA_HOME/korvane-rfid/audit.jsonl."),
         {{QStringLiteral("set"), QStringLiteral("CODE=TEXT"),
@@ -118,7 +131,10 @@ CommandSpec writeCommand()
                 QStringLiteral(
                     "write the values of the dashboard XML file FILE (- reads it from standard input, not with "
                     "--password-stdin); a section empty in the file is written only when named with --section")},
-            {QStringLiteral("force"), {}, QStringLiteral("write a file with invalid fields anyway")},
+            {QStringLiteral("force"), {},
+                QStringLiteral("write a file with invalid fields anyway, naming each; a section none of whose "
+                               "elements is there (names in lower case, sections swapped) is refused even so")},
+            roundOption(QStringLiteral("with its line and column in a file")),
             sectionOption(QStringLiteral("with --input: write only this section (main, mass, geometry or parts); "
                                          "once per section")),
             {QStringLiteral("verify"), {}, QStringLiteral("read back what was written and compare")},
@@ -131,7 +147,8 @@ CommandSpec writeCommand()
             {QStringLiteral("dry-run"), {},
                 QStringLiteral("read what the tag holds of each value, print old -> new per value and write nothing "
                                "(exit 1 when a value could not be read)")},
-            jsonOption(QStringLiteral("print one JSON object: uid, written, unchanged, failed, verified and ok (with "
+            jsonOption(QStringLiteral("print one JSON object: uid, written, unchanged, failed, storedAs (name: the text "
+                                      "the tag holds), verified and ok (with "
                                       "--dry-run: uid, values with name, old, new and changed, and failed)")),
             expertOption(), passwordStdinOption()},
         runWrite};
@@ -167,14 +184,17 @@ CommandSpec stationCommand()
     return {QStringLiteral("station"),
         QStringLiteral(
             "(--input TEMPLATE.xml | --template NAME) (--serial-code CODE (--serial-start N | --serial-pool NAME) "
-            "| --values FILE.csv|- [--delimiter CHAR]) [--count K] [--max-failures F] [--overwrite] [--json] "
+            "| --values FILE.csv|- [--delimiter CHAR]) [--round] [--count K] [--max-failures F] [--overwrite] [--json] "
             "--expert [--password-stdin]"),
         QStringLiteral("write tag after tag at a production station"),
         QStringLiteral("Waits for each tag in the field, writes it from the template (counters excepted) with its "
                        "own values (the serial number N, N+1, ... into the text parameter CODE, or the next row of "
                        "FILE.csv, whose header row names parameter codes), verifies it, prints one line per tag and "
                        "waits for it to leave. A tag whose name N is not empty is skipped unless --overwrite. A "
-                       "serial number or row is used only once something was written.\n\n"
+                       "serial number or row is used only once something was written. Every row of FILE.csv is "
+                       "checked before the first tag: a run with a bad row (a name too long, a number that is "
+                       "no number or has more decimals than its parameter keeps) is refused, each bad row named "
+                       "with its line. A tag's line shows the values as the tag holds them.\n\n"
                        "Ends after K tags written (default with --values: one per row) or F failed tags in a row; "
                        "Ctrl+C stops after the current step and names a tag in progress. Then a summary: written, "
                        "failed, skipped, tags per minute. When the reader's port fails, it is closed and looked for "
@@ -194,6 +214,7 @@ CommandSpec stationCommand()
                                "standard input, not with --password-stdin)")},
             {QStringLiteral("delimiter"), QStringLiteral("CHAR"),
                 QStringLiteral("the character between the cells of the CSV file (default ',', e.g. ';')")},
+            roundOption(QStringLiteral("with its line (and for FILE.csv its column)")),
             {QStringLiteral("count"), QStringLiteral("K"), QStringLiteral("end after K tags written")},
             {QStringLiteral("max-failures"), QStringLiteral("F"),
                 QStringLiteral("end after F failed tags in a row (default 3)")},
@@ -244,14 +265,19 @@ CommandSpec dbCommand()
 
 CommandSpec checkCommand()
 {
-    return {QStringLiteral("check"), QStringLiteral("FILE.xml"), QStringLiteral("check a dashboard file"),
+    return {QStringLiteral("check"), QStringLiteral("[--round] FILE.xml"), QStringLiteral("check a dashboard file"),
         QStringLiteral("Lists every invalid or missing field of a dashboard XML file; exits 0 when "
-                       "there is none, else 3. A section empty in the file is left alone, as write "
-                       "--input leaves it.\n\n"
+                       "there is none, else 3. A section whose elements are all there and empty is left "
+                       "alone, as write --input leaves it; a section none of whose elements is there (names "
+                       "in lower case, sections swapped, entries renamed) is one line naming what it holds "
+                       "instead. A text with characters above U+00FF is named with what --force would "
+                       "store.\n\n"
                        "Numbers may have a point or a comma as decimal separator; the file may be "
                        "UTF-8 or declare ISO-8859-1; comments may stand anywhere. A file that is not "
-                       "well-formed is named with the line and column of the fault."),
-        {}, runCheck};
+                       "well-formed is named with the line and column of the fault. Numbers are written "
+                       "without grouping; one with more decimals than its parameter keeps is named with its "
+                       "line and column."),
+        {roundOption(QStringLiteral("with its line and column; with it, each is named on stderr"))}, runCheck};
 }
 
 CommandSpec setExpertPasswordCommand()

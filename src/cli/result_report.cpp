@@ -32,8 +32,9 @@ void refuseOtherTag(const CommandResult& result, const QString& valuesUid)
 
 int reportResult(const CommandResult& result)
 {
+    // On stderr: standard output holds the result alone (one JSON object with --json).
     for (const auto& [name, stored] : result.storedAs)
-        printOut(QStringLiteral("%1 stored as %2").arg(name, stored));
+        printDiagnostic("note", QStringLiteral("%1 stored as %2").arg(name, stored));
     if (!result.erased.isEmpty())
         printWarning(QStringLiteral("erased on the tag: %1").arg(result.erased.join(QStringLiteral(", "))));
     const QStringList failed = result.failedNames();

@@ -38,6 +38,7 @@ struct StationOptions {
     std::optional<int> count;
     int maxFailures = 3;
     bool overwrite = false;
+    bool round = false;
     bool json = false;
     ExpertOptions expert;
 };
@@ -86,6 +87,7 @@ StationOptions parseStationOptions(const CommandLine& line)
         options.count = int(*count);
     options.maxFailures = int(numberOption("max-failures", 1, kMaxCount).value_or(options.maxFailures));
     options.overwrite = line.isSet(QStringLiteral("overwrite"));
+    options.round = line.isSet(QStringLiteral("round"));
     options.json = line.isSet(QStringLiteral("json"));
     if (options.inputPath.isEmpty() == options.templateName.isEmpty())
         throw CliFailure{exitUsage, QStringLiteral("station needs either --input TEMPLATE.xml or --template NAME")};
@@ -117,6 +119,7 @@ StationSetup checkedSetup(const StationOptions& options, const QString& template
         request.valuesName = values->name();
     }
     request.delimiter = options.delimiter;
+    request.roundNumbers = options.round;
     request.count = options.count;
     request.maxFailures = options.maxFailures;
     request.overwrite = options.overwrite;
@@ -128,7 +131,11 @@ StationSetup checkedSetup(const StationOptions& options, const QString& template
                                      InvalidFile::Refuse);
         if (fault.kind == StationRequestFault::Kind::SerialCode)
             throw CliFailure{exitInvalidInput, fault.text};
-        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1").arg(fault.text)};
+        const QString rounding = offersRounding(fault.problems) ? QStringLiteral(" (--round takes them)") : QString();
+        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written: %1%2%3")
+                                               .arg(fault.text, rounding,
+                                                    fault.problems.isEmpty() ? QString() : QStringLiteral(":")),
+                         fault.problems};
     }
     for (const QString& note : build.notes)
         printWarning(note);

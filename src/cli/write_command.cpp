@@ -23,6 +23,7 @@ struct WriteOptions {
     QStringList sets;
     QString inputPath;
     bool force = false;
+    bool round = false;
     SectionSet sections{false, false, false, false};
     bool verify = false;
     bool resetCounters = false;
@@ -46,6 +47,7 @@ WriteOptions parseWriteOptions(const CommandLine& line)
     options.sets = line.values(QStringLiteral("set"));
     options.inputPath = line.value(QStringLiteral("input"));
     options.force = line.isSet(QStringLiteral("force"));
+    options.round = line.isSet(QStringLiteral("round"));
     for (const QString& name : line.values(QStringLiteral("section")))
         options.sections.at(std::size_t(sectionOfName(name))) = true;
     options.verify = line.isSet(QStringLiteral("verify"));
@@ -61,10 +63,13 @@ WriteOptions parseWriteOptions(const CommandLine& line)
     return options;
 }
 
-// The field named with the shared check's message; empty when the text passes.
-QString invalidField(const QString& field, ParameterIndex index, const QString& text)
+// The field named with the shared check's message; empty when the text passes. A number with
+// more decimals than its parameter keeps passes only when it may be rounded.
+QString invalidField(const QString& field, ParameterIndex index, const QString& text, bool round)
 {
-    const QString problem = parameterTextProblem(index, text);
+    QString problem = parameterTextProblem(index, text);
+    if (problem.isEmpty() && !round)
+        problem = excessDecimalsProblem(index, text);
     return problem.isEmpty() ? QString() : QStringLiteral("%1: %2").arg(field, problem);
 }
 
@@ -78,7 +83,7 @@ struct Assignment {
 
 // What --set may not give a parameter that the shared check lets through: the window never
 // edits DC, and a write only ever resets a counter. Empty when the text may be written.
-QString editRefusal(ParameterIndex index, const QString& text)
+QString editRefusal(ParameterIndex index, const QString& text, bool round)
 {
     const QString code = QLatin1String(parameterDef(index).code);
     if (index == piDC)
@@ -88,17 +93,17 @@ QString editRefusal(ParameterIndex index, const QString& text)
         return QStringLiteral("%1: Parameter of type COUNTER can only be set to ZERO "
                               "(%1 is a counter: it can only be reset, with --set %1=0 --reset-counters)")
             .arg(code);
-    return invalidField(code, index, text);
+    return invalidField(code, index, text, round);
 }
 
-Assignment parameterAssignment(const QString& code, const QString& text)
+Assignment parameterAssignment(const QString& code, const QString& text, bool round)
 {
     for (int section = snMainData; section <= snGeomProperties; ++section) {
         const QVector<ParameterIndex> members = sectionMembers(section);
         for (int position = 0; position < members.size(); ++position) {
             if (QLatin1String(parameterDef(members[position]).code) != code)
                 continue;
-            const QString problem = editRefusal(members[position], text);
+            const QString problem = editRefusal(members[position], text, round);
             return {{section, position + 1}, code, {text}, problem.isEmpty() ? QStringList() : QStringList{problem}};
         }
     }
@@ -117,16 +122,16 @@ Assignment entryAssignment(const QString& name, const QString& text)
     Assignment assignment{{snPartList, entry}, entryName, cells, {}};
     if (isUnusedPartEntry({cells[0], cells[1], cells[2]}))
         return assignment;
-    const QString fields[] = {invalidField(entryName + QLatin1String(" code"), piCODE, cells[0]),
-                              invalidField(entryName + QLatin1String(" quantity"), piQNT, cells[1]),
-                              invalidField(entryName + QLatin1String(" edition"), piEDT, cells[2])};
+    const QString fields[] = {invalidField(entryName + QLatin1String(" code"), piCODE, cells[0], false),
+                              invalidField(entryName + QLatin1String(" quantity"), piQNT, cells[1], false),
+                              invalidField(entryName + QLatin1String(" edition"), piEDT, cells[2], false)};
     for (const QString& field : fields)
         if (!field.isEmpty())
             assignment.problems.append(field);
     return assignment;
 }
 
-Assignment assignmentOf(const QString& set)
+Assignment assignmentOf(const QString& set, bool round)
 {
     const qsizetype equals = set.indexOf(QLatin1Char('='));
     if (equals <= 0)
@@ -134,19 +139,19 @@ Assignment assignmentOf(const QString& set)
     const QString name = set.left(equals);
     const QString text = set.mid(equals + 1);
     const bool isEntry = name.size() > 1 && name[0] == QLatin1Char('D') && name[1].isDigit();
-    return isEntry ? entryAssignment(name, text) : parameterAssignment(name, text);
+    return isEntry ? entryAssignment(name, text) : parameterAssignment(name, text, round);
 }
 
 // Every --set checked first: one invalid field refuses the whole run. A value given twice
 // is refused too: which of the two was meant is not for the tool to guess.
-QVector<Assignment> checkedAssignments(const QStringList& sets)
+QVector<Assignment> checkedAssignments(const QStringList& sets, bool round)
 {
     QVector<Assignment> assignments;
     QStringList problems;
     QStringList seen;
     QStringList repeated;
     for (const QString& set : sets) {
-        assignments.append(assignmentOf(set));
+        assignments.append(assignmentOf(set, round));
         const Assignment& assignment = assignments.back();
         problems += assignment.problems;
         if (assignment.name.isEmpty())
@@ -157,8 +162,12 @@ QVector<Assignment> checkedAssignments(const QStringList& sets)
     }
     for (const QString& name : repeated)
         problems.append(QStringLiteral("%1: given more than once with --set").arg(name));
-    if (!problems.isEmpty())
-        throw CliFailure{exitInvalidInput, QStringLiteral("nothing written, invalid input:"), problems};
+    if (!problems.isEmpty()) {
+        throw CliFailure{exitInvalidInput,
+                         offersRounding(problems) ? QStringLiteral("nothing written, invalid input (--round stores each number rounded):")
+                                   : QStringLiteral("nothing written, invalid input:"),
+                         problems};
+    }
     return assignments;
 }
 
@@ -246,10 +255,48 @@ QStringList requestedNames(const WriteOptions& options, const QVector<Assignment
     return names;
 }
 
-// The write's own words for a full success.
+// The text values of the written sections with characters above U+00FF, each with what its
+// bytes will hold: a text parameter's text, or an entry as CODE,QUANTITY,EDITION.
+QVector<QPair<QString, QString>> lossyTexts(const Dashboard& dashboard, const SectionSet& sections)
+{
+    QVector<QPair<QString, QString>> lossy;
+    for (int section = snMainData; section <= snGeomProperties; ++section) {
+        const QVector<ParameterIndex> members = sectionMembers(section);
+        for (int row = 1; row <= members.size() && sections.at(std::size_t(section)); ++row) {
+            const QString stored = lossyTextStoredAs(dashboard.grid(section).text(row, 1));
+            if (parameterDef(members[row - 1]).kind == pkText && !stored.isEmpty())
+                lossy.append({QLatin1String(parameterDef(members[row - 1]).code), stored});
+        }
+    }
+    const Grid& parts = dashboard.grid(snPartList);
+    for (int entry = 1; entry <= kPartListEntries && sections.at(snPartList); ++entry) {
+        const QString stored = lossyTextStoredAs(parts.text(entry, 1));
+        if (!stored.isEmpty())
+            lossy.append({QStringLiteral("D%1").arg(entry),
+                          QStringList{stored, parts.text(entry, 2), parts.text(entry, 3)}.join(QLatin1Char(','))});
+    }
+    return lossy;
+}
+
+// A text forced onto the tag is named with what its bytes hold, as a rounded number is.
+void nameLossyTexts(CommandResult& result, const QVector<QPair<QString, QString>>& lossy)
+{
+    const QStringList written = result.names(ValueOutcome::Written);
+    for (const auto& [name, stored] : lossy)
+        if (written.contains(name))
+            result.storedAs.append({name, stored});
+}
+
+// The write's own words for a full success; values stored otherwise than given are named too.
 QString doneText(const CommandResult& result)
 {
-    return result.verified ? QStringLiteral("VERIFY OK") : kWriteDone;
+    const QString done = result.verified ? QStringLiteral("VERIFY OK") : kWriteDone;
+    if (result.storedAs.isEmpty())
+        return done;
+    QStringList names;
+    for (const auto& stored : result.storedAs)
+        names.append(stored.first);
+    return QStringLiteral("%1; stored otherwise than given: %2").arg(done, names.join(QStringLiteral(", ")));
 }
 
 bool isCounterName(const QString& name)
@@ -308,6 +355,9 @@ int reportDryRun(const CommandResult& result, const WriteOptions& options)
 void printJsonResult(const CommandResult& result, int exitCode)
 {
     const auto verdict = [&](WriteVerdict kind) { return QJsonArray::fromStringList(namesWithVerdict(result, kind)); };
+    QJsonObject storedAs;
+    for (const auto& [name, stored] : result.storedAs)
+        storedAs.insert(name, escapeControlChars(stored));
     QJsonObject object{{QStringLiteral("uid"), result.tagUid},
                        {QStringLiteral("written"), verdict(WriteVerdict::Written)},
                        {QStringLiteral("unchanged"), QJsonArray::fromStringList(result.names(ValueOutcome::Unchanged))},
@@ -315,6 +365,7 @@ void printJsonResult(const CommandResult& result, int exitCode)
                        {QStringLiteral("mayBeIncomplete"), verdict(WriteVerdict::MayBeIncomplete)},
                        {QStringLiteral("differs"), verdict(WriteVerdict::Differs)},
                        {QStringLiteral("notVerified"), verdict(WriteVerdict::NotVerified)},
+                       {QStringLiteral("storedAs"), storedAs},
                        {QStringLiteral("verified"), result.verified},
                        {QStringLiteral("ok"), exitCode == exitOk}};
     if (!result.stopReason.isEmpty())
@@ -334,7 +385,7 @@ int runWrite(const CommandLine& line)
     const WriteOptions options = parseWriteOptions(line);
     const StandardInputFile input(QStringLiteral("--input"), options.inputPath, options.expert.passwordStdin);
     refuseTraceOnto(global.tracePath, options.inputPath, QStringLiteral("--input"));
-    const QVector<Assignment> assignments = checkedAssignments(options.sets);
+    const QVector<Assignment> assignments = checkedAssignments(options.sets, options.round);
     ReaderSession session(global);
     unlockExpertMode(options.expert);
     SectionSet sections{};
@@ -342,8 +393,9 @@ int runWrite(const CommandLine& line)
         sections = sectionsToWrite(options,
                                    importDashboardInput(session, input.path(),
                                                         options.force ? InvalidFile::Import : InvalidFile::RefuseOfferForce,
-                                                        options.sections, input.name()),
+                                                        options.sections, input.name(), options.round),
                                    input.name());
+    const QVector<QPair<QString, QString>> lossy = lossyTexts(session.dashboard(), sections);
     session.connect();
     session.identify();
     session.op().setCounterResetAllowed(options.resetCounters);
@@ -356,6 +408,7 @@ int runWrite(const CommandLine& line)
         ? writeRowsCommand(session.context(), applyToDashboard(session.dashboard(), assignments))
         : writeImportedSections(session, sections);
     refuseOtherTag(result, valuesUid);
+    nameLossyTexts(result, lossy);
     if (options.dryRun)
         return session.exitCode(reportDryRun(result, options));
     recordUnreached(result, requestedNames(options, assignments, sections), ValueOutcome::NotWritten);

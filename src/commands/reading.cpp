@@ -37,10 +37,11 @@ void reportReadFailure(CommandContext& ctx, const QString& name)
     ctx.result.record(name, ValueOutcome::ReadFailed);
 }
 
-// A text read from the tag that leaves bytes out says so, in the console and in the result.
-void noteUnshownBytes(CommandContext& ctx, const QString& name, const QString& hex, int byteCount)
+// A value read from the tag whose cells leave count bytes out says so, in the console and in
+// the result.
+void noteUnshownBytes(CommandContext& ctx, const QString& name, int count)
 {
-    const UnshownBytes unshown{name, unshownByteCount(hex, byteCount)};
+    const UnshownBytes unshown{name, count};
     if (unshown.count == 0)
         return;
     ctx.op.appendConsole(unshownBytesText(unshown));
@@ -105,7 +106,7 @@ std::optional<QString> readParameterValue(CommandContext& ctx, ParameterIndex in
         const QString text = decodeParameterHex(index, *hex);
         ctx.op.appendConsole(QStringLiteral("Parameter %1 = %2").arg(code, text));
         if (parameterDef(index).kind == pkText)
-            noteUnshownBytes(ctx, code, *hex, parameterDef(index).length);
+            noteUnshownBytes(ctx, code, unshownByteCount(*hex, parameterDef(index).length));
         ctx.result.record(code, ValueOutcome::Read);
         noteParameterRead(ctx, index, *hex);
         return text;
@@ -138,7 +139,7 @@ std::optional<PartEntryValues> readPartEntry(CommandContext& ctx, int entry,
                 ctx.op.appendConsole(QStringLiteral("Parameter D%1: Code=%2, Qnt=%3, Edition=%4")
                                          .arg(QString::number(entry), values.code,
                                               QString::number(values.quantity), values.edition));
-                noteUnshownBytes(ctx, entryName(entry), *hex, kPartCodeBytes);
+                noteUnshownBytes(ctx, entryName(entry), unkeptPartEntryByteCount(*hex));
                 ctx.result.record(entryName(entry), ValueOutcome::Read);
                 noteEntryRead(ctx, entry, *hex);
                 return values;

@@ -14,8 +14,12 @@ using Kind = StationRequestFault::Kind;
 std::optional<StationRequestFault> takeTemplate(const StationRequest& request, StationSetup& setup, QStringList& notes)
 {
     const QString name = request.templateName.isEmpty() ? request.templatePath : request.templateName;
-    if (const QStringList problems = checkDashboardFile(request.templatePath); !problems.isEmpty())
+    QStringList rounded;
+    if (const QStringList problems = checkDashboardFile(request.templatePath, {}, request.roundNumbers, &rounded);
+        !problems.isEmpty())
         return StationRequestFault{Kind::InvalidTemplate, QStringLiteral("invalid file %1:").arg(name), problems};
+    for (const QString& note : rounded)
+        notes.append(QStringLiteral("%1: %2").arg(name, note));
     // The file was checked whole: its import asks nothing and fails only on a file that
     // changed meanwhile.
     setup.templateDashboard = makeDashboard();
@@ -35,7 +39,7 @@ std::optional<StationRequestFault> takeTemplate(const StationRequest& request, S
 }
 
 // Each tag's own values: serial numbers, the rows of a values file, or none.
-std::optional<StationRequestFault> takeValues(const StationRequest& request, StationSetup& setup)
+std::optional<StationRequestFault> takeValues(const StationRequest& request, StationSetup& setup, QStringList& notes)
 {
     if (!request.serialCode.isEmpty()) {
         const std::optional<ParameterIndex> index = serialParameterOf(request.serialCode);
@@ -58,10 +62,11 @@ std::optional<StationRequestFault> takeValues(const StationRequest& request, Sta
         return std::nullopt;
     const QString name = request.valuesName.isEmpty() ? request.valuesPath : request.valuesName;
     QString error;
-    std::optional<QVector<QVector<StationValue>>> rows =
-        loadStationValues(request.valuesPath, &error, request.delimiter, request.valuesName);
+    QStringList problems;
+    std::optional<QVector<QVector<StationValue>>> rows = loadStationValues(
+        request.valuesPath, &error, request.delimiter, request.valuesName, {request.roundNumbers, &problems, &notes});
     if (!rows)
-        return StationRequestFault{Kind::Values, error, {}};
+        return StationRequestFault{Kind::Values, error, problems};
     if (rows->isEmpty())
         return StationRequestFault{Kind::Values, QStringLiteral("%1 has no row of values").arg(name), {}};
     setup.values = StationValues::rows(std::move(*rows));
@@ -74,7 +79,7 @@ StationSetupBuild buildStationSetup(const StationRequest& request)
 {
     StationSetupBuild build;
     StationSetup setup;
-    build.fault = takeValues(request, setup);
+    build.fault = takeValues(request, setup, build.notes);
     if (!build.fault)
         build.fault = takeTemplate(request, setup, build.notes);
     if (build.fault) {

@@ -28,6 +28,9 @@ struct StationRequest {
     QString valuesPath;
     QString valuesName;
     QChar delimiter = QLatin1Char(',');
+    // A number of the template or the values file with more decimals than its parameter keeps
+    // is taken rounded (and noted), not refused.
+    bool roundNumbers = false;
     // Nothing: one tag per row of a values file, or no end but the operator's without one.
     std::optional<int> count;
     int maxFailures = 3;
@@ -36,7 +39,8 @@ struct StationRequest {
 };
 
 // Why a request cannot run. text says it whole ("the serial code M is not a text parameter
-// (N, DU or Link)"); for a template that is not valid, problems lists what is wrong in it.
+// (N, DU or Link)"); for a template or a values file that is not valid, problems lists what is
+// wrong in it.
 struct StationRequestFault {
     enum class Kind { InvalidTemplate, TemplateUnusable, SerialCode, SerialStart, Values };
     Kind kind = Kind::TemplateUnusable;

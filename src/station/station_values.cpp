@@ -1,6 +1,7 @@
 #include "station/station_values.h"
 
 #include "tagdata/conversions.h"
+#include "tagdata/validation.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -137,6 +138,9 @@ class CommaSeparatedReader {
 public:
     CommaSeparatedReader(const QString& text, QChar delimiter) : text_(text), delimiter_(delimiter) {}
 
+    // The line each record starts on, in the order of the records read.
+    const QVector<int>& recordLines() const { return recordLines_; }
+
     std::optional<QVector<QStringList>> read(QString* error)
     {
         for (at_ = 0; at_ < text_.size(); ++at_) {
@@ -191,7 +195,7 @@ private:
             fieldWasQuoted_ = false;
         } else if (c == QLatin1Char('\n')) {
             endRecord();
-            ++line_;
+            recordStart_ = ++line_;
         } else if (c == QLatin1Char('\r') && nextIs(QLatin1Char('\n'))) {
             return true;
         } else if (fieldWasQuoted_) {
@@ -206,8 +210,10 @@ private:
     void endRecord()
     {
         record_.append(field_);
-        if (!isBlankRecord(record_) || fieldWasQuoted_)
+        if (!isBlankRecord(record_) || fieldWasQuoted_) {
             records_.append(record_);
+            recordLines_.append(recordStart_);
+        }
         record_.clear();
         field_.clear();
         fieldWasQuoted_ = false;
@@ -223,25 +229,84 @@ private:
     bool fieldWasQuoted_ = false;
     int line_ = 1;
     int quoteLine_ = 1;
+    int recordStart_ = 1;
+    QVector<int> recordLines_;
     QString error_;
 };
 
 } // namespace
 
-std::optional<QVector<QStringList>> parseCommaSeparated(const QString& text, QString* error, QChar delimiter)
+std::optional<QVector<QStringList>> parseCommaSeparated(const QString& text, QString* error, QChar delimiter,
+                                                        QVector<int>* recordLines)
 {
-    return CommaSeparatedReader(text, delimiter).read(error);
+    CommaSeparatedReader reader(text, delimiter);
+    std::optional<QVector<QStringList>> records = reader.read(error);
+    if (recordLines)
+        *recordLines = reader.recordLines();
+    return records;
 }
 
+namespace {
+
+// A cell's text as the tag will hold it: a number as a read shows it (DiX=1.5 for 1.50, with
+// roundNumbers 1.2 for 1.25), any other text as it stands. Empty, with *problem, when the cell
+// cannot be written as given.
+QString storedCellText(ParameterIndex index, const QString& text, bool roundNumbers, QString* problem)
+{
+    *problem = parameterTextProblem(index, text);
+    if (problem->isEmpty() && !roundNumbers)
+        *problem = excessDecimalsProblem(index, text);
+    const ParameterKind kind = parameterDef(index).kind;
+    if (!problem->isEmpty() || (kind != pkScaled && kind != pkUnsigned))
+        return text;
+    return formatStoredValue(index, storedIntegerOf(index, text));
+}
+
+// The rows after the header as the tag will hold them; nothing, with one line per bad cell in
+// *problems, when a cell cannot be written as given. lines are the records' first lines.
+std::optional<QVector<QVector<StationValue>>> storedStationRows(const QVector<QStringList>& records,
+                                                               const QVector<ParameterIndex>& columns,
+                                                               const QVector<int>& lines, bool roundNumbers,
+                                                               QStringList* problems, QStringList* notes)
+{
+    QVector<QVector<StationValue>> rows;
+    for (qsizetype row = 1; row < records.size(); ++row) {
+        QVector<StationValue> values;
+        for (qsizetype column = 0; column < columns.size(); ++column) {
+            const ParameterIndex index = columns[column];
+            const QString text = cellTextFromFile(index, records.at(row).at(column));
+            QString problem;
+            values.append({index, storedCellText(index, text, roundNumbers, &problem)});
+            const QString place = QStringLiteral("row %1, line %2, column %3 (%4)")
+                                      .arg(row + 1)
+                                      .arg(lines.value(row, int(row) + 1))
+                                      .arg(column + 1)
+                                      .arg(QLatin1String(parameterDef(index).code));
+            if (!problem.isEmpty())
+                problems->append(QStringLiteral("%1: %2").arg(place, problem));
+            else if (notes && !roundedNumberText(index, text).isEmpty())
+                notes->append(QStringLiteral("%1: stored as %2").arg(place, values.back().text));
+        }
+        rows.append(values);
+    }
+    if (!problems->isEmpty())
+        return std::nullopt;
+    return rows;
+}
+
+} // namespace
+
 std::optional<QVector<QVector<StationValue>>> loadStationValues(const QString& filePath, QString* error,
-                                                               QChar delimiter, const QString& name)
+                                                               QChar delimiter, const QString& name,
+                                                               const StationValueChecks& checks)
 {
     const QString path = name.isEmpty() ? filePath : name;
     const std::optional<QString> text = readUtf8File(filePath, path, error);
     if (!text)
         return std::nullopt;
     QString parseError;
-    const std::optional<QVector<QStringList>> records = parseCommaSeparated(*text, &parseError, delimiter);
+    QVector<int> lines;
+    const std::optional<QVector<QStringList>> records = parseCommaSeparated(*text, &parseError, delimiter, &lines);
     if (!records) {
         *error = QStringLiteral("%1: %2").arg(path, parseError);
         return std::nullopt;
@@ -265,22 +330,28 @@ std::optional<QVector<QVector<StationValue>>> loadStationValues(const QString& f
     }
     for (qsizetype row = 1; row < records->size() && problems.isEmpty(); ++row)
         if (records->at(row).size() != columns.size())
-            problems.append(QStringLiteral("row %1 has %2 cells, the header %3")
+            problems.append(QStringLiteral("row %1 (line %2) has %3 cells, the header %4")
                                 .arg(row + 1)
+                                .arg(lines.value(row))
                                 .arg(records->at(row).size())
                                 .arg(columns.size()));
     if (!problems.isEmpty()) {
         *error = QStringLiteral("%1: %2").arg(path, problems.join(QStringLiteral("; ")));
         return std::nullopt;
     }
-    QVector<QVector<StationValue>> rows;
-    for (qsizetype row = 1; row < records->size(); ++row) {
-        QVector<StationValue> values;
-        for (qsizetype column = 0; column < columns.size(); ++column)
-            values.append({columns[column], cellTextFromFile(columns[column], records->at(row).at(column))});
-        rows.append(values);
-    }
-    return rows;
+    QStringList valueProblems;
+    std::optional<QVector<QVector<StationValue>>> rows =
+        storedStationRows(*records, columns, lines, checks.roundNumbers, &valueProblems, checks.notes);
+    if (rows)
+        return rows;
+    *error = QStringLiteral("%1: %2 cannot be written as given")
+                 .arg(path, valueProblems.size() == 1 ? QStringLiteral("1 value")
+                                                      : QStringLiteral("%1 values").arg(valueProblems.size()));
+    if (checks.problems)
+        *checks.problems = valueProblems;
+    else
+        *error += QStringLiteral(": ") + valueProblems.join(QStringLiteral("; "));
+    return std::nullopt;
 }
 
 } // namespace korvane

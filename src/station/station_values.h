@@ -59,21 +59,37 @@ private:
     int row_ = 0;
 };
 
+// How the cells of a values file are taken, and where to say what was found.
+struct StationValueChecks {
+    // A number with more decimals than its parameter keeps is taken rounded, not refused.
+    bool roundNumbers = false;
+    // Receives one line per cell that cannot be written as given; without it they are joined
+    // into the error.
+    QStringList* problems = nullptr;
+    // Receives one line per number taken rounded ("row 3, line 3, column 2 (DiX): stored as 1.2").
+    QStringList* notes = nullptr;
+};
+
 // A values file: comma-separated UTF-8 text, a header row of parameter codes (each a data
 // parameter that may be written), then one row per tag with as many cells. A cell in double
-// quotes may hold commas, line breaks and "" for a quote; empty lines are left out. The cells
-// are not checked here: each tag checks its own as a typed value is. A number with a point or
-// a comma as its decimal separator takes the operator's. Nothing, and *error
-// saying why, when the file cannot be read or is not laid out so.
-// delimiter separates the cells (',' by default; ';' for a spreadsheet's export in many locales);
-// messages name the file name (its path when empty).
+// quotes may hold commas, line breaks and "" for a quote; empty lines are left out. A number
+// with a point or a comma as its decimal separator takes the operator's. Every cell of every
+// row is checked before any tag is written (as a typed value is, and a number for more decimals
+// than its parameter keeps); a number is held as the tag will hold it (1.50 for M=1.5).
+// Nothing, and *error saying why, when the file cannot be read, is not laid out so or has a cell
+// that cannot be written as given (each named with its row, line and column). delimiter
+// separates the cells (',' by default; ';' for a spreadsheet's export in many locales); messages
+// name the file name (its path when empty).
 std::optional<QVector<QVector<StationValue>>> loadStationValues(const QString& path, QString* error,
                                                                QChar delimiter = QLatin1Char(','),
-                                                               const QString& name = {});
+                                                               const QString& name = {},
+                                                               const StationValueChecks& checks = {});
 
 // The records of comma-separated text, each a list of fields; nothing, and *error set, when a
-// quote is left open or stray.
+// quote is left open or stray. recordLines, when given, receives the line each record starts on.
 std::optional<QVector<QStringList>> parseCommaSeparated(const QString& text, QString* error,
-                                                        QChar delimiter = QLatin1Char(','));
+                                                        QChar delimiter = QLatin1Char(','),
+                                                        QVector<int>* recordLines = nullptr);
+
 
 } // namespace korvane

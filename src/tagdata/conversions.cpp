@@ -201,6 +201,18 @@ int unshownByteCount(const QString& hex, int byteCount)
     return int(std::count_if(bytes.cbegin(), bytes.cend(), [](std::uint64_t code) { return code < 32 || code > 126; }));
 }
 
+int unkeptPartEntryByteCount(const QString& hex)
+{
+    constexpr int kCodeBytes = 20;
+    constexpr int kSpareBytes[] = {22, 23};
+    int count = unshownByteCount(hex, kCodeBytes);
+    for (const int byte : kSpareBytes) {
+        const std::optional<std::uint64_t> code = parseHexDigits(QStringView(hex).mid(2 * byte, 2));
+        count += code && *code != 0 ? 1 : 0;
+    }
+    return count;
+}
+
 QString cellTextFromFile(ParameterIndex index, const QString& text)
 {
     if (index < 0 || index >= kParameterCount || parameterDef(index).kind != pkScaled)

@@ -21,6 +21,9 @@ QString hexToPrintableText(const QString& hex, int byteCount);
 // How many of the first byteCount bytes hexToPrintableText leaves out (outside 32..126),
 // not counting the zero bytes that fill a text up to its length.
 int unshownByteCount(const QString& hex, int byteCount);
+// How many bytes of a PartEntry's 48 hex digits its three cells do not carry: the code's
+// unshown bytes, and bytes 22 and 23 when they are not zero (a written entry has them zero).
+int unkeptPartEntryByteCount(const QString& hex);
 
 // Edition text <-> editionNumber (0 = empty, 1..63 = "A".."BK").
 QString editionText(int editionNumber);

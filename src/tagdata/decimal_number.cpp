@@ -181,6 +181,23 @@ QString withDecimalPoint(const QString& text)
     return portable.replace(point, QStringLiteral("."));
 }
 
+std::optional<int> writtenDecimals(const QString& text)
+{
+    if (!parseDecimalNumber(text))
+        return std::nullopt;
+    qsizetype pos = 0;
+    takeSign(text, pos);
+    QString digits;
+    takeDigits(text, pos, digits);
+    int fraction = 0;
+    const QString point = localeDecimalPoint();
+    if (QStringView(text).mid(pos).startsWith(point)) {
+        pos += point.size();
+        fraction = takeDigits(text, pos, digits);
+    }
+    return std::max(0, fraction - takeExponent(text, pos).value_or(0));
+}
+
 std::optional<std::int32_t> parseDecimalInteger(const QString& text)
 {
     qsizetype pos = 0;

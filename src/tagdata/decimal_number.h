@@ -26,6 +26,10 @@ QString withLocaleDecimalPoint(const QString& text);
 // A number with the operator's decimal separator, with a point instead; any other text unchanged.
 QString withDecimalPoint(const QString& text);
 
+// How many decimals a number text is written with: the digits after its decimal separator,
+// less its exponent (never below 0). Empty when the text is not a number (parseDecimalNumber).
+std::optional<int> writtenDecimals(const QString& text);
+
 // Optional sign and decimal digits, within 32-bit signed; no blanks.
 std::optional<std::int32_t> parseDecimalInteger(const QString& text);
 

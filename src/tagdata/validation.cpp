@@ -5,12 +5,15 @@
 #include "tagdata/decimal_number.h"
 #include "tagdata/number_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
 namespace korvane {
 
 namespace {
+
+constexpr char kWouldBeStored[] = ": it would be stored as ";
 
 void report(const StatusSink& status, const QString& text)
 {
@@ -191,6 +194,47 @@ QString parameterTextProblem(ParameterIndex index, const QString& text)
     if (valid)
         return {};
     return message.isEmpty() ? QStringLiteral("invalid value '%1'").arg(text) : message;
+}
+
+QString roundedNumberText(ParameterIndex index, const QString& text)
+{
+    if (index < 0 || index >= kParameterCount || parameterDef(index).kind != pkScaled)
+        return {};
+    const std::optional<int> written = writtenDecimals(text);
+    const std::optional<int> kept = formatDecimals(parameterDef(index).displayFormat);
+    if (!written || !kept || *written <= *kept)
+        return {};
+    try {
+        return formatStoredValue(index, storedIntegerOf(index, text));
+    } catch (const ConversionError&) {
+        return {};
+    }
+}
+
+QString excessDecimalsProblem(ParameterIndex index, const QString& text)
+{
+    const QString stored = roundedNumberText(index, text);
+    if (stored.isEmpty())
+        return {};
+    return QStringLiteral("%1 has %2 decimals, %3 keeps %4%5%6")
+        .arg(text, QString::number(*writtenDecimals(text)), QLatin1String(parameterDef(index).code),
+             QString::number(*formatDecimals(parameterDef(index).displayFormat)), QLatin1String(kWouldBeStored), stored);
+}
+
+bool namesExcessDecimals(const QString& line)
+{
+    return line.contains(QLatin1String(kWouldBeStored));
+}
+
+QString lossyTextStoredAs(const QString& text)
+{
+    const bool lossy = std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; });
+    if (!lossy)
+        return {};
+    QString stored;
+    for (const QChar c : text)
+        stored.append(QChar(char16_t(c.unicode() & 0xFF)));
+    return stored;
 }
 
 } // namespace korvane

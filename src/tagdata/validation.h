@@ -24,4 +24,19 @@ bool checkParameterText(ParameterIndex index, const QString& text, const StatusS
 // has none (a date-version of the wrong shape). Empty when the text passes.
 QString parameterTextProblem(ParameterIndex index, const QString& text);
 
+// The text the tag holds of a scaled number written with more decimals than its parameter keeps
+// (DiX keeps one: "1.25" is stored as "1.2", "1.20" as "1.2"); empty for every other text. The
+// window stores such a number rounded; a file, the command line or a values file brings it in
+// only when rounding was asked for.
+QString roundedNumberText(ParameterIndex index, const QString& text);
+// Why such a number is not taken as it stands ("1.25 has 2 decimals, DiX keeps 1: it would be
+// stored as 1.2"); empty for every other text.
+QString excessDecimalsProblem(ParameterIndex index, const QString& text);
+// The line names such a number (it holds excessDecimalsProblem's words).
+bool namesExcessDecimals(const QString& line);
+
+// The text a text value's bytes hold when it has characters above U+00FF: each keeps its low
+// byte ("Škoda" is stored as "`koda"). Empty when every character is stored as it stands.
+QString lossyTextStoredAs(const QString& text);
+
 } // namespace korvane

@@ -60,9 +60,16 @@ QString exportTargetFault(const QString& path);
 QString defaultTemplatePath();
 
 // Every invalid or missing field of a dashboard file, in file order ("Jx: Value out of ...").
-// A section whose values are all empty or missing (a user-mode export leaves three so) is
-// left alone, as a write of the file leaves it, unless named in checkedWhenEmpty. An
-// unreadable file gives one line that says so.
-QStringList checkDashboardFile(const QString& path, const std::array<bool, kSectionCount>& checkedWhenEmpty = {});
+// A section whose value elements are all there and empty (a user-mode export leaves three so)
+// is left alone, as a write of the file leaves it, unless named in checkedWhenEmpty; a section
+// none of whose elements is there is one line naming what it holds instead. A number with more
+// decimals than its parameter keeps is refused at its line and column, unless roundNumbers:
+// then rounded, when given, receives "line 9, column 5: DiX stored as 1.2". An unreadable file
+// gives one line that says so.
+QStringList checkDashboardFile(const QString& path, const std::array<bool, kSectionCount>& checkedWhenEmpty = {},
+                               bool roundNumbers = false, QStringList* rounded = nullptr);
+// The lines of checkDashboardFile for the sections none of whose elements is there: a file
+// forced through its invalid fields is still refused for them. Empty for an unreadable file.
+QStringList sectionsWithoutElementsIn(const QString& path);
 
 } // namespace korvane

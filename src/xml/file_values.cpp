@@ -31,6 +31,9 @@ QString readElement(const pugi::xml_node& parent, const char* name, const QStrin
         value.missing << elementLabel;
         return {};
     }
+    // The element's offset is that of its name, one after its "<".
+    if (value.offset < 0)
+        value.offset = qsizetype(element.offset_debug()) - 1;
     const std::optional<QString> text = valueText(element);
     if (!text) {
         value.fault = QStringLiteral("element %1 holds an element instead of a text").arg(QLatin1String(name));
@@ -138,10 +141,76 @@ std::array<bool, kSectionCount> emptySections(const QVector<FileValue>& values)
     std::array<bool, kSectionCount> empty;
     empty.fill(true);
     for (const FileValue& value : values) {
-        if (!value.empty || !value.fault.isEmpty())
+        if (!value.empty || !value.fault.isEmpty() || !value.missing.isEmpty())
             empty.at(std::size_t(value.section)) = false;
     }
     return empty;
+}
+
+namespace {
+
+// The distinct names of the child elements, in document order.
+QStringList childNames(const pugi::xml_node& parent)
+{
+    QStringList names;
+    for (const pugi::xml_node& node : parent.children()) {
+        const QString name = QString::fromUtf8(node.name());
+        if (node.type() == pugi::node_element && !names.contains(name))
+            names << name;
+    }
+    return names;
+}
+
+// What a section element holds: its children's names; for a part list whose entries are there,
+// the names inside them.
+QStringList foundNames(const pugi::xml_node& section, int sectionNumber)
+{
+    QStringList names = childNames(section);
+    if (sectionNumber != snPartList || !childElement(section, entryElementName(1).constData()))
+        return names;
+    QStringList inside;
+    for (const pugi::xml_node& entry : section.children())
+        for (const QString& name : childNames(entry))
+            if (!inside.contains(name))
+                inside << name;
+    return inside;
+}
+
+QString listed(const QStringList& names)
+{
+    constexpr int kShown = 6;
+    if (names.size() <= kShown)
+        return names.join(QStringLiteral(", "));
+    return QStringLiteral("%1 and %2 more").arg(names.mid(0, kShown).join(QStringLiteral(", "))).arg(names.size() - kShown);
+}
+
+} // namespace
+
+std::array<QString, kSectionCount> sectionsWithoutElements(const pugi::xml_node& root,
+                                                          const QVector<FileValue>& values)
+{
+    std::array<bool, kSectionCount> allMissing;
+    allMissing.fill(true);
+    std::array<bool, kSectionCount> seen{};
+    for (const FileValue& value : values) {
+        seen.at(std::size_t(value.section)) = true;
+        if (value.missing.isEmpty() || !value.fault.isEmpty())
+            allMissing.at(std::size_t(value.section)) = false;
+    }
+    std::array<QString, kSectionCount> lines;
+    for (int section = 0; section < kSectionCount; ++section) {
+        if (!seen.at(std::size_t(section)) || !allMissing.at(std::size_t(section)))
+            continue;
+        const int position = sectionPosition(section);
+        const QStringList found = foundNames(elementAt(root, position), section);
+        lines.at(std::size_t(section)) =
+            QStringLiteral("%1 section (child element %2 of the root): none of its elements is there; %3")
+                .arg(sectionCaption(section))
+                .arg(position + 1)
+                .arg(found.isEmpty() ? QStringLiteral("it holds no element")
+                                     : QStringLiteral("it holds %1 instead").arg(listed(found)));
+    }
+    return lines;
 }
 
 } // namespace korvane

@@ -24,6 +24,7 @@ struct FileValue {
     bool empty = true;         // every element of the value is empty or missing
     bool unusedEntry = false;  // a value of a part-list entry whose three values are empty
     bool endsProgressStep = false;
+    qsizetype offset = -1;     // where its (first) element starts in the parsed text; -1 when missing
 };
 
 // Every value of a dashboard file in the order of the import's walk: the 13 MAIN DATA rows,
@@ -32,8 +33,15 @@ struct FileValue {
 // is created.
 QVector<FileValue> readFileValues(const pugi::xml_node& root);
 
-// By SectionNumber: true when every value of the section is empty or missing, as a user-mode
-// export leaves MASS PROPERTIES, GEOMETRIC PROPERTIES and the part list.
+// By SectionNumber: true when every value element of the section is there and empty, as a
+// user-mode export leaves MASS PROPERTIES, GEOMETRIC PROPERTIES and the part list. A section
+// whose elements are missing is not empty: its elements were named otherwise.
 std::array<bool, kSectionCount> emptySections(const QVector<FileValue>& values);
+
+// By SectionNumber: for a section none of whose value elements is there, one line saying what
+// its element holds instead ("MASS PROPERTIES section (child element 3 of the root): none of its
+// elements is there; it holds jx, jy, jz, ... instead"); empty for every other section.
+std::array<QString, kSectionCount> sectionsWithoutElements(const pugi::xml_node& root,
+                                                          const QVector<FileValue>& values);
 
 } // namespace korvane

@@ -8,15 +8,18 @@
 #include <QStringList>
 #include <QSaveFile>
 #include <algorithm>
+#include <cstring>
 
 namespace korvane {
 
 namespace {
 
-// Whitespace between elements is no node; comments and processing instructions are. A value
-// of only blanks is kept. Text outside the root element is kept too, so that it can be refused.
+// Comments and processing instructions are nodes. Blank text is read everywhere, so that a
+// value keeps the blanks beside a comment in it; blanks between elements are dropped after
+// parsing (dropBlanksBesideElements). Text outside the root element is kept, so that it can
+// be refused.
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments
-    | pugi::parse_pi | pugi::parse_ws_pcdata_single | pugi::parse_fragment;
+    | pugi::parse_pi | pugi::parse_ws_pcdata | pugi::parse_fragment;
 
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
@@ -50,6 +53,48 @@ bool nestedDeeperThan(const pugi::xml_node& top, int limit)
         node = node.next_sibling();
     }
     return false;
+}
+
+bool isBlank(const char* text)
+{
+    for (; *text; ++text) {
+        if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r')
+            return false;
+    }
+    return true;
+}
+
+bool holdsElement(const pugi::xml_node& parent)
+{
+    for (const pugi::xml_node& node : parent.children()) {
+        if (node.type() == pugi::node_element)
+            return true;
+    }
+    return false;
+}
+
+bool holdsLineBreak(const char* text)
+{
+    return std::strpbrk(text, "\r\n") != nullptr;
+}
+
+// Blank text between elements is no node. In a value element, blanks beside a comment or a
+// processing instruction are part of the value, unless they hold a line break: that is the
+// indentation an export lays around them, and no value holds a line break. Called on a tree
+// whose depth was checked.
+void dropBlanksBesideElements(pugi::xml_node parent)
+{
+    const bool betweenElements = parent.type() == pugi::node_document || holdsElement(parent);
+    const bool alone = parent.first_child() == parent.last_child();
+    for (pugi::xml_node node = parent.first_child(); node;) {
+        const pugi::xml_node next = node.next_sibling();
+        const bool blank = node.type() == pugi::node_pcdata && isBlank(node.value());
+        if (blank && (betweenElements || (!alone && holdsLineBreak(node.value()))))
+            parent.remove_child(node);
+        else if (node.type() == pugi::node_element)
+            dropBlanksBesideElements(node);
+        node = next;
+    }
 }
 
 QString readCappedFile(const QString& path, QByteArray& bytes)
@@ -172,7 +217,7 @@ QString referenceFaultOf(const QByteArray& text)
 
 } // namespace
 
-QString loadXmlFile(const QString& path, pugi::xml_document& doc, DeclaredEncoding encoding)
+QString loadXmlFile(const QString& path, pugi::xml_document& doc, DeclaredEncoding encoding, QByteArray* parsedText)
 {
     QByteArray bytes;
     const QString error = readCappedFile(path, bytes);
@@ -196,6 +241,9 @@ QString loadXmlFile(const QString& path, pugi::xml_document& doc, DeclaredEncodi
             .arg(QString::fromUtf8(result.description()), textPosition(text, qsizetype(result.offset)));
     if (nestedDeeperThan(doc, kMaxXmlDepth))
         return QStringLiteral("elements nested deeper than %1 levels").arg(kMaxXmlDepth);
+    dropBlanksBesideElements(doc);
+    if (parsedText)
+        *parsedText = text;
     QString fault = rootFault(doc);
     if (fault.isEmpty())
         fault = declarationFault(doc, text, encoding, latin1);

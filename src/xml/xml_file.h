@@ -23,8 +23,11 @@ enum class DeclaredEncoding {
 // as character references), text or a second element beside the root, a declaration that does
 // not open the file, a declared encoding other than UTF-8 and ISO-8859-1 where encoding says
 // so, and UTF-16 or UTF-32, named as such. Faults in the text name their line and column. No
-// DTD or external entity is ever resolved. Returns the reason of a failure, empty on success.
-QString loadXmlFile(const QString& path, pugi::xml_document& doc, DeclaredEncoding encoding = DeclaredEncoding::Utf8);
+// DTD or external entity is ever resolved. Blanks between elements are no nodes; blanks in a
+// value are kept, also beside a comment. parsedText, when given, receives the UTF-8 text the
+// nodes' offsets count in (for textPosition). Returns the reason of a failure, empty on success.
+QString loadXmlFile(const QString& path, pugi::xml_document& doc, DeclaredEncoding encoding = DeclaredEncoding::Utf8,
+                    QByteArray* parsedText = nullptr);
 
 // Makes an encoding named by the document's declaration say UTF-8, the encoding it is saved in.
 void declareUtf8(pugi::xml_document& doc);

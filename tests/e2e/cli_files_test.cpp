@@ -411,9 +411,151 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       3, "WorkCycle (CL): Conversion error: input must be an integer number ('abc' is not a valid "
                          "integer value)"},
+        FileWordsCase{"TooManyDecimals", [](QByteArray b) { return replaced(b, "<Mass>18.75", "<Mass>18.755"); }, 3,
+                      "Mass (M): 18.755 has 3 decimals, M keeps 2: it would be stored as 18.76"},
+        FileWordsCase{"GermanThousand", [](QByteArray b) { return replaced(b, "<Mass>18.75", "<Mass>1.234"); }, 3,
+                      "Mass (M): 1.234 has 3 decimals, M keeps 2: it would be stored as 1.23"},
+        FileWordsCase{"Grouped", [](QByteArray b) { return replaced(b, "<Mass>18.75", "<Mass>1,234.5"); }, 3,
+                      "Mass (M): Conversion error: input must be an number ('1,234.5' is not a valid floating point "
+                      "value)"},
+        FileWordsCase{"SectionRenamedInLowerCase",
+                      [](QByteArray b) {
+                          for (const char* name : {"Jx", "Jy", "Jz", "Gx", "Gy", "Gz", "RJ1", "RJ2", "RJ3"})
+                              b.replace(QByteArray("<") + name + " />", "<" + QByteArray(name).toLower() + " />");
+                          return b;
+                      },
+                      3, "MASS PROPERTIES section (child element 3 of the root): none of its elements is there; it holds "
+                         "jx, jy, jz, gx, gy, gz and 3 more instead"},
         FileWordsCase{"NotWellFormed", [](QByteArray b) { return replaced(b, "</Name>", "</Nam>"); }, 3,
                       "Cannot read the XML file: not well-formed XML (Start-end tags mismatch at line 6, column 20)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A dashboard file of every section, as an expert read exports it.
+class CliFullFile : public CliFiles {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(CliFiles::SetUp());
+        ASSERT_EQ(runExpert({"write", "--set", "N=Shaft-1", "--set", "Jx=1234.5", "--set", "D1=P-1,5,B"}).exitCode, 0);
+        ASSERT_EQ(runExpert({"read", "--output", file}).exitCode, 0);
+        bytes = readBytes(file);
+    }
+    QString valueOnTag(const QString& code)
+    {
+        const CliRun read = runExpert({"read", "--json"});
+        return QJsonDocument::fromJson(read.out.toUtf8()).object().value("values").toObject().value(code).toString();
+    }
+
+    const QString file = path(QStringLiteral("full.xml"));
+    QByteArray bytes;
+};
+
+// A section whose elements all have other names is refused by check and write, --force or not,
+// with one line naming what it holds; the tag keeps its values.
+TEST_F(CliFullFile, ASectionWithoutItsElementsIsRefusedEvenForced)
+{
+    const qsizetype massStart = bytes.indexOf("<MassProperties>");
+    const qsizetype geometryStart = bytes.indexOf("<GeometricProperties>");
+    const qsizetype geometryEnd = bytes.indexOf("</GeometricProperties>") + 22;
+    QByteArray swapped = bytes.left(massStart) + bytes.mid(geometryStart, geometryEnd - geometryStart)
+        + bytes.mid(massStart, geometryStart - massStart) + bytes.mid(geometryEnd);
+    swapped.replace("<Jx>1234.5</Jx>", "<Jx>1.0</Jx>");
+    QByteArray renamed = bytes;
+    renamed.replace("<D1>", "<Entry1>").replace("</D1>", "</Entry1>");
+    for (int entry = 2; entry <= 40; ++entry)
+        renamed.replace("<D" + QByteArray::number(entry) + ">", "<Entry" + QByteArray::number(entry) + ">")
+            .replace("</D" + QByteArray::number(entry) + ">", "</Entry" + QByteArray::number(entry) + ">");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString line;
+    } cases[] = {
+        {"swapped", swapped, "MASS PROPERTIES section (child element 3 of the root): none of its elements is there; it "
+                             "holds DX, DY, DZ, R1, R2, R3 instead"},
+        {"renamed entries", renamed, "PART LIST section (child element 5 of the root): none of its elements is there; "
+                                     "it holds Entry1, Entry2, Entry3, Entry4, Entry5, Entry6 and 34 more instead"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(writeBytes(file, c.bytes));
+        const CliRun checked = run({"check", file});
+        EXPECT_EQ(checked.exitCode, 3) << c.name;
+        EXPECT_TRUE(checked.out.contains(c.line + QLatin1Char('\n'))) << c.name << checked.out.toStdString();
+        for (const QStringList& extra : {QStringList(), QStringList{"--force"}}) {
+            const CliRun written = runExpert(QStringList{"write", "--input", file} + extra);
+            EXPECT_EQ(written.exitCode, 3) << c.name << written.err.toStdString();
+            EXPECT_EQ(written.out, QString()) << c.name;
+            EXPECT_TRUE(written.err.contains(c.line)) << c.name << written.err.toStdString();
+            EXPECT_FALSE(written.err.contains(QStringLiteral("is empty in"))) << c.name << written.err.toStdString();
+        }
+    }
+    EXPECT_EQ(valueOnTag(QStringLiteral("Jx")), QStringLiteral("1234.5"));
+}
+
+// Texts with characters above U+00FF: every field is named; forced, each is written as its low
+// bytes and named with what the tag holds, on stderr, in JSON and after VERIFY OK.
+TEST_F(CliFullFile, TextsAboveLatin1AreNamedAndForcedOnesSayWhatWasStored)
+{
+    bytes.replace("<Name>Shaft-1</Name>", "<Name>\xC5\xA0koda-\xC5\x81o\xC5\xBCysko</Name>");
+    bytes.replace("<PartListName>P-1</PartListName>", "<PartListName>\xC5\x81o\xC5\xBC</PartListName>");
+    ASSERT_NO_FATAL_FAILURE(writeBytes(file, bytes));
+    const CliRun refused = runExpert({"write", "--input", file});
+    EXPECT_EQ(refused.exitCode, 3);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("Name (N): Format error: invalid char ")));
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("it would be stored as `koda-Ao|ysko"))) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("D1 PartListName: Format error: invalid char ")));
+
+    const CliRun forced = runExpert({"write", "--input", file, "--force", "--verify"});
+    EXPECT_EQ(forced.exitCode, 0) << forced.err.toStdString();
+    EXPECT_EQ(forced.out, QStringLiteral("VERIFY OK; stored otherwise than given: N, D1\n"));
+    EXPECT_TRUE(forced.err.contains(QStringLiteral("warning: written anyway (--force): Name (N): "))) << forced.err.toStdString();
+    EXPECT_TRUE(forced.err.contains(QStringLiteral("note: N stored as `koda-Ao|ysko\n"))) << forced.err.toStdString();
+    EXPECT_TRUE(forced.err.contains(QStringLiteral("note: D1 stored as Ao|,5,B\n"))) << forced.err.toStdString();
+    EXPECT_EQ(valueOnTag(QStringLiteral("N")), QStringLiteral("`koda-Ao|ysko"));
+
+    const CliRun json = runExpert({"write", "--input", file, "--force", "--json"});
+    EXPECT_EQ(json.exitCode, 0) << json.err.toStdString();
+    const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    EXPECT_EQ(object.value("storedAs").toObject().value("N").toString(), QStringLiteral("`koda-Ao|ysko")) << json.out.toStdString();
+}
+
+// A number with more decimals than its parameter keeps: refused from --set and from a file,
+// with its place; --round stores it rounded and says so, the JSON staying one object.
+TEST_F(CliFullFile, ANumberWithTooManyDecimalsIsRefusedUnlessRounded)
+{
+    const CliRun set = runExpert({"write", "--set", "DiX=1.25"});
+    EXPECT_EQ(set.exitCode, 3);
+    EXPECT_TRUE(set.err.contains(QStringLiteral("invalid input (--round stores each number rounded):"))) << set.err.toStdString();
+    EXPECT_TRUE(set.err.contains(QStringLiteral("DiX: 1.25 has 2 decimals, DiX keeps 1: it would be stored as 1.2")));
+
+    const CliRun rounded = runExpert({"write", "--set", "DiX=1.25", "--round", "--json"});
+    EXPECT_EQ(rounded.exitCode, 0) << rounded.err.toStdString();
+    QJsonParseError error;
+    const QJsonObject object = QJsonDocument::fromJson(rounded.out.toUtf8(), &error).object();
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << rounded.out.toStdString();
+    EXPECT_EQ(object.value("storedAs").toObject().value("DiX").toString(), QStringLiteral("1.2")) << rounded.out.toStdString();
+    EXPECT_TRUE(rounded.err.contains(QStringLiteral("note: DiX stored as 1.2\n"))) << rounded.err.toStdString();
+    EXPECT_EQ(valueOnTag(QStringLiteral("DiX")), QStringLiteral("1.2"));
+
+    bytes.replace("<Jx>1234.5</Jx>", "<Jx>1.234</Jx>");
+    ASSERT_NO_FATAL_FAILURE(writeBytes(file, bytes));
+    const qsizetype at = bytes.indexOf("<Jx>");
+    const QString place = QStringLiteral("line %1, column %2: ")
+                              .arg(bytes.left(at).count('\n') + 1)
+                              .arg(at - bytes.lastIndexOf('\n', at));
+    const CliRun fromFile = runExpert({"write", "--input", file});
+    EXPECT_EQ(fromFile.exitCode, 3);
+    EXPECT_TRUE(fromFile.err.contains(place + QStringLiteral("Jx: 1.234 has 3 decimals, Jx keeps 1: it would be stored as 1.2")))
+        << fromFile.err.toStdString();
+    EXPECT_TRUE(fromFile.err.contains(QStringLiteral("--round stores each number rounded"))) << fromFile.err.toStdString();
+    const CliRun checked = run({"check", "--round", file});
+    EXPECT_EQ(checked.exitCode, 0) << checked.out.toStdString();
+    EXPECT_TRUE(checked.err.contains(QStringLiteral("note: ") + place + QStringLiteral("Jx stored as 1.2\n")))
+        << checked.err.toStdString();
+    const CliRun written = runExpert({"write", "--input", file, "--round"});
+    EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
+    EXPECT_TRUE(written.out.endsWith(QStringLiteral("stored otherwise than given: Jx\n"))) << written.out.toStdString();
+    EXPECT_EQ(valueOnTag(QStringLiteral("Jx")), QStringLiteral("1.2"));
+}
 
 } // namespace
 } // namespace korvane

@@ -76,6 +76,15 @@ protected:
             << sim.errorText().toStdString();
     }
 
+    // values.csv in the test's folder, holding text.
+    QString valuesFile(const QByteArray& text)
+    {
+        QFile csv(file(QStringLiteral("values.csv")));
+        EXPECT_TRUE(csv.open(QIODevice::WriteOnly));
+        csv.write(text);
+        return csv.fileName();
+    }
+
     CliRun station(const QStringList& args)
     {
         return runExpert(QStringList{"station", "--input", templatePath()} + args);
@@ -229,23 +238,36 @@ TEST_F(CliStation, ATagSwappedInMidWriteGetsARowOfItsOwn)
     EXPECT_TRUE(history.out.contains(QStringLiteral("spilled onto it"))) << history.out.toStdString();
 }
 
-TEST_F(CliStation, AValuesRowWithARefusedCellFailsItsTag)
+// Every row is checked before the first tag: a bad row refuses the run, each bad cell named
+// with its row, line and column; no tag is touched.
+TEST_F(CliStation, ABadValuesRowRefusesTheRunBeforeTheFirstTag)
 {
-    const QString values = file(QStringLiteral("values.csv"));
-    QFile csv(values);
-    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
-    csv.write("N,DU\n\"Part-1\",first\r\nA name much longer than twenty,second\n");
-    csv.close();
+    const QString values = valuesFile("N,DiX\n\"Part-1\",1.5\r\nA name much longer than twenty,2.5\nPart-3,1.25\n");
     ASSERT_NO_FATAL_FAILURE(startLine({kUids[0], kUids[1]}));
     const CliRun result = station({"--values", values, "--max-failures", "1"});
-    EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
-    const QStringList lines = outLines(result);
-    ASSERT_EQ(lines.size(), 4) << result.out.toStdString();
-    EXPECT_EQ(lines[0], kUids[0] + QStringLiteral("\trow 2: N=Part-1, DU=first\tOK"));
-    EXPECT_TRUE(lines[1].startsWith(kUids[1] + QStringLiteral("\trow 3: N=A name much longer than twenty, DU=second\tFAILED\tN: ")))
-        << lines[1].toStdString();
-    EXPECT_EQ(nameOf(tagOnLine(kUids[0])), QByteArray("Part-1"));
+    EXPECT_EQ(result.exitCode, 3) << result.err.toStdString();
+    EXPECT_EQ(result.out, QString());
+    EXPECT_TRUE(result.err.contains(QStringLiteral("2 values cannot be written as given (--round takes them):")))
+        << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("row 3, line 3, column 1 (N): Text length exceeds allowed limit")))
+        << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("row 4, line 4, column 2 (DiX): 1.25 has 2 decimals, DiX keeps 1: "
+                                                   "it would be stored as 1.2")))
+        << result.err.toStdString();
+    EXPECT_EQ(nameOf(tagOnLine(kUids[0])), QByteArray());
     EXPECT_EQ(nameOf(tagOnLine(kUids[1])), QByteArray());
+}
+
+// With --round a number is taken as the tag stores it, and each row shows what the tag holds.
+TEST_F(CliStation, RoundedRowsShowWhatTheTagHolds)
+{
+    const QString values = valuesFile("N,DiX,M\nPart-1,1.25,1.5\n");
+    ASSERT_NO_FATAL_FAILURE(startLine({kUids[0]}));
+    const CliRun result = station({"--values", values, "--round"});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.out.startsWith(kUids[0] + QStringLiteral("\trow 2: N=Part-1, DiX=1.2, M=1.50\tOK\n")))
+        << result.out.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("row 2, line 2, column 2 (DiX): stored as 1.2"))) << result.err.toStdString();
 }
 
 TEST_F(CliStation, CtrlCGivesTheSummaryAndExit130)
@@ -336,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "--serial-code M is not a text parameter"},
                       RefusedCase{"UnknownColumn", {"--values", "CSV"}, "N,Colour\na,b\n", 3, "'Colour' is not the code"},
                       RefusedCase{"CounterColumn", {"--values", "CSV"}, "CL\n0\n", 3, "CL is a counter"},
-                      RefusedCase{"ShortRow", {"--values", "CSV"}, "N,DU\na\n", 3, "row 2 has 1 cells, the header 2"},
+                      RefusedCase{"ShortRow", {"--values", "CSV"}, "N,DU\na\n", 3, "row 2 (line 2) has 1 cells, the header 2"},
                       RefusedCase{"OpenQuote", {"--values", "CSV"}, "N\n\"a\n", 3, "a quoted field is not closed"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -158,15 +158,18 @@ TEST_F(RoundTrip, PercentSignsReadFromTheTagStayText)
     EXPECT_EQ(dashboard.grid(snPartList).text(1, 1), QStringLiteral("A%3B%1"));
 }
 
-// Bytes of a text that cannot be shown (outside 32..126, apart from the zero fill) are named
-// in the console and in the result, read per parameter or in blocks; the shown text leaves
-// them out as before.
+// Bytes of a text that cannot be shown (outside 32..126, apart from the zero fill), and a
+// part-list entry's bytes 22 and 23 when not zero (no cell holds them; a write zeroes them),
+// are named in the console and in the result, read per parameter or in blocks; the shown text
+// leaves them out as before.
 TEST_F(RoundTrip, TextBytesThatCannotBeShownAreNamed)
 {
     TagMemory memory;
     ASSERT_TRUE(memory.write(1, 1, 0, QByteArray("Gear\x01\x1b" "A", 7)));        // N
     ASSERT_TRUE(memory.write(1, 1, parameterDef(piDU).offset, QByteArray("Plain")));  // DU: zero fill only
     ASSERT_TRUE(memory.write(1, 3, 2 * 24, QByteArray("X\xFFY").leftJustified(20, '\0') + QByteArray::fromHex("80500000")));
+    ASSERT_TRUE(memory.write(1, 3, 4 * 24, QByteArray("P-5").leftJustified(20, '\0') + QByteArray::fromHex("80500107")));
+    ASSERT_TRUE(memory.write(1, 3, 5 * 24, QByteArray("P-6").leftJustified(20, '\0') + QByteArray::fromHex("80500001")));
     ASSERT_NO_FATAL_FAILURE(startReader(memory));
     for (const ReadMode mode : {ReadMode::PerParameter, ReadMode::Blocks}) {
         op.clear();
@@ -174,11 +177,17 @@ TEST_F(RoundTrip, TextBytesThatCannotBeShownAreNamed)
         ctx().readMode = mode;
         const CommandResult result = readAllSectionsCommand(ctx());
         EXPECT_TRUE(result.succeeded());
-        ASSERT_EQ(result.unshownBytes.size(), 2);
+        ASSERT_EQ(result.unshownBytes.size(), 4);
         EXPECT_EQ(result.unshownBytes[0].name, "N");
         EXPECT_EQ(result.unshownBytes[0].count, 2);
         EXPECT_EQ(result.unshownBytes[1].name, "D3");
         EXPECT_EQ(result.unshownBytes[1].count, 1);
+        EXPECT_EQ(result.unshownBytes[2].name, "D5");
+        EXPECT_EQ(result.unshownBytes[2].count, 2);
+        EXPECT_EQ(result.unshownBytes[3].name, "D6");
+        EXPECT_EQ(result.unshownBytes[3].count, 1);
+        EXPECT_TRUE(op.console.contains(
+            QStringLiteral("D5 holds 2 bytes that cannot be shown; a copy through a file will not carry them")));
         EXPECT_TRUE(op.console.contains(
             QStringLiteral("N holds 2 bytes that cannot be shown; a copy through a file will not carry them")))
             << op.consoleText().toStdString();

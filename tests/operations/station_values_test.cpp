@@ -88,26 +88,29 @@ TEST(StationValues, ASerialNumberOrRowIsUsedOnlyWhenAdvanced)
     EXPECT_FALSE(StationValues().usedUp());
 }
 
+// Writes text into path (values.csv of a test's folder).
+void writeValues(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
 TEST(StationValues, AFileNamesItsColumnsByCode)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath("values.csv");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("\xEF\xBB\xBFN,Link\nP-1,http://x\n");
-    file.close();
+    ASSERT_NO_FATAL_FAILURE(writeValues(path, "\xEF\xBB\xBFN,Link\nP-1,docs/x\n"));
     QString error;
     const auto rows = loadStationValues(path, &error);
     ASSERT_TRUE(rows.has_value()) << error.toStdString();
     ASSERT_EQ(rows->size(), 1);
     EXPECT_EQ(rows->at(0).at(0).index, piN);
     EXPECT_EQ(rows->at(0).at(1).index, piLink);
-    EXPECT_EQ(rows->at(0).at(1).text, QStringLiteral("http://x"));
+    EXPECT_EQ(rows->at(0).at(1).text, QStringLiteral("docs/x"));
 
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("N,DC,N\n");
-    file.close();
+    ASSERT_NO_FATAL_FAILURE(writeValues(path, "N,DC,N\n"));
     EXPECT_FALSE(loadStationValues(path, &error).has_value());
     EXPECT_EQ(error, path + QStringLiteral(": header row: DC is read-only: it comes from the template; header row: N is named twice"));
 }
@@ -119,21 +122,63 @@ TEST(StationValues, NumbersTakeEitherDecimalSeparator)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath("values.csv");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("N,M,Gx,ID\n\"Part 1,5\",\"18,75\",-3.5,7\n");
-    file.close();
+    ASSERT_NO_FATAL_FAILURE(writeValues(path, "N,M,Gx,ID\nPart 1.5,\"18,75\",-3.5,7\n"));
     for (const bool comma : {false, true}) {
         const test::LocaleGuard locale(comma ? test::commaLocale() : test::pointLocale());
         QString error;
         const auto rows = loadStationValues(path, &error);
         ASSERT_TRUE(rows.has_value()) << error.toStdString();
         const QString point = comma ? QStringLiteral(",") : QStringLiteral(".");
-        EXPECT_EQ(rows->at(0).at(0).text, QStringLiteral("Part 1,5"));
+        EXPECT_EQ(rows->at(0).at(0).text, QStringLiteral("Part 1.5"));
         EXPECT_EQ(rows->at(0).at(1).text, QStringLiteral("18") + point + QStringLiteral("75"));
         EXPECT_EQ(rows->at(0).at(2).text, QStringLiteral("-3") + point + QStringLiteral("5"));
         EXPECT_EQ(rows->at(0).at(3).text, QStringLiteral("7"));
     }
+}
+
+// Every cell of every row is checked when the file is loaded, before any tag: each bad cell is
+// named with its row, line and column; a number is held as the tag will hold it.
+TEST(StationValues, EveryRowIsCheckedAndHeldAsTheTagWillHoldIt)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("values.csv");
+    ASSERT_NO_FATAL_FAILURE(writeValues(path, "N,DiX,M\nP-1,1.5,2\n\n\"Part\nwith a line break\",1.25,1\n"
+                                              "A name much longer than twenty,x,1.234\nP-4,1.234,1 234\n"));
+    const test::LocaleGuard locale(test::pointLocale());
+    QString error;
+    QStringList problems;
+    EXPECT_FALSE(loadStationValues(path, &error, QLatin1Char(','), QStringLiteral("values.csv"), {false, &problems})
+                     .has_value());
+    EXPECT_EQ(error, QStringLiteral("values.csv: 7 values cannot be written as given"));
+    EXPECT_EQ(problems,
+              QStringList({
+                  "row 3, line 4, column 1 (N): Text length exceeds allowed limit (detected: 22, min: 0, max: 20)",
+                  "row 3, line 4, column 2 (DiX): 1.25 has 2 decimals, DiX keeps 1: it would be stored as 1.2",
+                  "row 4, line 6, column 1 (N): Text length exceeds allowed limit (detected: 30, min: 0, max: 20)",
+                  "row 4, line 6, column 2 (DiX): Conversion error: input must be an number ('x' is not a valid "
+                  "floating point value)",
+                  "row 4, line 6, column 3 (M): 1.234 has 3 decimals, M keeps 2: it would be stored as 1.23",
+                  "row 5, line 7, column 2 (DiX): 1.234 has 3 decimals, DiX keeps 1: it would be stored as 1.2",
+                  "row 5, line 7, column 3 (M): Conversion error: input must be an number ('1 234' is not a valid "
+                  "floating point value)",
+              }));
+    // Without a list the problems are joined into the error.
+    EXPECT_FALSE(loadStationValues(path, &error).has_value());
+    EXPECT_TRUE(error.contains(QStringLiteral("values cannot be written as given: row 3, line 4, column 1 (N)")))
+        << error.toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(writeValues(path, "N,DiX,M,ID\nP-1,1.25,1.5,007\nP-2,1.35,2,8\n"));
+    QStringList notes;
+    const auto rows = loadStationValues(path, &error, QLatin1Char(','), {}, {true, nullptr, &notes});
+    ASSERT_TRUE(rows.has_value()) << error.toStdString();
+    QStringList texts;
+    for (const auto& row : *rows)
+        for (const StationValue& value : row)
+            texts << stationValueText(value);
+    EXPECT_EQ(texts, QStringList({"N=P-1", "DiX=1.2", "M=1.50", "ID=7", "N=P-2", "DiX=1.4", "M=2.00", "ID=8"}));
+    EXPECT_EQ(notes, QStringList({"row 2, line 2, column 2 (DiX): stored as 1.2",
+                                  "row 3, line 3, column 2 (DiX): stored as 1.4"}));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tagdata/conversions.h"
+
 #include <optional>
 
 namespace korvane {
@@ -211,6 +213,70 @@ TEST(Validation, WorksWithoutASink)
 {
     EXPECT_FALSE(validateParameterText(piM, "abc", {}));
     EXPECT_TRUE(validateParameterText(piN, "abc", {}));
+}
+
+// A number from a file, --set or a values file, as it arrives (with either decimal separator):
+// taken as it stands, refused (no number, grouped), or taken only when rounding is asked for,
+// then stored as the rounded text.
+TEST(Validation, NumbersFromOutsideAreTakenOnlyAsTheTagStoresThem)
+{
+    struct Case {
+        ParameterIndex index;
+        const char* given;
+        bool valid;          // the shared check passes it
+        const char* rounded; // what the tag would hold when it has too many decimals; "" when none
+    };
+    const Case cases[] = {
+        {piDiX, "1.2", true, ""},
+        {piDiX, "1,2", true, ""},
+        {piDiX, "1.25", true, "1.2"},
+        {piDiX, "1.35", true, "1.4"},
+        {piDiX, "1.20", true, "1.2"},
+        // A German 1234 or an English grouped 1,234: too many decimals, never 1.2 silently.
+        {piDiX, "1.234", true, "1.2"},
+        {piDiX, "1,234", true, "1.2"},
+        {piDiX, "12e-1", true, ""},
+        {piDiX, "1.25e1", true, ""},
+        {piDiX, "125e-2", true, "1.2"},
+        {piGx, "-0.05", true, "0.0"},
+        {piM, "1.5", true, ""},
+        {piM, "1.234", true, "1.23"},
+        {piRJ1, "0.1234", true, ""},
+        {piRJ1, "0.12345", true, "0.1234"},
+        {piRJ1, "0.12355", true, "0.1236"},
+        // Grouped numbers are refused whatever the parameter.
+        {piJx, "1.234,5", false, ""},
+        {piJx, "1,234.5", false, ""},
+        {piJx, "1 234", false, ""},
+        {piJx, "1'234", false, ""},
+        // Integers and texts are never rounded.
+        {piID, "12", true, ""},
+        {piID, "12.5", false, ""},
+        {piN, "1.25", true, ""},
+    };
+    for (const bool comma : {false, true}) {
+        const test::LocaleGuard locale(comma ? test::commaLocale() : test::pointLocale());
+        for (const Case& c : cases) {
+            const QString text = cellTextFromFile(c.index, QString::fromLatin1(c.given));
+            QString rounded = QString::fromLatin1(c.rounded);
+            if (comma)
+                rounded.replace(QLatin1Char('.'), QLatin1Char(','));
+            EXPECT_EQ(parameterTextProblem(c.index, text).isEmpty(), c.valid) << c.given << " comma " << comma;
+            EXPECT_EQ(roundedNumberText(c.index, text), rounded) << c.given << " comma " << comma;
+            EXPECT_EQ(excessDecimalsProblem(c.index, text).isEmpty(), rounded.isEmpty()) << c.given;
+            EXPECT_EQ(namesExcessDecimals(excessDecimalsProblem(c.index, text)), !rounded.isEmpty()) << c.given;
+        }
+    }
+    EXPECT_EQ(excessDecimalsProblem(piDiX, QStringLiteral("1.25")),
+              QStringLiteral("1.25 has 2 decimals, DiX keeps 1: it would be stored as 1.2"));
+}
+
+TEST(Validation, TextsAboveLatin1AreNamedWithWhatTheirBytesHold)
+{
+    EXPECT_EQ(lossyTextStoredAs(QStringLiteral("Shaft-1")), QString());
+    // Latin-1 letters are refused by the check but stored as they stand.
+    EXPECT_EQ(lossyTextStoredAs(QString::fromUtf8("Gr\u00F6\u00DFe")), QString());
+    EXPECT_EQ(lossyTextStoredAs(QString::fromUtf8("\u0160koda-\u0141o\u017Cysko")), QStringLiteral("`koda-Ao|ysko"));
 }
 
 } // namespace

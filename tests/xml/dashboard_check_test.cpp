@@ -5,6 +5,7 @@
 #include "xml/xml_test_files.h"
 
 #include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace korvane {
@@ -234,6 +235,109 @@ TEST_F(DashboardCheck, FilesOfEitherLocaleAreReadUnderEither)
                 << commaFile << commaReader;
         }
     }
+}
+
+// "Empty" means elements there and empty: a section whose elements all have other names is
+// refused with one line naming what it holds, not left alone as empty.
+TEST_F(DashboardCheck, ASectionWithoutItsElementsIsNamedWithWhatItHolds)
+{
+    QByteArray lowerCase = fullXml;
+    for (const char* name : {"Name", "Description", "LastEdit", "LastEditVersion", "ID", "TargetCycle", "WorkCycle",
+                             "WriteOperations", "Mass", "DiX", "DiY", "DiZ", "CreationDate", "CreationVersion", "Link"}) {
+        const QByteArray upper(name);
+        lowerCase.replace("<" + upper + ">", "<" + upper.toLower() + ">");
+        lowerCase.replace("</" + upper + ">", "</" + upper.toLower() + ">");
+        lowerCase.replace("<" + upper + " />", "<" + upper.toLower() + " />");
+    }
+    const qsizetype massStart = fullXml.indexOf("<MassProperties>");
+    const qsizetype geometryStart = fullXml.indexOf("<GeometricProperties>");
+    const qsizetype geometryEnd = fullXml.indexOf("</GeometricProperties>") + qsizetype(std::strlen("</GeometricProperties>"));
+    const QByteArray swapped = fullXml.left(massStart) + fullXml.mid(geometryStart, geometryEnd - geometryStart)
+        + fullXml.mid(massStart, geometryStart - massStart) + fullXml.mid(geometryEnd);
+    QByteArray renamed = fullXml;
+    for (int entry = 40; entry >= 1; --entry) {
+        renamed.replace("<D" + QByteArray::number(entry) + ">", "<Entry" + QByteArray::number(entry) + ">");
+        renamed.replace("</D" + QByteArray::number(entry) + ">", "</Entry" + QByteArray::number(entry) + ">");
+    }
+    QByteArray emptyMass = test::replaceElement(fullXml, "MassProperties", "<MassProperties/>");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QStringList lines;
+    } cases[] = {
+        {"names in lower case", lowerCase,
+         {"MAIN DATA section (child element 2 of the root): none of its elements is there; it holds name, "
+          "description, lastedit, lasteditversion, id, targetcycle and 9 more instead"}},
+        {"mass and geometry swapped", swapped,
+         {"MASS PROPERTIES section (child element 3 of the root): none of its elements is there; it holds DX, DY, "
+          "DZ, R1, R2, R3 instead",
+          "GEOMETRIC PROPERTIES section (child element 4 of the root): none of its elements is there; it holds Jx, "
+          "Jy, Jz, Gx, Gy, Gz and 3 more instead"}},
+        {"entries renamed", renamed,
+         {"PART LIST section (child element 5 of the root): none of its elements is there; it holds Entry1, Entry2, "
+          "Entry3, Entry4, Entry5, Entry6 and 34 more instead"}},
+        {"section without children", emptyMass,
+         {"MASS PROPERTIES section (child element 3 of the root): none of its elements is there; it holds no "
+          "element"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(check(c.bytes), c.lines) << c.name;
+        EXPECT_EQ(sectionsWithoutElementsIn(dir.filePath("in.xml")), c.lines) << c.name;
+        // Naming the section changes nothing: it holds no value to check.
+        EXPECT_EQ(checkDashboardFile(dir.filePath("in.xml"), {true, true, true, true}), c.lines) << c.name;
+    }
+}
+
+// A number with more decimals than its parameter keeps is refused at its line and column, or
+// taken rounded and noted so.
+TEST_F(DashboardCheck, ANumberWithTooManyDecimalsIsRefusedAtItsPlaceUnlessRounded)
+{
+    QByteArray bytes = fullXml;
+    bytes.replace("<DiX>1.5</DiX>", "<DiX>1.25</DiX>");
+    bytes.replace("<Jy>0.1</Jy>", "<Jy>1.234</Jy>");
+    const auto placeOf = [&bytes](const QByteArray& tag) {
+        const qsizetype at = bytes.indexOf(tag);
+        const qsizetype lineStart = bytes.lastIndexOf('\n', at) + 1;
+        return QStringLiteral("line %1, column %2").arg(bytes.left(at).count('\n') + 1).arg(at - lineStart + 1);
+    };
+    EXPECT_EQ(check(bytes), QStringList({placeOf("<DiX>") + ": DiX (DiX): 1.25 has 2 decimals, DiX keeps 1: it would be "
+                                                            "stored as 1.2",
+                                         placeOf("<Jy>") + ": Jy: 1.234 has 3 decimals, Jy keeps 1: it would be stored "
+                                                           "as 1.2"}));
+    QStringList rounded;
+    EXPECT_EQ(checkDashboardFile(dir.filePath("in.xml"), {}, true, &rounded), QStringList());
+    EXPECT_EQ(rounded, QStringList({placeOf("<DiX>") + ": DiX stored as 1.2", placeOf("<Jy>") + ": Jy stored as 1.2"}));
+}
+
+// Every field with characters above U+00FF is named, with what forcing it would store.
+TEST_F(DashboardCheck, EveryTextAboveLatin1IsNamedWithWhatItWouldStore)
+{
+    QByteArray bytes = fullXml;
+    bytes.replace("<Name>Shaft-1/B_2.5</Name>", "<Name>\xC5\xA0koda-\xC5\x81o\xC5\xBCysko</Name>");
+    bytes.replace("<Description>Main drive shaft</Description>", "<Description>\xC5\xA0koda</Description>");
+    bytes.replace("<PartListName>PART-002/X</PartListName>", "<PartListName>\xC5\x81o\xC5\xBCysko</PartListName>");
+    const QString above = QStringLiteral("; characters above U+00FF keep only their low byte: it would be stored as ");
+    EXPECT_EQ(check(bytes), QStringList({QString::fromUtf8("Name (N): Format error: invalid char \xC5\xA0") + above
+                                             + "`koda-Ao|ysko",
+                                         QString::fromUtf8("Description (DU): Format error: invalid char \xC5\xA0") + above
+                                             + "`koda",
+                                         QString::fromUtf8("D2 PartListName: Format error: invalid char \xC5\x81") + above
+                                             + "Ao|ysko"}));
+}
+
+// Blanks beside a comment in a value are part of the value; blanks between elements are not.
+TEST_F(DashboardCheck, BlanksBesideACommentInAValueAreKept)
+{
+    QByteArray bytes = fullXml;
+    bytes.replace("<Name>Shaft-1/B_2.5</Name>", "<Name>  <!-- x -->AB</Name>");
+    bytes.replace("<Description>Main drive shaft</Description>", "<Description>A <?pi?> B <!-- y --> </Description>");
+    EXPECT_EQ(check(bytes), QStringList());
+    Dashboard dashboard = makeDashboard();
+    RecordingOperator op;
+    ASSERT_TRUE(importDashboardFile(dir.filePath("in.xml"), dashboard, op));
+    EXPECT_EQ(dashboard.grid(snMainData).text(1, 1), QStringLiteral("  AB"));
+    EXPECT_EQ(dashboard.grid(snMainData).text(2, 1), QStringLiteral("A  B  "));
+    EXPECT_TRUE(op.messages.isEmpty()) << op.messages.value(0).text.toStdString();
 }
 
 } // namespace

@@ -205,10 +205,11 @@ TEST_F(DashboardImport, TellsWhichSectionsOfTheFileAreEmpty)
         {"a value of only blanks", QByteArray(userFile).replace("<DZ />", "<DZ> </DZ>"), {false, true, false, true}},
         {"one quantity", QByteArray(userFile).replace("<Quantity />", "<Quantity>0</Quantity>"),
          {false, true, true, false}},
+        // Empty means elements there and empty: missing ones were named otherwise.
         {"sections without elements",
-         "<R><H/><M><Name>N</Name></M><Mass/><Geo/><Parts><D1><Edition/></D1></Parts></R>", {false, true, true, true}},
-        {"nothing but empty elements", "<R><H/><M><LastEdit/><LastEditVersion/></M><Mass/><Geo/><Parts/></R>",
-         {true, true, true, true}},
+         "<R><H/><M><Name>N</Name></M><Mass/><Geo/><Parts><D1><Edition/></D1></Parts></R>", {false, false, false, false}},
+        {"some elements missing", "<R><H/><M><LastEdit/><LastEditVersion/></M><Mass/><Geo/><Parts/></R>",
+         {false, false, false, false}},
     };
     for (const Case& c : cases) {
         dashboard = makeDashboard();
