@@ -457,15 +457,18 @@ using CounterReset = ReaderFixture;
 // one the reader refused did not happen.
 TEST_F(CounterReset, UnacknowledgedIsNamedIncomplete)
 {
-    // Request 5, after the baud-rate query, the open bracket, the tag's presence and the read
-    // of CL for the backup, is the reset of CL.
+    // Request 6, after the baud-rate query, the open bracket, the tag's presence, the read of
+    // CL for the backup and the tag's confirmation, is the reset of CL. A tag gone at the
+    // confirmation stops the write before the reset; a reset answered "TAG not present" may
+    // have been carried out.
     const struct {
         const char* fault;
         ValueOutcome outcome;
         const char* status;
     } cases[] = {
-        {"silence:5", ValueOutcome::MayBeIncomplete, "1 value may be incomplete on the tag: CL"},
+        {"silence:6", ValueOutcome::MayBeIncomplete, "1 value may be incomplete on the tag: CL"},
         {"tag-leaves:4", ValueOutcome::NotWritten, "1 value was not written: CL"},
+        {"tag-leaves:5", ValueOutcome::MayBeIncomplete, "1 value may be incomplete on the tag: CL"},
     };
     for (const auto& c : cases) {
         ASSERT_NO_FATAL_FAILURE(startReader(demoTag(), {"--fault", c.fault}));
