@@ -485,10 +485,20 @@ void MainWindow::btnStationClick()
     stationDialog_ = new StationDialog(
         device,
         {[this](CommandRunner::Command command) { return runCommand(std::move(command), true, true); },
-         [this] { cancelCommand(); }},
+         [this] { cancelCommand(); },
+         [window = QPointer<MainWindow>(this)](const QStringList& uids) {
+             if (window)
+                 window->forgetTags(uids);
+         }},
         this);
     stationDialog_->setAttribute(Qt::WA_DeleteOnClose);
     stationDialog_->show();
+}
+
+void MainWindow::forgetTags(const QStringList& uids)
+{
+    dashboard_.forgetTags(uids);
+    refreshGrids();
 }
 
 void MainWindow::runClear(void (*clear)(Dashboard&, Operator&))

@@ -98,6 +98,8 @@ private:
                            const CommandResult& result);
     void btnHistoryClick();
     void btnStationClick();
+    // The station wrote these tags: the window's picture of them is out of date.
+    void forgetTags(const QStringList& uids);
     void showFailureSummary(const CommandResult& result);
     void cancelCommand();
     bool writeRunning() const { return !runningWrites_.isEmpty() && runningWrites_.head(); }

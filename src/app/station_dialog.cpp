@@ -53,6 +53,7 @@ public:
 
     void tagFinished(const StationTagReport& report) override
     {
+        uids_.append(report.uid);
         postTo(dialog_, [tag = tag_, report](StationDialog& dialog) { tag(dialog, report); });
     }
     void portLost(const QString& error) override
@@ -61,6 +62,12 @@ public:
     }
     void portBack(const QString& path) override { say(QStringLiteral("The reader is back at %1: going on").arg(path)); }
     void activity(const QString& text) override { say(QStringLiteral("Running: %1").arg(text)); }
+
+    // Every tag reported so far, and the one the run ended on.
+    QStringList uids(const StationSummary& summary) const
+    {
+        return summary.inProgress ? uids_ + QStringList{summary.inProgress->uid} : uids_;
+    }
 
 private:
     void say(const QString& text)
@@ -71,7 +78,52 @@ private:
     QPointer<StationDialog> dialog_;
     std::function<void(StationDialog&, const StationTagReport&)> tag_;
     std::function<void(StationDialog&, const QString&)> port_;
+    QStringList uids_;
 };
+
+// The station's side of the window: all but the status texts, which would name the tag being
+// written beside the window's own tag. The dialog shows what the station does.
+class StationOperator : public Operator {
+public:
+    explicit StationOperator(Operator& window) : window_(window) {}
+
+    void appendConsole(const QString& line) override { window_.appendConsole(line); }
+    void clearConsole() override { window_.clearConsole(); }
+    void exchangeTimed(qint64 elapsedMs, bool answered) override { window_.exchangeTimed(elapsedMs, answered); }
+    void setStatusText(int, const QString&) override {}
+    void setProgress(int position) override { window_.setProgress(position); }
+    void showMessage(MessageIcon icon, const QString& title, const QString& text) override
+    {
+        window_.showMessage(icon, title, text);
+    }
+    bool confirm(Question question, MessageIcon icon, const QString& title, const QString& text) override
+    {
+        return window_.confirm(question, icon, title, text);
+    }
+    void setControlEnabled(Control control, bool enabled) override { window_.setControlEnabled(control, enabled); }
+    void setActiveSection(int section) override { window_.setActiveSection(section); }
+    void cellTextChanged(int section, int row, int column, const QString& text) override
+    {
+        window_.cellTextChanged(section, row, column, text);
+    }
+    void valueOriginChanged(int section, int row, ValueOrigin origin) override
+    {
+        window_.valueOriginChanged(section, row, origin);
+    }
+    void setViewerText(const QString& text) override { window_.setViewerText(text); }
+
+private:
+    Operator& window_;
+};
+
+// What the window's status bar says of a run that has ended.
+QString lastRunText(const StationSummary& summary)
+{
+    QString text = QStringLiteral("STATION: last run %1 written, %2 failed").arg(summary.written).arg(summary.failed);
+    if (summary.skipped > 0)
+        text += QStringLiteral(", %1 skipped").arg(summary.skipped);
+    return text;
+}
 
 QLineEdit* lineEdit(QWidget* parent, const char* name, const QString& placeholder)
 {
@@ -285,12 +337,21 @@ void StationDialog::start()
     showCounts();
     const int maxFailures = setup->maxFailures;
     QPointer<StationDialog> self(this);
-    auto command = [setup = std::move(*setup), self, maxFailures](CommandContext& context) {
+    auto command = [setup = std::move(*setup), self, maxFailures,
+                    tagsWritten = commands_.tagsWritten](CommandContext& context) {
         DialogReports reports(
             self, [](StationDialog& dialog, const StationTagReport& report) { dialog.showTag(report); },
             [](StationDialog& dialog, const QString& text) { dialog.message_->setText(text); });
-        Station station(context.link, context.op, setup, reports);
+        context.op.setStatusText(spOutcome, QStringLiteral("STATION: running"));
+        StationOperator stationOperator(context.op);
+        Station station(context.link, stationOperator, setup, reports);
         const StationSummary summary = station.run();
+        // Before the command's end hands the window its knowledge back, which is this copy's.
+        const QStringList uids = reports.uids(summary);
+        context.dashboard.forgetTags(uids);
+        if (tagsWritten)
+            QMetaObject::invokeMethod(qApp, [tagsWritten, uids] { tagsWritten(uids); }, Qt::QueuedConnection);
+        context.op.setStatusText(spOutcome, lastRunText(summary));
         postTo(self, [summary, maxFailures](StationDialog& dialog) { dialog.showEnd(summary, maxFailures); });
         if (summary.end == StationEnd::PortFailed)
             context.result.outcome = CommandOutcome::PortFailed;

@@ -29,10 +29,13 @@ class StationDialog : public QDialog {
     Q_OBJECT
 public:
     // How the dialog reaches the command thread: run posts a command (false when it is not
-    // taken), stop asks the running one to end, as the window's Cancel does.
+    // taken), stop asks the running one to end, as the window's Cancel does. tagsWritten is
+    // told, on the window's thread as a run ends, every tag the run reported (the window's
+    // picture of them is out of date).
     struct Commands {
         std::function<bool(CommandRunner::Command)> run;
         std::function<void()> stop;
+        std::function<void(const QStringList& uids)> tagsWritten = {};
     };
 
     // device: the reader's port, opened again when it comes back after a failure.

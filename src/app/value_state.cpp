@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QTabBar>
+#include <QTabWidget>
 
 namespace korvane {
 
@@ -40,13 +42,16 @@ QColor blend(const QColor& from, const QColor& to, double share)
                             float(a.blueF() + (b.blueF() - a.blueF()) * share));
 }
 
-QColor hueOf(ValueState state)
+// A stale value has no hue of its own: the palette's text, faded halfway into the base.
+QColor hueOf(ValueState state, const QPalette& palette)
 {
     switch (state) {
     case ValueState::OnTag: return kGoodColour;
     case ValueState::Pending: return kPendingColour;
-    case ValueState::ReadFailed: return kAttentionColour;
+    case ValueState::ReadFailed:
+    case ValueState::MayBeOnTag: return kAttentionColour;
     case ValueState::Refused: return kFaultColour;
+    case ValueState::Stale: return blend(palette.color(QPalette::Text), palette.color(QPalette::Base), 0.5);
     case ValueState::Unknown: break;
     }
     return {};
@@ -55,7 +60,7 @@ QColor hueOf(ValueState state)
 // The colour of a mark: visible on every background its row may have.
 QColor markColour(ValueState state, const QPalette& palette)
 {
-    QColor colour = hueOf(state);
+    QColor colour = hueOf(state, palette);
     QList<QColor> backgrounds{palette.color(QPalette::Base), palette.color(QPalette::AlternateBase)};
     if (const QColor tint = valueStateTint(state, palette); tint.isValid())
         backgrounds.append(tint);
@@ -64,6 +69,20 @@ QColor markColour(ValueState state, const QPalette& palette)
     for (const QColor& background : backgrounds)
         colour = withContrast(colour, background, kMarkContrast);
     return colour;
+}
+
+// Partly there: a ring with its left half filled.
+void drawHalfFilledCircle(QPainter& painter, const QRectF& box, const QColor& colour)
+{
+    const QRectF circle(box.center() - QPointF(4, 4), QSizeF(8, 8));
+    QPainterPath half;
+    half.moveTo(circle.center());
+    half.arcTo(circle, 90, 180);
+    half.closeSubpath();
+    painter.fillPath(half, colour);
+    painter.setPen(QPen(colour, 1.6));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(circle);
 }
 
 QIcon drawMark(ValueState state, const QPalette& palette)
@@ -106,6 +125,15 @@ QIcon drawMark(ValueState state, const QPalette& palette)
         painter.drawLine(box.topLeft(), box.bottomRight());
         painter.drawLine(box.topRight(), box.bottomLeft());
         break;
+    case ValueState::Stale:
+        // The read dot's place, emptied: once known, no longer.
+        painter.setPen(QPen(colour, 1.6));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(box.center(), 3.6, 3.6);
+        break;
+    case ValueState::MayBeOnTag:
+        drawHalfFilledCircle(painter, box, colour);
+        break;
     case ValueState::Unknown:
         break;
     }
@@ -144,6 +172,8 @@ ValueState valueStateOf(ValueOrigin origin)
     case ValueOrigin::Cleared: return ValueState::Pending;
     case ValueOrigin::ReadFailed: return ValueState::ReadFailed;
     case ValueOrigin::Refused: return ValueState::Refused;
+    case ValueOrigin::Stale: return ValueState::Stale;
+    case ValueOrigin::MayBeIncomplete: return ValueState::MayBeOnTag;
     }
     return ValueState::Unknown;
 }
@@ -160,6 +190,11 @@ QString valueStateWords(ValueOrigin origin)
     case ValueOrigin::Cleared: return QStringLiteral("Pending: cleared since the last read or write, not on the tag yet");
     case ValueOrigin::ReadFailed: return QStringLiteral("Could not be read from the tag: this value is unknown");
     case ValueOrigin::Refused: return QStringLiteral("Refused by its check: this value is not written");
+    case ValueOrigin::Stale:
+        return QStringLiteral("Unknown until read: the tag may hold another value since it was read or written");
+    case ValueOrigin::MayBeIncomplete:
+        return QStringLiteral("May be on the tag: read it. Its write was cut short, the tag may hold all, part or "
+                              "none of it");
     }
     return {};
 }
@@ -177,14 +212,14 @@ QColor valueStateTint(ValueState state, const QPalette& palette)
     const QColor text = palette.color(QPalette::Text);
     // As strong as the text allows: a lighter blend on a light base, a darker one on a dark base.
     for (double share = kTintStrength; share > 0.01; share -= 0.02) {
-        const QColor tint = blend(base, hueOf(state), share);
+        const QColor tint = blend(base, hueOf(state, palette), share);
         if (contrastRatio(text, tint) >= kTextContrast)
             return tint;
     }
     return {};
 }
 
-ValueStateLegend::ValueStateLegend(QWidget* parent) : QWidget(parent)
+ValueStateLegend::ValueStateLegend(QTabWidget* tabs) : QWidget(tabs), tabs_(tabs)
 {
     setObjectName(QStringLiteral("lblValueStates"));
     auto* layout = new QHBoxLayout(this);
@@ -199,18 +234,23 @@ ValueStateLegend::ValueStateLegend(QWidget* parent) : QWidget(parent)
         {ValueState::Pending, "pending", "Edited, imported or cleared since the last read or write: not on the tag yet"},
         {ValueState::ReadFailed, "not read", "Could not be read from the tag: the value is unknown"},
         {ValueState::Refused, "refused", "Refused by its check: never written"},
+        {ValueState::Stale, "outdated", "Unknown until read: the tag may hold another value since it was read or written"},
+        {ValueState::MayBeOnTag, "may be on tag", "Its write was cut short: it may be on the tag, read it"},
     };
     for (const auto& entry : entries) {
         auto* mark = new QLabel(this);
         auto* word = new QLabel(QLatin1String(entry.word), this);
-        mark->setToolTip(QLatin1String(entry.meaning));
+        mark->setToolTip(QStringLiteral("%1: %2").arg(QLatin1String(entry.word), QLatin1String(entry.meaning)));
         word->setToolTip(QLatin1String(entry.meaning));
         marks_.append({mark, entry.state});
+        words_.append(word);
         layout->addWidget(mark);
         layout->addWidget(word);
         layout->addSpacing(6);
     }
     drawMarks();
+    // The tabs' room changes with the window's width, and with the tabs shown (expert mode).
+    tabs_->installEventFilter(this);
 }
 
 void ValueStateLegend::changeEvent(QEvent* event)
@@ -218,6 +258,29 @@ void ValueStateLegend::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         drawMarks();
+}
+
+bool ValueStateLegend::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == tabs_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        fitWords();
+    return QWidget::eventFilter(watched, event);
+}
+
+// The words show while every tab keeps its whole caption beside them.
+void ValueStateLegend::fitWords()
+{
+    int wordsWidth = 0;
+    for (QLabel* word : words_)
+        wordsWidth += word->sizeHint().width() + layout()->spacing();
+    const bool shown = words_.first()->isVisibleTo(this);
+    const int withWords = sizeHint().width() + (shown ? 0 : wordsWidth);
+    const bool show = withWords <= tabs_->width() - tabs_->tabBar()->sizeHint().width();
+    if (show == shown)
+        return;
+    for (QLabel* word : words_)
+        word->setVisible(show);
+    updateGeometry();
 }
 
 // The legend lies on the window's background, not on a grid's.

@@ -11,6 +11,7 @@
 #include <utility>
 
 class QLabel;
+class QTabWidget;
 
 namespace korvane {
 
@@ -36,8 +37,10 @@ enum class ValueState {
     Pending,    // edited, imported or cleared since the last read or write
     ReadFailed, // could not be read
     Refused,    // refused by its check: never written
+    Stale,      // read or written once, the tag may hold another value since: unknown until read
+    MayBeOnTag, // its write was cut short: the tag may hold all, part or none of it
 };
-constexpr int kValueStateCount = 5;
+constexpr int kValueStateCount = 7;
 
 ValueState valueStateOf(ValueOrigin origin);
 // The state in words, for the cell's tooltip; empty for Unknown.
@@ -49,19 +52,25 @@ QIcon valueStateMark(ValueState state, const QPalette& palette);
 // palette's text keeps a contrast of 4.5:1 on it; invalid when the state needs none.
 QColor valueStateTint(ValueState state, const QPalette& palette);
 
-// The legend of the marks, one small line: mark and word per state.
+// The legend of the marks, one small line in the corner of tabs: mark and word per state. The
+// words give way to the tabs: on a narrow window only the marks show, each naming its state in
+// its tooltip.
 class ValueStateLegend : public QWidget {
     Q_OBJECT
 public:
-    explicit ValueStateLegend(QWidget* parent = nullptr);
+    explicit ValueStateLegend(QTabWidget* tabs);
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void drawMarks();
+    void fitWords();
 
+    QTabWidget* tabs_;
     QList<std::pair<QLabel*, ValueState>> marks_;
+    QList<QLabel*> words_;
 };
 
 } // namespace korvane

@@ -192,7 +192,8 @@ QVector<PlannedValue> plannedRows(const Dashboard& dashboard, const QVector<Dash
         if (!value || (withoutValue && !value->isCounter()))
             continue;
         const QString text = row.section == snPartList ? entryText(grid, row.row) : grid.text(row.row, 1);
-        planned.append({*value, {}, rowWriteHex(dashboard, row.section, row.row).value_or(QString()), text});
+        const bool set = origin == ValueOrigin::Edited || origin == ValueOrigin::Imported || origin == ValueOrigin::Cleared;
+        planned.append({*value, {}, rowWriteHex(dashboard, row.section, row.row).value_or(QString()), text, set});
     }
     return planned;
 }
@@ -231,6 +232,16 @@ QVector<DashboardRow> allRows()
     return rows;
 }
 
+// Once the write has ended (a port failure may end it inside a value's frames): a row whose
+// write was cut short may be on the tag.
+void markCutShort(CommandContext& ctx, const QVector<DashboardRow>& rows)
+{
+    const QStringList names = ctx.result.names(ValueOutcome::MayBeIncomplete);
+    for (const DashboardRow& row : rows)
+        if (const std::optional<TagValue> value = tagValueOf(row.section, row.row); value && names.contains(value->name))
+            setOrigin(ctx, row.section, row.row, ValueOrigin::MayBeIncomplete);
+}
+
 // Runs a write body between the bracket frames, after the checks and the backup of the rows
 // it may write, then the verification when asked; the audit trail records what it did.
 CommandResult runWrite(CommandContext& ctx, ProgressTracker& progress, const QVector<DashboardRow>& rows,
@@ -249,6 +260,7 @@ CommandResult runWrite(CommandContext& ctx, ProgressTracker& progress, const QVe
         }
     });
     safety.finish();
+    markCutShort(ctx, rows);
     return finishWriteCommand(ctx, progress);
 }
 

@@ -103,6 +103,8 @@ const PlannedValue* WriteSafety::planned(const QString& name) const
 
 bool WriteSafety::valueChanged(const PlannedValue& planned) const
 {
+    if (planned.value.isCounter() && !planned.counterSet)
+        return false;
     if (!planned.old.known())
         return true;
     if (planned.value.isCounter())
@@ -526,8 +528,13 @@ void WriteSafety::rememberWritten()
         const QString hex = planned.value.isCounter() ? QStringLiteral("00000000") : planned.newHex;
         field_.setHeld(planned.value.section, planned.value.row, known ? HeldBytes{hex, false} : HeldBytes{});
     }
+    const int nsRow = int(sectionMembers(snMainData).indexOf(piNS)) + 1;
+    const ValueOrigin nsShown = ctx_.dashboard.grid(snMainData).origin(nsRow);
     if (tagWritten)
-        field_.setHeld(snMainData, int(sectionMembers(snMainData).indexOf(piNS)) + 1, {});
+        field_.setHeld(snMainData, nsRow, {});
+    // The count shown is no longer the tag's: unknown until read.
+    if (tagWritten && (nsShown == ValueOrigin::Read || nsShown == ValueOrigin::Written))
+        setOrigin(ctx_, snMainData, nsRow, ValueOrigin::Stale);
     if (!field_.uid.isEmpty() && ctx_.dashboard.tagKnowledge.uid == field_.uid)
         ctx_.dashboard.tagKnowledge = field_;
 }

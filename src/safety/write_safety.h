@@ -23,6 +23,9 @@ struct PlannedValue {
     // The value as the operator sees it (an entry: "code,quantity,edition"); a counter's is
     // compared with what the tag counts, and its reset is written as "0".
     QString newText;
+    // A counter counts on with the tag's use: it is a change only when the operator set it
+    // (edited, imported or cleared its cell).
+    bool counterSet = true;
 };
 
 // What every write does around its frames: it checks that the tag in the field is the one the

@@ -84,4 +84,16 @@ void TagKnowledge::adoptTag(const QString& tagUid)
         rows.clear();
 }
 
+void Dashboard::forgetTags(const QStringList& uids)
+{
+    if (tagKnowledge.uid.isEmpty() || !uids.contains(tagKnowledge.uid))
+        return;
+    for (QVector<HeldBytes>& rows : tagKnowledge.held)
+        rows.clear();
+    for (Grid& grid : grids)
+        for (ValueOrigin& origin : grid.origins)
+            if (origin == ValueOrigin::Read || origin == ValueOrigin::Written)
+                origin = ValueOrigin::Stale;
+}
+
 } // namespace korvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <array>
 #include <cstdint>
@@ -22,8 +23,22 @@ QString sectionCaption(int section);
 // Where the value of a row came from. A row whose read failed keeps that mark until the
 // operator edits, imports or clears it: its (empty) text is never a value to write. Written:
 // a write stored the row and the reader acknowledged every frame. Refused: the operator left
-// a text in the cell that its check refuses; it stays visible and is never written.
-enum class ValueOrigin : std::uint8_t { None, Read, ReadFailed, Edited, Imported, Cleared, Written, Refused };
+// a text in the cell that its check refuses; it stays visible and is never written. Stale: the
+// text was read or written, but the tag may hold another value since (a write moves the writing
+// counter; the station wrote the tag): unknown until read. MayBeIncomplete: a write of the row
+// was cut short, so the tag may hold all, part or none of it.
+enum class ValueOrigin : std::uint8_t {
+    None,
+    Read,
+    ReadFailed,
+    Edited,
+    Imported,
+    Cleared,
+    Written,
+    Refused,
+    Stale,
+    MayBeIncomplete,
+};
 
 // One grid of the dashboard as plain data: cell texts, row tags (section grids, attached
 // to column 0) and column tags (part list, attached to the header row). A tag of -1 is none.
@@ -81,6 +96,10 @@ struct Dashboard {
 
     Grid& grid(int section) { return grids.at(std::size_t(section)); }
     const Grid& grid(int section) const { return grids.at(std::size_t(section)); }
+    // The tags uids were written elsewhere (by the station): when the values are one of theirs,
+    // what it held is forgotten (the next write reads it anew) and a value shown as read from it
+    // or written to it is stale.
+    void forgetTags(const QStringList& uids);
 };
 
 // The last identified tag.

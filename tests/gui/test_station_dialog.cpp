@@ -4,6 +4,7 @@
 
 #include "app/station_dialog.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -45,6 +46,7 @@ private slots:
     void aRunWritesConsecutiveSerialNumbers();
     void stopEndsTheRunAndSaysSo();
     void closingAsksThenStopsTheRun();
+    void theWindowForgetsWhatTheRunWrote();
     void anInvalidSetupIsSaidAndNotStarted_data();
     void anInvalidSetupIsSaidAndNotStarted();
 
@@ -200,6 +202,52 @@ void TestStationDialog::closingAsksThenStopsTheRun()
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, kRunTimeoutMs);
     waitIdle();
     QVERIFY(child<QPushButton>(window_.get(), "btnStation")->isEnabled());
+}
+
+// A run that writes the tag the window read leaves the window's picture honest: its values are
+// unknown until read, "only changed values" compares with what the tag holds now (the station's
+// serial), and the main status bar names the run, not the station's last tag.
+void TestStationDialog::theWindowForgetsWhatTheRunWrote()
+{
+    QVERIFY2(reader_.startWithTag(demoTag(), {"--profile", "instant"}), qPrintable(reader_.errorText()));
+    openWindow({reader_.portPath()});
+    connectAndIdentify();
+    unlockExpertMode();
+    click("jvsbReadSection");
+    waitIdle();
+    QCOMPARE(cell(snMainData, 1, 1), QStringLiteral("Gearbox housing GX40"));
+
+    click("btnStation");
+    auto* dialog = window_->findChild<StationDialog*>();
+    QVERIFY(dialog);
+    child<QLineEdit>(dialog, "edStationTemplate")->setText(template_);
+    child<QRadioButton>(dialog, "rbStationSerial")->setChecked(true);
+    child<QLineEdit>(dialog, "edStationSerialCode")->setText(QStringLiteral("N"));
+    child<QLineEdit>(dialog, "edStationSerialStart")->setText(QStringLiteral("5001"));
+    child<QSpinBox>(dialog, "spStationCount")->setValue(1);
+    child<QCheckBox>(dialog, "chkStationOverwrite")->setChecked(true);
+    child<QPushButton>(dialog, "btnStationStart")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->running(), kRunTimeoutMs);
+    waitIdle();
+    auto* table = child<QTableWidget>(dialog, "tblStationTags");
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("OK"));
+    QCOMPARE(panelText(window_.get(), 3), QStringLiteral("STATION: last run 1 written, 0 failed"));
+    QCOMPARE(cell(snMainData, 1, 1), QStringLiteral("Gearbox housing GX40"));
+    QCOMPARE(origin(snMainData, 1), ValueOrigin::Stale);
+    dialog->close();
+
+    child<QCheckBox>(window_.get(), "chkOnlyChangedValues")->setChecked(true);
+    SeenBox changes;
+    answerBox(QMessageBox::Ok, &changes);
+    click("jvsbWriteSection");
+    waitIdle();
+    QCOMPARE(changes.text,
+             QStringLiteral("Write 1 changed value(s) to tag %1?\r\nN: 5001 -> Gearbox housing GX40").arg(kDemoUid));
+    QCOMPARE(panelText(window_.get(), 3), QStringLiteral("DONE: a reading is recommended to check data consistency"));
+    const std::optional<TagMemory> tag = reader_.savedTag();
+    QVERIFY2(tag, qPrintable(reader_.errorText()));
+    QCOMPARE(nameOf(*tag), QByteArray("Gearbox housing GX40"));
 }
 
 void TestStationDialog::anInvalidSetupIsSaidAndNotStarted_data()

@@ -3,6 +3,9 @@
 #include "reader_window_test.h"
 
 #include "app/history_dialog.h"
+#include "app/dashboard_model.h"
+#include "app/value_state.h"
+#include "tagdata/catalogue.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,6 +40,7 @@ private slots:
     void onlyChangedValuesThenRestoreFromHistory();
     void changesRefusedWriteNothing();
     void erasingAsksAndUnreadExportAsks();
+    void aWriteLeavesTheWritingCounterUnknown();
 
 private:
     // Reads every section, types 12.34 into M's cell and leaves M the current row.
@@ -230,6 +234,35 @@ void TestWindowSafety::erasingAsksAndUnreadExportAsks()
     QCOMPARE(asked.first(), erase.text);
     QCOMPARE(descriptionOnTag(), QByteArray());
     QVERIFY(child<QPlainTextEdit>(window_.get(), "mConsole")->toPlainText().contains(QStringLiteral("Parameter DU")));
+}
+
+// Every write moves the tag's writing counter: NS shows "unknown until read", and a later write
+// of only the changed values does not offer to reset a counter nobody edited.
+void TestWindowSafety::aWriteLeavesTheWritingCounterUnknown()
+{
+    openWindow({reader_.portPath()});
+    connectAndIdentify();
+    unlockExpertMode();
+    readAndEditMass();
+    const int nsRow = int(sectionMembers(snMainData).indexOf(piNS)) + 1;
+    QCOMPARE(origin(snMainData, nsRow), ValueOrigin::Read);
+    child<QCheckBox>(window_.get(), "chkOnlyChangedValues")->setChecked(true);
+    answerBox(QMessageBox::Ok);
+    click("jvsbWriteSection");
+    waitIdle();
+    QCOMPARE(panelText(window_.get(), 3), kWriteDone);
+    QCOMPARE(origin(snMainData, nsRow), ValueOrigin::Stale);
+    const QModelIndex ns = window_->grid(snMainData)->dashboardModel()->cellIndex(nsRow, 1);
+    QCOMPARE(toolTipLines(ns.data(Qt::ToolTipRole)).value(1), valueStateWords(ValueOrigin::Stale));
+
+    typeIntoCell(snMainData, 8, 1, QStringLiteral("12.5"));
+    SeenBox changes;
+    answerBox(QMessageBox::Ok, &changes);
+    click("jvsbWriteSection");
+    waitIdle();
+    QCOMPARE(changes.text, QStringLiteral("Write 1 changed value(s) to tag %1?\r\nM: 12.34 -> 12.5").arg(kDemoUid));
+    QCOMPARE(panelText(window_.get(), 3), kWriteDone);
+    QCOMPARE(origin(snMainData, nsRow), ValueOrigin::Stale);
 }
 
 QTEST_MAIN(TestWindowSafety)

@@ -108,6 +108,12 @@ void TestWindowStates::marksFollowTheOrigin_data()
     QTest::newRow("could not be read") << ValueOrigin::ReadFailed << true << true
                                        << QStringLiteral("Could not be read from the tag: this value is unknown");
     QTest::newRow("refused") << ValueOrigin::Refused << true << true << kRefusedWords;
+    QTest::newRow("stale") << ValueOrigin::Stale << true << false
+                           << QStringLiteral("Unknown until read: the tag may hold another value since it was read "
+                                             "or written");
+    QTest::newRow("may be incomplete") << ValueOrigin::MayBeIncomplete << true << false
+                                       << QStringLiteral("May be on the tag: read it. Its write was cut short, the tag "
+                                                         "may hold all, part or none of it");
 }
 
 // Every value cell of a row shows the row's state: a mark in the first value cell, a tint
@@ -135,8 +141,8 @@ void TestWindowStates::marksFollowTheOrigin()
     }
     // The item column is no value: no mark, the button colour of a fixed column.
     QVERIFY(valueIndex(snPartList, 7, 0).data(Qt::DecorationRole).isNull());
-    // The legend names the four states beside the tabs.
-    QCOMPARE(child(window_.get(), "lblValueStates")->findChildren<QLabel*>().size(), 8);
+    // The legend names the six marked states beside the tabs, a mark and a word each.
+    QCOMPARE(child(window_.get(), "lblValueStates")->findChildren<QLabel*>().size(), 12);
 }
 
 void TestWindowStates::editingStates_data()
