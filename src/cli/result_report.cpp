@@ -37,6 +37,10 @@ int reportResult(const CommandResult& result)
         printDiagnostic("note", QStringLiteral("%1 stored as %2").arg(name, stored));
     if (!result.erased.isEmpty())
         printWarning(QStringLiteral("erased on the tag: %1").arg(result.erased.join(QStringLiteral(", "))));
+    if (!result.zeroedEntryBytes.isEmpty())
+        printWarning(QStringLiteral("bytes 22 and 23 replaced by zeros (the tag held more than code, quantity and "
+                                    "edition): %1")
+                         .arg(result.zeroedEntryBytes.join(QStringLiteral(", "))));
     const QStringList failed = result.failedNames();
     if (failed.size() == 1)
         noteFailedParameter(failed.constFirst());

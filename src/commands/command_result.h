@@ -72,6 +72,9 @@ struct CommandResult {
     QVector<QPair<QString, QString>> storedAs;
     // Texts and part-list entries the tag held that the write replaced by empty ones.
     QStringList erased;
+    // Part-list entries whose bytes 22 and 23 (beyond code, quantity and edition) the tag held
+    // and the write replaced by zeros.
+    QStringList zeroedEntryBytes;
     // Set by a read: the text values whose bytes were not all shown, in the order read.
     QVector<UnshownBytes> unshownBytes;
     // The command has already told the operator of its failure in a box of its own words

@@ -477,6 +477,7 @@ void WriteSafety::finish()
     rememberWritten();
     nameStoredValues();
     nameErasedValues();
+    nameZeroedEntryBytes();
     recordAudit();
 }
 
@@ -512,6 +513,25 @@ void WriteSafety::nameErasedValues()
     }
     if (!ctx_.result.erased.isEmpty())
         ctx_.op.appendConsole(QStringLiteral("ERASED on the tag: %1").arg(ctx_.result.erased.join(QStringLiteral(", "))));
+}
+
+// A part-list entry is written from its code, quantity and edition: bytes 22 and 23 the tag
+// held beyond them become zeros, which a copy through a file cannot carry.
+void WriteSafety::nameZeroedEntryBytes()
+{
+    constexpr int kUnshownHexStart = 2 * (kPartEntryLength - 2);
+    for (const PlannedValue& planned : toSend_) {
+        const std::optional<ValueOutcome> outcome = outcomeOf(ctx_.result, planned.value.name);
+        if (planned.value.section != snPartList || !planned.old.known()
+            || (outcome != ValueOutcome::Written && outcome != ValueOutcome::MayBeIncomplete))
+            continue;
+        if (!isZeroHex(planned.old.hex.mid(kUnshownHexStart)) && isZeroHex(planned.newHex.mid(kUnshownHexStart)))
+            ctx_.result.zeroedEntryBytes.append(planned.value.name);
+    }
+    if (!ctx_.result.zeroedEntryBytes.isEmpty())
+        ctx_.op.appendConsole(QStringLiteral("BYTES 22 AND 23 ZEROED: %1 held bytes beyond code, quantity and edition; "
+                                             "the write replaced them by zeros")
+                                  .arg(ctx_.result.zeroedEntryBytes.join(QStringLiteral(", "))));
 }
 
 // An acknowledged write is what the tag now holds; a value that may be incomplete, or that

@@ -105,6 +105,7 @@ private:
     void stampOrigin(AuditRecord& record) const;
     void nameStoredValues();
     void nameErasedValues();
+    void nameZeroedEntryBytes();
     const PlannedValue* planned(const QString& name) const;
 
     CommandContext& ctx_;

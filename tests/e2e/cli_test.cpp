@@ -427,7 +427,7 @@ TEST_P(CliFailedWrite, NamesWhatWasNotWrittenAndSaysNoDone)
 // (13); requests 14 to 20 write N, DU (two chunks) and Link (three chunks), confirmed again
 // before Link's second chunk (18). With the file, MAIN DATA is written first
 // (with its backup); MASS PROPERTIES follows with its presence, one block read for its backup,
-// and Gx at request 38.
+// the tag's confirmation, and Gx at request 44.
 const QStringList kThreeValues{"--set", "N=Shaft-1", "--set", "DU=Long", "--set", "Link=" + QString(150, QLatin1Char('L'))};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -442,7 +442,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The tag stored DU's first chunk and answered "TAG not present": the write stops there.
         FailedWriteCase{"StoredButNotAcknowledged", "stored-e301:15", kThreeValues,
                         {"1 value was not written: Link", "2 values may be incomplete on the tag: N, DU"}, 6},
-        FailedWriteCase{"SecondSectionOfAFile", "silence:38", {"--input", "FILE", "--section", "main", "--section", "mass"},
+        FailedWriteCase{"SecondSectionOfAFile", "silence:44", {"--input", "FILE", "--section", "main", "--section", "mass"},
                         {"1 value may be incomplete on the tag: Gx", "Gx may be incomplete on the tag"}, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -183,5 +183,26 @@ TEST_F(HonestWrites, ErasingATextTheTagHoldsAsksInTheWindowAndIsNamed)
     }
 }
 
+// Entry D1 holds bytes 22 and 23 beyond its code, quantity and edition; the write of the same
+// entry from its cells replaces them by zeros, and says so.
+TEST_F(HonestWrites, AnEntrysBytesBeyondItsCellsZeroedByAWriteAreNamed)
+{
+    TagMemory tag = demoTag();
+    const int entryOffset = parameterDef(piD).offset;
+    tag.write(TagMemory::kArea, std::uint32_t(parameterDef(piD).bank), std::uint32_t(entryOffset + 22), QByteArray("\x12\x34"));
+    sim.stop();
+    ASSERT_NO_FATAL_FAILURE(startReader(tag));
+    ASSERT_TRUE(readAllSectionsCommand(ctx()).succeeded());
+    dashboard.grid(snPartList).setOrigin(1, ValueOrigin::Edited);
+    selectRow(snPartList, 1);
+
+    const CommandResult result = writeParameterCommand(ctx());
+
+    EXPECT_EQ(result.zeroedEntryBytes, QStringList{"D1"});
+    EXPECT_TRUE(op.consoleText().contains(QStringLiteral("BYTES 22 AND 23 ZEROED: D1"))) << op.consoleText().toStdString();
+    sim.stop();
+    EXPECT_EQ(savedTag().bank(parameterDef(piD).bank).mid(entryOffset + 22, 2), QByteArray(2, '\0'));
+}
+
 } // namespace
 } // namespace korvane

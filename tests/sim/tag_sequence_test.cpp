@@ -149,20 +149,21 @@ TEST_P(TagSequenceVisit, ATagLeavesOnceTheStationIsDoneWithIt)
 INSTANTIATE_TEST_SUITE_P(
     TagSequence, TagSequenceVisit,
     ::testing::Values(
-        // Written and read back: gone at the next presence request, the bracket still answered.
+        // Written and read back: gone at the next presence request after the close bracket (the
+        // station confirms the tag once more after its read-back).
         VisitCase{"ReadBackLeavesAtTheNextPresence", "P W0:8 R0:8 C P P P P P", "AAAA--BBB"},
         // The read-back in other pieces than the write.
-        VisitCase{"ReadBackInPieces", "P W0:8 W8:8 P P R0:3 R3:13 P P P", "AAAAAAA--B"},
+        VisitCase{"ReadBackInPieces", "P W0:8 W8:8 P P R0:3 R3:13 C P P P", "AAAAAAAA--B"},
         // Part of the write not read back: it leaves like an unfinished tag, 4 requests after the
         // last read or write.
         VisitCase{"PartlyReadBack", "W0:8 R0:4 P P P P P P P", "AAAAAA--B"},
         // A read before the write is no read-back; a second write needs its own.
-        VisitCase{"ReadBeforeTheWrite", "R0:4 W0:4 P P R0:4 W4:4 P R4:4 P P P", "AAAAAAAA--B"},
+        VisitCase{"ReadBeforeTheWrite", "R0:4 W0:4 P P R0:4 W4:4 P R4:4 C P P P", "AAAAAAAAA--B"},
         // Never written (a skipped tag): 4 requests after it came or was last read.
         VisitCase{"NeverWritten", "P R0:4 P P P P P P P P P", "AAAAAA--BBB"},
         VisitCase{"NothingDone", "P P P P P P P P P", "AAAA--BBB"},
-        // Stays two more requests after the read-back, then leaves at the next presence.
-        VisitCase{"Lingers", "W0:4 R0:4 P P C P P P", "AAAAA--B", {}, 2},
+        // Stays two more requests after the close bracket, then leaves at the next presence.
+        VisitCase{"Lingers", "W0:4 R0:4 C P P P P P", "AAAAA--B", {}, 2},
         // Taken away by the fault (after 3 requests in the field): the next comes after the gap.
         VisitCase{"TakenByTheFault", "P P P P P P P P P", "AAA---BBB", {"tag-leaves:3"}},
         // Taken away in the middle of a write: the gap counts only presence requests, so the
