@@ -367,6 +367,28 @@ std::string formName(const ::testing::TestParamInfo<ReadForm>& info)
 INSTANTIATE_TEST_SUITE_P(Forms, CliFailedRead, ::testing::Values(ReadForm::Lines, ReadForm::Json, ReadForm::File),
                          formName);
 
+// A reader that sends an answer twice: the read fails with exit 1 and says why on stderr, and
+// no value in the document differs from what the tag holds.
+TEST_F(CliFaults, AnswerSentTwiceFailsTheReadAndSaysWhy)
+{
+    ASSERT_NO_FATAL_FAILURE(startFaulty({}));
+    const CliRun clean = run(onFaulty({"read", "--json"}));
+    ASSERT_EQ(clean.exitCode, 0) << clean.err.toStdString();
+    const QJsonObject truth = QJsonDocument::fromJson(clean.out.toUtf8()).object().value("values").toObject();
+    // Request 8 is a read of MAIN DATA (1: the baud-rate query, 2 to 4: the identification).
+    ASSERT_NO_FATAL_FAILURE(startFaulty({"--fault", "repeat:8"}));
+    const CliRun result = run(onFaulty({"read", "--json"}));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("korvane-rfid-cli: error: the reader sent an answer nobody asked for; "
+                                                   "values read since the last confirmed exchange are not trusted\n")))
+        << result.err.toStdString();
+    const QJsonObject root = QJsonDocument::fromJson(result.out.toUtf8()).object();
+    const QJsonObject values = root.value("values").toObject();
+    EXPECT_FALSE(root.value("failed").toArray().isEmpty());
+    for (auto value = values.begin(); value != values.end(); ++value)
+        EXPECT_EQ(value.value(), truth.value(value.key())) << value.key().toStdString();
+}
+
 TEST_F(CliFaults, JsonPartListKeepsEveryEntryInPlaceAndNoneForAFailedOne)
 {
     ASSERT_NO_FATAL_FAILURE(storePassword());

@@ -527,6 +527,31 @@ TEST_P(LatenessGrid, NoAnswerIsTakenForAnotherRequestsAtAnyLateness)
     EXPECT_GT(resynchronised, int(grid.size()) / 2);
 }
 
+// A slow reader, not a dead one: every fifth answer (the markers' answers counted) comes late,
+// each time long enough for the link to resynchronise, but never as long as the give-up time.
+// The command runs to its end and tells only what is true (the writes' locked value too).
+TEST_P(LatenessGrid, EveryFifthAnswerLateIsSlowNotDead)
+{
+    for (const int lateMs : {500, 1500, 3000}) {
+        std::vector<FaultRule> faults{{FaultKind::late, 5, lateMs}};
+        if (placement_.lock)
+            faults.push_back(*placement_.lock);
+        const CellRun run = runColumn(column(), faults);
+        const std::string cell = std::string(columnName(column())) + " every fifth " + std::to_string(lateMs) + " ms late";
+        expectTruthful(run, lateMs);
+        if (run.station) {
+            EXPECT_NE(run.station->end, StationEnd::PortFailed) << cell;
+        } else {
+            EXPECT_EQ(run.result.outcome, CommandOutcome::Completed) << cell;
+        }
+        // Later than any wait: the link had to resynchronise.
+        if (lateMs > kPacedWriteWaitMs)
+            EXPECT_TRUE(run.console.contains(QLatin1String("RESYNCHRONISING"))) << cell;
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Commands, LatenessGrid,
                          ::testing::Values(Column::ReadBlocks, Column::ReadPerParameter, Column::Write,
                                            Column::WriteVerify, Column::BackupRead, Column::Station),
