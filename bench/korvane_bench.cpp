@@ -1,6 +1,7 @@
 #include "bench/bench_session.h"
 #include "bench/bench_table.h"
 #include "bench/late_answer_bench.h"
+#include "bench/proof_marker_bench.h"
 #include "bench/plant_bench.h"
 #include "bench/station_bench.h"
 #include "bench/window_startup.h"
@@ -144,6 +145,12 @@ int runBench(const BenchOptions& options)
     out << "\nOne answer late (held back by the simulated reader, which answers in order), medians of "
         << options.runs << " run(s):\n\n";
     met = printLateAnswerTable(out, lateRows) && met;
+    out << "\nProof markers (a marker every so many exchanges in step), medians of " << options.runs
+        << " run(s):\n\n";
+    for (const QString& profile : options.profiles) {
+        qCInfo(lcBench).noquote() << QStringLiteral("proof markers, profile %1").arg(profile);
+        met = printProofMarkerTable(out, benchProofMarkers(profile, options.runs)) && met;
+    }
     out << "\nProduction station, medians of " << options.runs << " run(s), 115200-baud wire pacing:\n\n";
     met = printStationTable(out, stationRows) && met;
     qCInfo(lcBench).noquote() << QStringLiteral("central database");
