@@ -445,21 +445,22 @@ TEST_P(CliFailedWrite, NamesWhatWasNotWrittenAndSaysNoDone)
             << line.toStdString() << "\n" << result.err.toStdString();
 }
 
-// After the tag's presence (request 6) and six block reads for the backup, requests 13 to 18
-// write N, DU (two chunks) and Link (three chunks). With the file, MAIN DATA is written first
-// (with its backup); MASS PROPERTIES follows with its presence, one block read for its backup,
-// and Gx at request 38.
+// After the tag's presence (request 6) and six block reads for the backup, requests 13 to 19
+// write N, DU (two chunks) and Link (three chunks), with the link's proof marker at 17 (after
+// 16 exchanges in step from the connect on). With the file, MAIN DATA is written first (with its
+// backup); MASS PROPERTIES follows with its presence, one block read for its backup, and Gx at
+// request 40 (proof markers at 17 and 34).
 const QStringList kThreeValues{"--set", "N=Shaft-1", "--set", "DU=Long", "--set", "Link=" + QString(150, QLatin1Char('L'))};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliFailedWrite,
     ::testing::Values(
-        FailedWriteCase{"LinkUnacknowledged", "silence:17", kThreeValues,
+        FailedWriteCase{"LinkUnacknowledged", "silence:18", kThreeValues,
                         {"1 value may be incomplete on the tag: Link", "Link may be incomplete on the tag"}, 5},
         FailedWriteCase{"TagLeaves", "tag-leaves:14", kThreeValues,
                         {"1 value was not written: Link", "1 value may be incomplete on the tag: DU",
                          "DU may be incomplete on the tag"}, 6},
-        FailedWriteCase{"SecondSectionOfAFile", "silence:38", {"--input", "FILE", "--section", "main", "--section", "mass"},
+        FailedWriteCase{"SecondSectionOfAFile", "silence:40", {"--input", "FILE", "--section", "main", "--section", "mass"},
                         {"1 value may be incomplete on the tag: Gx", "Gx may be incomplete on the tag"}, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -5,8 +5,7 @@
 #include "commands/commands.h"
 #include "reader/reader_link.h"
 #include "sim/demo_tag.h"
-#include "support/memory_line.h"
-#include "support/recording_operator.h"
+#include "support/in_process_reader.h"
 #include "tagdata/catalogue.h"
 
 #include <gtest/gtest.h>
@@ -17,31 +16,18 @@ namespace {
 // The copy right behind the answer, and after a pause long enough to reach the next request.
 const int kCopyDelaysMs[] = {0, 100};
 
-struct Bench {
-    ReaderSimulator simulator;
-    VirtualLinkClock clock;
-    MemoryLine line{simulator, clock};
-    RecordingOperator op;
-    ReaderLink link{line, op, ReaderPacing::ReaderPaced, clock};
-    Dashboard dashboard = makeDashboard();
-    TagIdentity tag;
-    CommandContext ctx{link, op, dashboard, tag};
+SimulatorSettings settingsWith(std::vector<FaultRule> faults)
+{
+    SimulatorSettings settings;
+    settings.profile = TimingProfile::fram;
+    settings.wirePacing = true;
+    settings.faults = std::move(faults);
+    return settings;
+}
 
-    Bench(const TagMemory& memory, std::vector<FaultRule> faults) : simulator(memory, settingsWith(std::move(faults)))
-    {
-        connectReader(link, op, QStringLiteral("memory"));
-        op.clear();
-        dashboard.sectionVisible.fill(true);
-    }
-
-    static SimulatorSettings settingsWith(std::vector<FaultRule> faults)
-    {
-        SimulatorSettings settings;
-        settings.profile = TimingProfile::fram;
-        settings.wirePacing = true;
-        settings.faults = std::move(faults);
-        return settings;
-    }
+// The reader with an FRAM tag, paced at 115200 baud, and the faults.
+struct Bench : InProcessReader {
+    Bench(const TagMemory& memory, std::vector<FaultRule> faults) : InProcessReader(memory, settingsWith(std::move(faults))) {}
 };
 
 QString nameOf(int section, int row)
