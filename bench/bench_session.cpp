@@ -118,9 +118,11 @@ Sample BenchSession::measure(BenchCommand command, ReaderPacing pacing)
     CommandContext ctx{link_, op_, dashboard, identity_};
     Sample sample;
     const double cpuStart = processCpuMs();
+    const std::uint64_t epochStart = link_.proofEpoch();
     const auto wallStart = std::chrono::steady_clock::now();
     const CommandResult result = run(command, ctx);
     sample.wallMs = elapsedMs(wallStart);
+    markersOfLast_ = int(link_.proofEpoch() - epochStart);
     sample.cpuMs = processCpuMs() - cpuStart;
     checkSucceeded(command, result);
     const QByteArrayList requests = recorder_.takeWritten();

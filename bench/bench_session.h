@@ -69,6 +69,10 @@ public:
 
     // Runs the command as the window runs it. Throws BenchFailure when it did not succeed.
     Sample measure(BenchCommand command, ReaderPacing pacing);
+    // Exchanges between the link's proof markers; 0 sends none.
+    void setProofInterval(int exchanges) { link_.setProofInterval(exchanges); }
+    // The proof markers of the last command measured (the link's proof epochs it added).
+    int markersOfLastCommand() const { return markersOfLast_; }
 
 private:
     static CommandResult run(BenchCommand command, CommandContext& ctx);
@@ -87,6 +91,7 @@ private:
     TagMemory tag_;
     TagIdentity identity_;
     Dashboard demoDashboard_;
+    int markersOfLast_ = 0;
 };
 
 } // namespace korvane::bench

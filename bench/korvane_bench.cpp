@@ -1,6 +1,7 @@
 #include "bench/bench_session.h"
 #include "bench/bench_table.h"
 #include "bench/late_answer_bench.h"
+#include "bench/proof_marker_bench.h"
 #include "bench/plant_bench.h"
 #include "bench/station_bench.h"
 #include "bench/window_startup.h"
@@ -32,6 +33,7 @@ struct BenchOptions {
     int runs = 5;
     QStringList profiles{QStringLiteral("instant"), QStringLiteral("fram")};
     QString window;
+    bool onlyProofMarkers = false;
 };
 
 std::optional<BenchOptions> parseOptions(const QCoreApplication& app, QString* error)
@@ -45,6 +47,7 @@ std::optional<BenchOptions> parseOptions(const QCoreApplication& app, QString* e
         {"quick", "A smoke check: one run, instant profile only."},
         {"profile", "Timing profile to run (repeatable; default instant and fram).", "NAME"},
         {"window", "Also measure the start of the window PROGRAM (korvane-rfid).", "PROGRAM"},
+        {"proof-markers", "Only the table of what the link's proof markers cost."},
     });
     parser.process(app);
     BenchOptions options;
@@ -55,6 +58,7 @@ std::optional<BenchOptions> parseOptions(const QCoreApplication& app, QString* e
     if (parser.isSet("profile"))
         options.profiles = parser.values("profile");
     options.window = parser.value("window");
+    options.onlyProofMarkers = parser.isSet("proof-markers");
     if (options.runs < 1)
         *error = QStringLiteral("--runs needs a number of at least 1");
     for (const QString& name : options.profiles) {
@@ -108,8 +112,24 @@ bool reportWindow(QTextStream& out, const QString& program, int runs)
     return startMet && memoryMet;
 }
 
+bool printProofMarkers(QTextStream& out, const BenchOptions& options)
+{
+    out << "\nProof markers (a marker every so many exchanges in step), medians of " << options.runs
+        << " run(s):\n\n";
+    bool met = true;
+    for (const QString& profile : options.profiles) {
+        qCInfo(lcBench).noquote() << QStringLiteral("proof markers, profile %1").arg(profile);
+        met = printProofMarkerTable(out, benchProofMarkers(profile, options.runs)) && met;
+    }
+    return met;
+}
+
 int runBench(const BenchOptions& options)
 {
+    if (options.onlyProofMarkers) {
+        QTextStream out(stdout);
+        return printProofMarkers(out, options) ? 0 : kExitGoalMissed;
+    }
     std::vector<TableRow> rows;
     for (const QString& profile : options.profiles) {
         for (const CommandRuns& runs : benchProfile(profile, options.runs))
@@ -144,6 +164,7 @@ int runBench(const BenchOptions& options)
     out << "\nOne answer late (held back by the simulated reader, which answers in order), medians of "
         << options.runs << " run(s):\n\n";
     met = printLateAnswerTable(out, lateRows) && met;
+    met = printProofMarkers(out, options) && met;
     out << "\nProduction station, medians of " << options.runs << " run(s), 115200-baud wire pacing:\n\n";
     met = printStationTable(out, stationRows) && met;
     qCInfo(lcBench).noquote() << QStringLiteral("central database");

@@ -355,6 +355,15 @@ Reply ReaderSimulator::applyFaults(Reply reply) const
         answer.bytes.truncate(half);
         reply.parts.push_back(rest);
     }
+    // The whole answer again, as a noisy line or a restarted reader may send it.
+    for (const FaultRule& rule : settings_.faults) {
+        if (rule.kind == FaultKind::repeat && ruleDue(rule)) {
+            const QByteArray copy = reply.bytes();
+            const microseconds onLine = wireTime(static_cast<int>(copy.size()));
+            reply.parts.push_back({std::chrono::milliseconds(rule.delayMs) + onLine, copy, onLine});
+            break;
+        }
+    }
     if (faultDue(FaultKind::silence))
         reply.parts.clear();
     return reply;

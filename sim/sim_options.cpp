@@ -21,6 +21,7 @@ const QList<QCommandLineOption>& optionList()
                   "tag-leaves (the tag leaves after N requests; each tag of --sequence after N requests in the "
                   "field). late:N:MS holds the answer back MS "
                   "milliseconds (default 500); every later answer waits behind it, in order. "
+                  "repeat:N[:MS] sends the answer twice, the copy MS milliseconds after it (default 0). "
                   "locked:BANK:OFFSET:LEN refuses writes to those bytes with the transaction-error answer "
                   "(reads work). stored-e301:N stores a write or counter reset and answers \"TAG not present\", "
                   "as when the tag leaves right after it. Repeatable.",
@@ -144,7 +145,7 @@ bool applyValues(const QCommandLineParser& parser, SimOptions& options, QString*
     for (const QString& text : parser.values("fault")) {
         const auto rule = parseFaultRule(text);
         if (!rule) {
-            *error = QString("Wrong fault '%1': KIND:N, late:N:MS or locked:BANK:OFFSET:LEN with N, MS and LEN at least 1").arg(text);
+            *error = QString("Wrong fault '%1': KIND:N, late:N:MS, repeat:N:MS or locked:BANK:OFFSET:LEN with N, LEN and the hold-back at least 1").arg(text);
             return false;
         }
         options.settings.faults.push_back(*rule);

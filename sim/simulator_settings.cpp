@@ -17,6 +17,14 @@ int positiveNumber(const QString& text)
     return isNumber && value >= 1 ? value : 0;
 }
 
+// A decimal number of at least 0, or -1.
+int delayOrNone(const QString& text)
+{
+    bool isNumber = false;
+    const int value = text.toInt(&isNumber);
+    return isNumber && value >= 0 ? value : -1;
+}
+
 // "locked:BANK:OFFSET:LEN": bank and offset from 0, at least one byte.
 std::optional<FaultRule> parseLockedRule(const QStringList& parts)
 {
@@ -55,6 +63,7 @@ std::optional<FaultRule> parseFaultRule(const QString& text)
         {"silence", FaultKind::silence}, {"bad-crc", FaultKind::badCrc}, {"late", FaultKind::late},
         {"split", FaultKind::split},     {"garbage", FaultKind::garbage}, {"tag-leaves", FaultKind::tagLeaves},
         {"stored-e301", FaultKind::storedNoTag},
+        {"repeat", FaultKind::repeat},
     };
     const QStringList parts = text.split(':');
     if (parts[0] == QLatin1String("locked"))
@@ -64,12 +73,15 @@ std::optional<FaultRule> parseFaultRule(const QString& text)
     if (kind == std::end(kinds))
         return std::nullopt;
     const bool late = kind->second == FaultKind::late;
-    if (parts.size() != 2 && !(late && parts.size() == 3))
+    const bool repeat = kind->second == FaultKind::repeat;
+    if (parts.size() != 2 && !((late || repeat) && parts.size() == 3))
         return std::nullopt;
     FaultRule rule{kind->second, positiveNumber(parts[1])};
-    if (parts.size() == 3)
+    if (repeat)
+        rule.delayMs = parts.size() == 3 ? delayOrNone(parts[2]) : 0;
+    else if (parts.size() == 3)
         rule.delayMs = positiveNumber(parts[2]);
-    if (rule.every < 1 || rule.delayMs < 1)
+    if (rule.every < 1 || rule.delayMs < (repeat ? 0 : 1))
         return std::nullopt;
     return rule;
 }

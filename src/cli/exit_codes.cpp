@@ -15,7 +15,7 @@ const std::vector<ExitStatusText>& exitStatusTexts()
         {QStringLiteral("0"), QStringLiteral("done: every value asked for was read, or written and acknowledged")},
         {QStringLiteral("1"),
          QStringLiteral("partly done or failed: a value that could not be read or written (each named on stderr), a "
-                        "reader error, or a file (the trace, the output, the backup, the audit trail) that could not "
+                        "reader error (an answer the reader sent unasked included), or a file (the trace, the output, the backup, the audit trail) that could not "
                         "be written")},
         {QStringLiteral("2"), QStringLiteral("usage error")},
         {QStringLiteral("3"),

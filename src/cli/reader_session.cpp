@@ -91,6 +91,9 @@ ExitCode ReaderSession::failureCause() const
 {
     if (context_.result.outcome == CommandOutcome::PortFailed)
         return exitPort;
+    // The reader answers, more than it was asked: no silence or empty field is the cause.
+    if (context_.result.outcome == CommandOutcome::AnswerUnclaimed)
+        return exitReaderError;
     if (link_.tally().silent > since_.silent)
         return exitNoReader;
     if (link_.tally().noTag > since_.noTag)

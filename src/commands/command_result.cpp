@@ -1,5 +1,7 @@
 #include "commands/command_result.h"
 
+#include "reader/reader_link.h"
+
 #include <algorithm>
 
 namespace korvane {
@@ -122,6 +124,8 @@ QStringList failureSummary(const CommandResult& result)
         lines.append(QStringLiteral("The command was stopped: the reader's port failed."));
     else if (result.outcome == CommandOutcome::ReaderSilent)
         lines.append(QStringLiteral("The command was stopped: the reader does not answer."));
+    else if (result.outcome == CommandOutcome::AnswerUnclaimed)
+        lines.append(unclaimedAnswerText());
     if (!result.refusal.isEmpty())
         lines.append(result.refusal);
     const struct {

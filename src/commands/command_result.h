@@ -40,6 +40,7 @@ enum class CommandOutcome {
     Cancelled, // the operator stopped it
     PortFailed, // the port failed: nothing more was sent
     ReaderSilent, // the reader answered no sync marker: nothing more was sent, the port stays open
+    AnswerUnclaimed, // the reader sent an answer nobody asked for: the values read since the last proof were dropped
 };
 
 // A value a dry run would write: what the tag holds (empty when its bytes do not decode) and

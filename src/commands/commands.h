@@ -19,6 +19,15 @@ enum class ReadMode {
     Blocks,       // the fewest block reads covering the values, each value then taken from them
 };
 
+// A value the running command read and showed, with the link's proof epoch it was taken in:
+// an answer nobody asked for makes the values of that epoch on untrusted.
+struct TakenValue {
+    QString name;
+    int section = 0;
+    int row = 0;
+    std::uint64_t epoch = 0;
+};
+
 // What a reader command works on. The window hands a snapshot of its dashboard (taken when
 // the command starts) and applies the changes it is told of through Operator::cellTextChanged.
 struct CommandContext {
@@ -53,6 +62,8 @@ struct CommandContext {
     std::function<void()> beforeVerification = {};
     // What the running command has achieved so far; the command returns it.
     CommandResult result = {};
+    // The values the running command read, in order.
+    QVector<TakenValue> valuesTaken = {};
     // The reader and template its audit records name.
     AuditOrigin auditOrigin = {};
 };

@@ -45,6 +45,9 @@ CommandResult identifyTag(CommandContext& ctx)
             ctx.dashboard.tagKnowledge.adoptTag(presence.tagUId);
         }
     });
+    // A UID that may be another answer's is no UID.
+    if (ctx.result.outcome == CommandOutcome::AnswerUnclaimed)
+        ctx.tag = TagIdentity{};
     if (ctx.result.outcome != CommandOutcome::Completed)
         return ctx.result;
     const bool found = !ctx.tag.tagUIdStr.isEmpty();

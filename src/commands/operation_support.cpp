@@ -57,9 +57,33 @@ void reportReaderSilence(CommandContext& ctx, const ReaderSilence& silence)
     ctx.op.setStatusText(spOutcome, QStringLiteral("READER DOES NOT ANSWER"));
 }
 
+void dropUntrustedValues(CommandContext& ctx, std::uint64_t untrustedFrom)
+{
+    for (const TakenValue& value : ctx.valuesTaken) {
+        // A value the command went on to write has the write's outcome; only a read one is dropped.
+        const QStringList read = ctx.result.names(ValueOutcome::Read);
+        if (value.epoch < untrustedFrom || !read.contains(value.name))
+            continue;
+        const int columns = value.section == snPartList ? 3 : 1;
+        for (int column = 1; column <= columns; ++column)
+            setCell(ctx, value.section, value.row, column, QString());
+        setOrigin(ctx, value.section, value.row, ValueOrigin::ReadFailed);
+        ctx.result.record(value.name, ValueOutcome::ReadFailed);
+        ctx.result.unshownBytes.removeIf([&](const UnshownBytes& unshown) { return unshown.name == value.name; });
+    }
+}
+
+void reportUnclaimedAnswer(CommandContext& ctx, const UnclaimedAnswer& unclaimed)
+{
+    qCWarning(lcOperations) << "unclaimed answer:" << unclaimed.text();
+    ctx.op.showMessage(MessageIcon::Error, kProgramTitle, failureSummary(ctx.result).join(QStringLiteral("\r\n")));
+    ctx.op.setStatusText(spOutcome, QStringLiteral("ANSWER NOBODY ASKED FOR"));
+}
+
 void runBracketed(CommandContext& ctx, const std::function<void()>& body)
 {
     ctx.result = CommandResult{};
+    ctx.valuesTaken.clear();
     try {
         ctx.link.sendBracketFrame(true);
         try {
@@ -71,9 +95,16 @@ void runBracketed(CommandContext& ctx, const std::function<void()>& body)
         ctx.link.sendBracketFrame(false);
         if (ctx.result.outcome == CommandOutcome::Cancelled)
             ctx.op.setStatusText(spOutcome, QStringLiteral("CANCELLED"));
+    } catch (const UnclaimedAnswer& unclaimed) {
+        // No close bracket: the values are what matters, and the link is in step for the next command.
+        ctx.result.outcome = CommandOutcome::AnswerUnclaimed;
+        dropUntrustedValues(ctx, unclaimed.untrustedFrom());
+        reportUnclaimedAnswer(ctx, unclaimed);
     } catch (const ReaderSilence& silence) {
         // No close bracket: it would only wait for the reader once more.
         ctx.result.outcome = CommandOutcome::ReaderSilent;
+        if (silence.untrustedFrom())
+            dropUntrustedValues(ctx, *silence.untrustedFrom());
         reportReaderSilence(ctx, silence);
     } catch (const PortError& error) {
         ctx.result.outcome = CommandOutcome::PortFailed;

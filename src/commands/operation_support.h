@@ -32,10 +32,17 @@ void reportPortError(Operator& op, const PortError& error);
 // command left undone, and the outcome in status panel 3.
 void reportReaderSilence(CommandContext& ctx, const ReaderSilence& silence);
 
+// The reader sent an answer nobody asked for: the values this command read from proof epoch
+// untrustedFrom on are dropped to "not read" (cells emptied and marked failed); one box with
+// the text, and the outcome in status panel 3.
+void dropUntrustedValues(CommandContext& ctx, std::uint64_t untrustedFrom);
+void reportUnclaimedAnswer(CommandContext& ctx, const UnclaimedAnswer& unclaimed);
+
 // Starts the command's result afresh, runs body between the open and close bracket frames and
 // sets the result's outcome: when it was cancelled (stopped, or the body set the outcome to
 // Cancelled), "CANCELLED" in panel 3 and the close bracket sent; when the port failed, the
-// error box and nothing more sent.
+// error box and nothing more sent; when the reader sent an answer nobody asked for, the values
+// read since the last proof dropped.
 void runBracketed(CommandContext& ctx, const std::function<void()>& body);
 
 class ProgressTracker;

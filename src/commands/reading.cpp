@@ -175,6 +175,12 @@ std::optional<PartEntryValues> readPartEntryFromBlocks(CommandContext& ctx, int 
     return readPartEntry(ctx, entry, hex);
 }
 
+// A value shown from the tag, with the proof epoch its last answer came in.
+void noteTaken(CommandContext& ctx, const QString& name, int section, int row)
+{
+    ctx.valuesTaken.append({name, section, row, ctx.link.proofEpoch()});
+}
+
 // Runs one value's read; a port failure marks the value failed, in the result and in its
 // cells, before it ends the command.
 template <typename Read, typename MarkFailed>
@@ -255,12 +261,14 @@ void readSection(CommandContext& ctx, int section, ProgressTracker& progress, Bl
 
 void readParameterRow(CommandContext& ctx, int section, int row, ParameterIndex index, BlockReader* blocks)
 {
+    const QString code = QString::fromLatin1(parameterDef(index).code);
     const auto show = [&](const std::optional<QString>& text) {
         setCell(ctx, section, row, 1, text.value_or(QString()));
         setOrigin(ctx, section, row, text ? ValueOrigin::Read : ValueOrigin::ReadFailed);
+        if (text)
+            noteTaken(ctx, code, section, row);
     };
-    guardRead(ctx, QString::fromLatin1(parameterDef(index).code),
-              [&] { show(readParameterValue(ctx, index, blocks)); }, [&] { show(std::nullopt); });
+    guardRead(ctx, code, [&] { show(readParameterValue(ctx, index, blocks)); }, [&] { show(std::nullopt); });
 }
 
 void readPartListRow(CommandContext& ctx, int entry, BlockReader* blocks)
@@ -268,6 +276,8 @@ void readPartListRow(CommandContext& ctx, int entry, BlockReader* blocks)
     const auto show = [&](const std::optional<PartEntryValues>& values) {
         fillPartListRow(ctx, entry, values.value_or(PartEntryValues{}),
                         values ? ValueOrigin::Read : ValueOrigin::ReadFailed);
+        if (values)
+            noteTaken(ctx, entryName(entry), snPartList, entry);
     };
     guardRead(
         ctx, entryName(entry),

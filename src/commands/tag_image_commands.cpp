@@ -261,6 +261,9 @@ CommandResult dumpTagCommand(CommandContext& ctx, TagImage& image)
         for (const TagValue& value : allTagValues())
             ctx.result.record(value.name, image.valueHex(value) ? ValueOutcome::Read : ValueOutcome::ReadFailed);
     });
+    // Bytes may have come from another request's answer: the image holds none of them.
+    if (ctx.result.outcome == CommandOutcome::AnswerUnclaimed)
+        image = TagImage{};
     return finishCommand(ctx, QStringLiteral("DONE"), progress);
 }
 

@@ -66,7 +66,9 @@ bool hasExpectedShape(const QByteArray& frame, const AnswerExpectation& expected
         || frame.at(frame.size() - kTrailer) != kEtx || !frame.endsWith(kCr))
         return false;
     const QByteArray data = answerData(frame);
-    if (data.size() != expectedDataLength(expected))
+    // A UID longer than 14 characters is taken by its first 14.
+    const bool longerUid = expected.shape == AnswerShape::Presence && data.size() > expectedDataLength(expected);
+    if (data.size() != expectedDataLength(expected) && !longerUid)
         return false;
     switch (expected.shape) {
     case AnswerShape::Presence:

@@ -13,7 +13,7 @@ namespace korvane {
 // The shape of the one answer a request expects. Every answer carries its data from
 // character 9 up to its ETX; characters 5 to 8 are not interpreted.
 enum class AnswerShape {
-    Presence,        // tag type (2 characters) and UID (14 characters)
+    Presence,        // tag type (2 characters) and UID (14 characters; of a longer one, the first 14)
     BaudDigit,       // one decimal digit
     Counter,         // 8 hexadecimal digits
     BlockData,       // two hexadecimal digits per requested byte

@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 #include <algorithm>
+#include <utility>
 
 namespace korvane {
 
@@ -12,7 +13,23 @@ namespace {
 // The pause sleeps in slices this long so that a cancel request ends it soon.
 constexpr int kPauseSliceMs = 20;
 
+QString resyncHeadline()
+{
+    return QStringLiteral("\r\nRESYNCHRONISING: sync marker (baud-rate query) sent");
+}
+
 } // namespace
+
+UnclaimedAnswer::UnclaimedAnswer(std::uint64_t untrustedFrom)
+    : PortError(unclaimedAnswerText()), untrustedFrom_(untrustedFrom)
+{
+}
+
+QString unclaimedAnswerText()
+{
+    return QStringLiteral(
+        "the reader sent an answer nobody asked for; values read since the last confirmed exchange are not trusted");
+}
 
 ResponseCheck checkAnswer(const QByteArray& received, const AnswerExpectation& expected)
 {
@@ -36,6 +53,10 @@ ReaderLink::ConnectSteps::ConnectSteps(ReaderLink& link) : link_(link)
     link_.markerAnswer_.clear();
     // A port opened afresh owes no answer to an earlier marker.
     link_.owedMarkers_ = 0;
+    link_.owedAnswers_ = 0;
+    link_.unclaimedSeen_ = false;
+    link_.droppedPart_.clear();
+    link_.exchangesSinceProof_ = 0;
 }
 
 ReaderLink::ConnectSteps::~ConnectSteps()
@@ -43,6 +64,8 @@ ReaderLink::ConnectSteps::~ConnectSteps()
     link_.markersOn_ = true;
     if (!link_.markerLearned())
         link_.needMarker_ = true;
+    // A step left unanswered may still be answered: until a marker is, nothing is unclaimed.
+    link_.anythingOwed_ = link_.needMarker_;
 }
 
 void ReaderLink::learnMarkerAnswer(const QByteArray& frame)
@@ -56,7 +79,7 @@ bool ReaderLink::syncAfterConnect()
         return true;
     needMarker_ = true;
     try {
-        resynchronise(kExchangeWaitMs);
+        resynchronise(kExchangeWaitMs, resyncHeadline());
     } catch (const ReaderSilence&) {
         return false;
     }
@@ -66,11 +89,8 @@ bool ReaderLink::syncAfterConnect()
 Answer ReaderLink::transact(const QByteArray& request, const AnswerExpectation& expected, int waitMs,
                             Reporting reporting)
 {
-    if (markersOn_) {
-        dropStaleInput();
-        if (needMarker_)
-            resynchronise(markerGiveUpMs_);
-    }
+    if (markersOn_)
+        prepareLine(true);
     const bool traced = reporting != Reporting::Silent;
     if (traced)
         traceFrame(request, Direction::Outgoing);
@@ -88,17 +108,26 @@ Answer ReaderLink::transact(const QByteArray& request, const AnswerExpectation& 
     // reader's own error answers (NAK included) are whole frames of this request.
     const bool outOfStep = check.status == rsWrongCrc || check.status == rsBadAnswer
         || (check.status == rsNak && received.isEmpty());
+    // The line was in step when the request went out: a frame behind its answer is nobody's.
+    if (markersOn_ && splitFrames(received).size() > 1)
+        noteUnclaimed();
     if (outOfStep) {
-        // A baud-rate query without its answer may still be answered, like any marker.
+        // A baud-rate query without its answer may still be answered, like any marker; so may
+        // a request whose answer did not come whole. A whole frame used up the request's turn.
         if (request == frames::baudRateQuery)
             ++owedMarkers_;
+        else if (!received.endsWith('\r'))
+            ++owedAnswers_;
         needMarker_ = true;
-        if (markersOn_)
-            resynchronise(markerGiveUpMs_);
+        if (markersOn_) {
+            resynchronise(markerGiveUpMs_, resyncHeadline());
+            throwIfUnclaimed();
+        }
     } else {
         // The reader answers in order: an answer owed to a marker sent before this request
         // that has not come by now never will.
         owedMarkers_ = 0;
+        ++exchangesSinceProof_;
     }
     if (reporting == Reporting::Full && !check.message.isEmpty())
         op_.showMessage(MessageIcon::Error, kProgramTitle, check.message);
@@ -138,20 +167,71 @@ QByteArray ReaderLink::exchange(const QByteArray& frame, int waitMs)
     return answer;
 }
 
+void ReaderLink::prepareLine(bool proofAllowed)
+{
+    dropStaleInput();
+    if (needMarker_) {
+        resynchronise(markerGiveUpMs_, resyncHeadline());
+    } else if (proofAllowed && proofInterval_ > 0 && exchangesSinceProof_ >= proofInterval_) {
+        needMarker_ = true;
+        resynchronise(markerGiveUpMs_, QStringLiteral("\r\nCHECKING THE LINE: sync marker (baud-rate query) sent"));
+    }
+    throwIfUnclaimed();
+}
+
 void ReaderLink::dropStaleInput()
 {
     for (;;) {
         const QByteArray stale = serial_.read(kMaxAnswerLength, 0, true);
         if (stale.isEmpty())
             return;
-        // Bytes that answer no request of ours: an earlier answer came late.
-        if (stale.endsWith('\r') && isMarkerAnswer(stale)) {
+        // Bytes that answer no request of ours: an earlier answer came late, or nobody's.
+        const bool owedMarker = owedMarkers_ > 0 || anythingOwed_;
+        if (stale.endsWith('\r') && isMarkerAnswer(stale) && owedMarker) {
             dropOwedMarkerAnswer(stale);
             continue;
         }
+        accountDropped(stale);
         needMarker_ = true;
         reportDiscarded(stale);
     }
+}
+
+bool ReaderLink::accountDropped(const QByteArray& chunk)
+{
+    droppedPart_ += chunk;
+    if (!chunk.endsWith('\r'))
+        return false;
+    const QByteArray frame = std::exchange(droppedPart_, QByteArray());
+    if (owedAnswers_ > 0) {
+        --owedAnswers_;
+        return true;
+    }
+    // A marker's answer spoiled on the line, or the reader's refusal of a marker spoiled on the
+    // way: nobody's value, yet no sign that the reader is alive and in step either.
+    const ReaderStatus status = classifyResponse(frame).status;
+    const bool spoiledMarker = owedMarkers_ > 0 && (status == rsWrongCrc || status == rsNak || status == rsInvalidCode);
+    if (!anythingOwed_ && !spoiledMarker)
+        noteUnclaimed();
+    return false;
+}
+
+void ReaderLink::noteUnclaimed()
+{
+    if (unclaimedSeen_)
+        return;
+    qCWarning(lcReaderLink) << "an answer nobody asked for in proof epoch" << proofEpoch_;
+    unclaimedSeen_ = true;
+    untrustedFrom_ = proofEpoch_;
+}
+
+void ReaderLink::throwIfUnclaimed()
+{
+    if (!unclaimedSeen_)
+        return;
+    unclaimedSeen_ = false;
+    op_.appendConsole(QStringLiteral("\r\nUNCLAIMED ANSWER: ") + unclaimedAnswerText());
+    throw UnclaimedAnswer(untrustedFrom_);
 }
 
 bool ReaderLink::isMarkerAnswer(const QByteArray& frame)
@@ -166,7 +246,7 @@ bool ReaderLink::isMarkerAnswer(const QByteArray& frame)
 
 bool ReaderLink::isOwedMarkerAnswer(const QByteArray& frame) const
 {
-    return markersOn_ && markerLearned() && frame == markerAnswer_;
+    return markersOn_ && markerLearned() && frame == markerAnswer_ && (owedMarkers_ > 0 || anythingOwed_);
 }
 
 QByteArray ReaderLink::withoutMarkerAnswers(const QByteArray& received)
@@ -181,55 +261,90 @@ QByteArray ReaderLink::withoutMarkerAnswers(const QByteArray& received)
     return kept;
 }
 
-// Every marker gets one exchange wait; one that goes unanswered is sent again. What arrives
-// before the marker answer is dropped: in-order answering makes it an earlier request's. The
-// first answers may still be owed to markers sent before this resynchronisation (and before
-// the request that failed): only an answer beyond those is one of this resynchronisation's
-// markers. When every marker sent so far may have been answered, another goes out at once.
-void ReaderLink::resynchronise(int giveUpMs)
+// The first marker gets one exchange wait; one that goes unanswered is sent again, each time
+// after twice the wait before (a slow reader would otherwise drown in markers). What arrives
+// before the marker answer is dropped: in-order answering makes it an earlier request's, and
+// what no earlier request was owed is unclaimed. The first answers may still be owed to
+// markers sent before this resynchronisation (and before the request that failed): only an
+// answer beyond those is one of this resynchronisation's markers. When every marker sent so far
+// may have been answered, another goes out at once. A byte owed to the link restarts the
+// give-up time: a reader that answers late is slow, not gone.
+void ReaderLink::resynchronise(int giveUpMs, const QString& headline)
 {
-    const qint64 giveUpAt = clock_.nowMs() + giveUpMs;
-    op_.appendConsole(QStringLiteral("\r\nRESYNCHRONISING: sync marker (baud-rate query) sent"));
+    qint64 giveUpAt = clock_.nowMs() + giveUpMs;
+    op_.appendConsole(headline);
     int olderAnswers = owedMarkers_;
     int sent = 0;
     int answered = 0;
+    qint64 markerWaitMs = kExchangeWaitMs;
     do {
         traceFrame(frames::baudRateQuery, Direction::Outgoing);
         serial_.write(frames::baudRateQuery);
         ++sent;
         ++owedMarkers_;
-        const qint64 waitEnd = std::min<qint64>(clock_.nowMs() + kExchangeWaitMs, giveUpAt);
+        const qint64 waitEnd = clock_.nowMs() + markerWaitMs;
         QByteArray dropped;
         bool sendAnother = false;
-        for (qint64 left = waitEnd - clock_.nowMs(); left > 0 && !sendAnother; left = waitEnd - clock_.nowMs()) {
+        bool markerAnswered = false;
+        for (qint64 left = std::min(waitEnd, giveUpAt) - clock_.nowMs(); left > 0 && !sendAnother;
+             left = std::min(waitEnd, giveUpAt) - clock_.nowMs()) {
             const QByteArray frame = serial_.read(kMaxAnswerLength, int(left), true);
             if (frame.isEmpty())
                 break;
             if (!frame.endsWith('\r') || !isMarkerAnswer(frame)) {
                 dropped += frame;
+                if (accountDropped(frame))
+                    giveUpAt = clock_.nowMs() + giveUpMs;
                 continue;
             }
             owedMarkers_ = std::max(owedMarkers_ - 1, 0);
             ++answered;
+            markerAnswered = true;
+            giveUpAt = clock_.nowMs() + giveUpMs;
             if (olderAnswers == 0) {
                 reportDiscarded(dropped);
                 traceFrame(frame, Direction::Incoming);
-                needMarker_ = false;
+                endResynchronisation();
                 return;
             }
             --olderAnswers;
             dropped += frame;
             sendAnother = answered >= sent;
         }
+        if (!markerAnswered)
+            markerWaitMs = std::min<qint64>(2 * markerWaitMs, kMaxMarkerWaitMs);
         traceFrame(dropped, Direction::Incoming);
         reportDiscarded(dropped);
     } while (clock_.nowMs() < giveUpAt);
+    giveUp(sent, giveUpMs);
+}
+
+// The line is in step: what was owed before the marker has come, or never will.
+void ReaderLink::endResynchronisation()
+{
+    needMarker_ = false;
+    droppedPart_.clear();
+    owedAnswers_ = 0;
+    anythingOwed_ = false;
+    exchangesSinceProof_ = 0;
+    ++proofEpoch_;
+}
+
+void ReaderLink::giveUp(int sent, int giveUpMs)
+{
     needMarker_ = true;
     // A reader that answers no marker is a reader that does not answer.
     ++tally_.silent;
     qCWarning(lcReaderLink) << "no answer to" << sent << "sync markers within" << giveUpMs << "ms";
-    throw ReaderSilence(QStringLiteral("the reader does not answer: none of %1 sync markers was answered within %2 ms")
-                            .arg(QString::number(sent), QString::number(giveUpMs)));
+    QString text = QStringLiteral("the reader does not answer: none of %1 sync markers was answered within %2 ms")
+                       .arg(QString::number(sent), QString::number(giveUpMs));
+    std::optional<std::uint64_t> untrusted;
+    if (unclaimedSeen_) {
+        unclaimedSeen_ = false;
+        untrusted = untrustedFrom_;
+        text += QStringLiteral("; ") + unclaimedAnswerText();
+    }
+    throw ReaderSilence(text, untrusted);
 }
 
 void ReaderLink::dropOwedMarkerAnswer(const QByteArray& frame)
@@ -250,6 +365,9 @@ void ReaderLink::sendBracketFrame(bool open)
              Reporting::TraceOnly);
     // The reader needs a moment to settle after a bracket frame.
     pause(kExchangeWaitMs);
+    // No request follows the close bracket to find an answer that came during the pause.
+    if (!open && markersOn_)
+        prepareLine(false);
 }
 
 void ReaderLink::traceFrame(const QByteArray& text, Direction direction)

@@ -7,6 +7,8 @@
 #include "reader/serial_link.h"
 
 #include <atomic>
+#include <cstdint>
+#include <optional>
 
 namespace korvane {
 
@@ -19,8 +21,15 @@ constexpr int kCounterResetWaitMs = 400;
 // A reader-paced write may wait this long: a slow EEPROM tag takes over 300 ms for 64 bytes.
 constexpr int kPacedWriteWaitMs = 1000;
 constexpr int kMaxAnswerLength = 1024;
-// How long the link keeps sending sync markers before it gives up on the reader.
+// How long the link keeps sending sync markers without a byte owed to it from the reader
+// before it gives up on the reader.
 constexpr int kDefaultMarkerGiveUpMs = 5000;
+// A marker left unanswered this long is sent again; each further one waits twice as long,
+// up to kMaxMarkerWaitMs, so that markers never pile up behind a slow reader.
+constexpr int kMaxMarkerWaitMs = 2400;
+// After this many exchanges in step the link proves the line with a marker: an answer sent
+// twice then costs at most the values read since the last proof.
+constexpr int kProofInterval = 16;
 
 // How much of a transaction the operator sees.
 enum class Reporting {
@@ -44,8 +53,31 @@ struct Answer {
 // link's next request starts with a marker again.
 class ReaderSilence : public PortError {
 public:
-    using PortError::PortError;
+    explicit ReaderSilence(const QString& message, std::optional<std::uint64_t> untrustedFrom = std::nullopt)
+        : PortError(message), untrustedFrom_(untrustedFrom)
+    {
+    }
+    // Set when an answer nobody asked for came before the give-up: as UnclaimedAnswer's.
+    std::optional<std::uint64_t> untrustedFrom() const { return untrustedFrom_; }
+
+private:
+    std::optional<std::uint64_t> untrustedFrom_;
 };
+
+// An answer arrived that no request was owed: a copy of an answer, or one of a reader that
+// restarted. The link is back in step (a marker was answered) when it throws this; every answer
+// taken while proofEpoch() was untrustedFrom() or more may belong to another request.
+class UnclaimedAnswer : public PortError {
+public:
+    explicit UnclaimedAnswer(std::uint64_t untrustedFrom);
+    std::uint64_t untrustedFrom() const { return untrustedFrom_; }
+
+private:
+    std::uint64_t untrustedFrom_;
+};
+
+// The text of UnclaimedAnswer, for the operator.
+QString unclaimedAnswerText();
 
 // What the reader made of the link's requests so far: a front-end tells a reader that does not
 // answer from an empty field by it.
@@ -100,14 +132,22 @@ public:
     bool inStep() const { return !needMarker_; }
     // The marker answer is known and the line is in step: the reader answers as the reader.
     bool synchronised() const { return markerLearned() && !needMarker_; }
+    // Grows at every proof that the line is in step: a marker answered with nothing before it
+    // that nobody owed, or the end of a resynchronisation.
+    std::uint64_t proofEpoch() const { return proofEpoch_; }
+    // Exchanges in step between two proof markers; 0 sends none.
+    void setProofInterval(int exchanges) { proofInterval_ = exchanges; }
 
-    // Sends the request and takes its one answer of the expected shape. Throws PortError.
+    // Sends the request and takes its one answer of the expected shape. Throws PortError:
+    // ReaderSilence when no marker is answered, UnclaimedAnswer when an answer came that no
+    // request was owed (before it, behind its CR, or before a marker's answer).
     Answer transact(const QByteArray& request, const AnswerExpectation& expected, int waitMs,
                     Reporting reporting = Reporting::Full);
     // The wait of a block write or counter reset: longer when reader-paced.
     int writeWaitMs(int fixedWaitMs) const;
 
-    // Sends the open or close bracket frame, then pauses for the reader to settle.
+    // Sends the open or close bracket frame, then pauses for the reader to settle. After the
+    // close bracket, an answer that came during the pause throws UnclaimedAnswer.
     void sendBracketFrame(bool open);
     void traceFrame(const QByteArray& text, Direction direction);
 
@@ -124,11 +164,23 @@ public:
 private:
     // Writes the request and returns what arrived for it (nothing is classified here).
     QByteArray exchange(const QByteArray& frame, int waitMs);
+    // Before a request: drops what arrived since the last exchange, resynchronises when the
+    // line is out of step (or proves it in step when that is due), and throws UnclaimedAnswer
+    // when an answer nobody was owed came.
+    void prepareLine(bool proofAllowed);
     // Drops the frames that arrived since the last exchange; stale bytes other than owed
     // marker answers leave the line out of step.
     void dropStaleInput();
-    // Sends markers until one is answered; throws ReaderSilence after giveUpMs.
-    void resynchronise(int giveUpMs);
+    // Sends markers until one is answered; throws ReaderSilence once giveUpMs pass without a
+    // byte owed to the link.
+    void resynchronise(int giveUpMs, const QString& headline);
+    void endResynchronisation();
+    [[noreturn]] void giveUp(int sent, int giveUpMs);
+    // A frame (or the start of one) that is neither this request's answer nor a marker's:
+    // true when it is a late answer still owed; one that nobody can be owed is noted unclaimed.
+    bool accountDropped(const QByteArray& chunk);
+    void noteUnclaimed();
+    void throwIfUnclaimed();
     // A frame byte-identical to the marker answer (learned here while none is known).
     bool isMarkerAnswer(const QByteArray& frame);
     // Within an exchange: an answer to an earlier marker, never this request's answer.
@@ -152,6 +204,18 @@ private:
     // Markers (and unanswered baud-rate queries) whose answers may still come. Never too few:
     // a reader that drops a request only makes it too many, which costs a marker more.
     int owedMarkers_ = 0;
+    // Requests (other than markers) whose answers may still come: silent or cut short.
+    int owedAnswers_ = 0;
+    // After the connect steps until the first resynchronisation: whatever comes may be owed.
+    bool anythingOwed_ = false;
+    std::uint64_t proofEpoch_ = 0;
+    int exchangesSinceProof_ = 0;
+    int proofInterval_ = kProofInterval;
+    // An answer nobody was owed came; it is thrown once the line is back in step.
+    bool unclaimedSeen_ = false;
+    // The start of a dropped frame whose CR has not come yet.
+    QByteArray droppedPart_;
+    std::uint64_t untrustedFrom_ = 0;
     // From writing the last request to having its answer.
     qint64 lastExchangeMs_ = 0;
     AnswerTally tally_;

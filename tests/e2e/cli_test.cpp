@@ -367,6 +367,28 @@ std::string formName(const ::testing::TestParamInfo<ReadForm>& info)
 INSTANTIATE_TEST_SUITE_P(Forms, CliFailedRead, ::testing::Values(ReadForm::Lines, ReadForm::Json, ReadForm::File),
                          formName);
 
+// A reader that sends an answer twice: the read fails with exit 1 and says why on stderr, and
+// no value in the document differs from what the tag holds.
+TEST_F(CliFaults, AnswerSentTwiceFailsTheReadAndSaysWhy)
+{
+    ASSERT_NO_FATAL_FAILURE(startFaulty({}));
+    const CliRun clean = run(onFaulty({"read", "--json"}));
+    ASSERT_EQ(clean.exitCode, 0) << clean.err.toStdString();
+    const QJsonObject truth = QJsonDocument::fromJson(clean.out.toUtf8()).object().value("values").toObject();
+    // Request 8 is a read of MAIN DATA (1: the baud-rate query, 2 to 4: the identification).
+    ASSERT_NO_FATAL_FAILURE(startFaulty({"--fault", "repeat:8"}));
+    const CliRun result = run(onFaulty({"read", "--json"}));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("korvane-rfid-cli: error: the reader sent an answer nobody asked for; "
+                                                   "values read since the last confirmed exchange are not trusted\n")))
+        << result.err.toStdString();
+    const QJsonObject root = QJsonDocument::fromJson(result.out.toUtf8()).object();
+    const QJsonObject values = root.value("values").toObject();
+    EXPECT_FALSE(root.value("failed").toArray().isEmpty());
+    for (auto value = values.begin(); value != values.end(); ++value)
+        EXPECT_EQ(value.value(), truth.value(value.key())) << value.key().toStdString();
+}
+
 TEST_F(CliFaults, JsonPartListKeepsEveryEntryInPlaceAndNoneForAFailedOne)
 {
     ASSERT_NO_FATAL_FAILURE(storePassword());
@@ -424,16 +446,17 @@ TEST_P(CliFailedWrite, NamesWhatWasNotWrittenAndSaysNoDone)
 }
 
 // After the tag's presence (request 6) and six block reads for the backup, the tag is confirmed
-// (13); requests 14 to 20 write N, DU (two chunks) and Link (three chunks), confirmed again
-// before Link's second chunk (18). With the file, MAIN DATA is written first
-// (with its backup); MASS PROPERTIES follows with its presence, one block read for its backup,
-// the tag's confirmation, and Gx at request 44.
+// (13); requests 14 to 21 write N, DU (two chunks) and Link (three chunks), with the link's
+// proof marker at 17 (after 16 exchanges in step from the connect on) and the tag confirmed
+// again before Link's second chunk. With the file, MAIN DATA is written first (with its
+// backup); MASS PROPERTIES follows with its presence, one block read for its backup, the tag's
+// confirmation, and Gx at request 46.
 const QStringList kThreeValues{"--set", "N=Shaft-1", "--set", "DU=Long", "--set", "Link=" + QString(150, QLatin1Char('L'))};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliFailedWrite,
     ::testing::Values(
-        FailedWriteCase{"LinkUnacknowledged", "silence:17", kThreeValues,
+        FailedWriteCase{"LinkUnacknowledged", "silence:18", kThreeValues,
                         {"1 value may be incomplete on the tag: Link", "Link may be incomplete on the tag"}, 5},
         // N was acknowledged after the last confirmation of the tag: by which tag is not known.
         FailedWriteCase{"TagLeaves", "tag-leaves:14", kThreeValues,
@@ -442,7 +465,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The tag stored DU's first chunk and answered "TAG not present": the write stops there.
         FailedWriteCase{"StoredButNotAcknowledged", "stored-e301:15", kThreeValues,
                         {"1 value was not written: Link", "2 values may be incomplete on the tag: N, DU"}, 6},
-        FailedWriteCase{"SecondSectionOfAFile", "silence:44", {"--input", "FILE", "--section", "main", "--section", "mass"},
+        FailedWriteCase{"SecondSectionOfAFile", "silence:46", {"--input", "FILE", "--section", "main", "--section", "mass"},
                         {"1 value may be incomplete on the tag: Gx", "Gx may be incomplete on the tag"}, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -103,8 +103,8 @@ void TestWindowFailures::failedReadIsSummarisedAndMarked()
 void TestWindowFailures::repeatedMessageShowsOneBox()
 {
     // The tag leaves after entry D38 of a part-list read (its open bracket and the tag's presence
-    // come first): D39 and D40 fail six times each.
-    const int partListRead = kRequestsToIdentify + 2 + 38;
+    // come first, and the link's proof markers after D10 and D26): D39 and D40 fail six times each.
+    const int partListRead = kRequestsToIdentify + 2 + 38 + 2;
     startReader({QStringLiteral("--fault"), QStringLiteral("tag-leaves:%1").arg(partListRead)});
     openWindow({reader_.portPath()});
     connectAndIdentify();

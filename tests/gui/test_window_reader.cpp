@@ -107,7 +107,12 @@ void TestWindowReader::readAllInBlocksWhenTheBoxIsChecked()
     blocks->click();
     QCOMPARE(readModeSetting(), ReadMode::Blocks);
     auto* console = child<QPlainTextEdit>(window_.get(), "mConsole");
-    const qsizetype framesBefore = console->toPlainText().count(QStringLiteral("WRITING DATA"));
+    // The link's proof markers come besides the command's own frames.
+    const auto frames = [console] {
+        const QString text = console->toPlainText();
+        return text.count(QStringLiteral("WRITING DATA")) - text.count(QStringLiteral("CHECKING THE LINE"));
+    };
+    const qsizetype framesBefore = frames();
 
     click("jvsbReadAllSections");
     waitIdle();
@@ -116,7 +121,7 @@ void TestWindowReader::readAllInBlocksWhenTheBoxIsChecked()
     QCOMPARE(cell(snPartList, 3, 1), QStringLiteral("SHAFT-IN-GX40"));
     QCOMPARE(origin(snPartList, 40), ValueOrigin::Read);
     // The brackets, the tag's presence, CL and NS, 9 blocks of banks 1, 2 and 4, 15 of the part list.
-    QTRY_COMPARE(console->toPlainText().count(QStringLiteral("WRITING DATA")) - framesBefore, 29);
+    QTRY_COMPARE(frames() - framesBefore, 29);
     QVERIFY(console->toPlainText().contains(QStringLiteral("Parameter D3: Code=SHAFT-IN-GX40, Qnt=1, Edition=C")));
 
     // The choice is the operator's setting: the next window starts with it.

@@ -147,8 +147,9 @@ TEST_P(BlockReads, GiveWhatReadsPerParameterGive)
     }
     if (c.rule.isEmpty()) {
         // The bracket frames, the tag's presence, CL and NS, 7 blocks of bank 1, DC's bank 2,
-        // ID's bank 4 and 15 blocks of the part list.
-        EXPECT_EQ(blocks.frames.size(), 2 + 1 + 2 + 7 + 1 + 1 + 15);
+        // ID's bank 4 and 15 blocks of the part list; besides them, the link's proof markers.
+        const QString marker = QString::fromLatin1(frames::baudRateQuery);
+        EXPECT_EQ(blocks.frames.size() - blocks.frames.count(marker), 2 + 1 + 2 + 7 + 1 + 1 + 15);
         EXPECT_TRUE(blocks.result.succeeded());
     }
 }

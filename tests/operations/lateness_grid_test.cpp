@@ -14,6 +14,7 @@
 #include "safety/data_folder.h"
 #include "reader/reader_link.h"
 #include "sim/demo_tag.h"
+#include "support/in_process_reader.h"
 #include "support/memory_line.h"
 #include "support/recording_operator.h"
 #include "tagdata/catalogue.h"
@@ -81,22 +82,8 @@ bool sameShape(const BlockRequest& a, const BlockRequest& b)
 }
 
 // The tool, the link and the simulated reader in one process.
-struct Bench {
-    ReaderSimulator simulator;
-    VirtualLinkClock clock;
-    MemoryLine line{simulator, clock};
-    RecordingOperator op;
-    ReaderLink link{line, op, ReaderPacing::ReaderPaced, clock};
-    Dashboard dashboard = makeDashboard();
-    TagIdentity tag;
-    CommandContext ctx{link, op, dashboard, tag};
-
-    Bench(const TagMemory& memory, const SimulatorSettings& settings) : simulator(memory, settings)
-    {
-        connectReader(link, op, QStringLiteral("memory"));
-        op.clear();
-        dashboard.sectionVisible.fill(true);
-    }
+struct Bench : InProcessReader {
+    using InProcessReader::InProcessReader;
 
     // The requests written so far, in order, as the reader counts them (from 1).
     QList<QByteArray> requests() const { return splitFrames(line.written()); }
@@ -525,6 +512,32 @@ TEST_P(LatenessGrid, NoAnswerIsTakenForAnotherRequestsAtAnyLateness)
             return;
     }
     EXPECT_GT(resynchronised, int(grid.size()) / 2);
+}
+
+// A slow reader, not a dead one: every fifth answer (the markers' answers counted) comes late,
+// each time long enough for the link to resynchronise, but never as long as the give-up time.
+// The command runs to its end and tells only what is true (the writes' locked value too).
+TEST_P(LatenessGrid, EveryFifthAnswerLateIsSlowNotDead)
+{
+    for (const int lateMs : {500, 1500, 3000}) {
+        std::vector<FaultRule> faults{{FaultKind::late, 5, lateMs}};
+        if (placement_.lock)
+            faults.push_back(*placement_.lock);
+        const CellRun run = runColumn(column(), faults);
+        const std::string cell = std::string(columnName(column())) + " every fifth " + std::to_string(lateMs) + " ms late";
+        expectTruthful(run, lateMs);
+        if (run.station) {
+            EXPECT_NE(run.station->end, StationEnd::PortFailed) << cell;
+        } else {
+            EXPECT_EQ(run.result.outcome, CommandOutcome::Completed) << cell;
+        }
+        // Later than any wait: the link had to resynchronise.
+        if (lateMs > kPacedWriteWaitMs) {
+            EXPECT_TRUE(run.console.contains(QLatin1String("RESYNCHRONISING"))) << cell;
+        }
+        if (::testing::Test::HasFailure())
+            return;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, LatenessGrid,

@@ -87,6 +87,10 @@ TEST(CheckAnswer, OneFrameOfTheExpectedShape)
         {"presence", buildFrame("1800E0E0040150ABCDEF"), presence, rsOk, ""},
         {"presence with a short UID", buildFrame("1800E0E0040150ABCD"), presence, rsBadAnswer,
          "Communication error: unexpected answer!"},
+        {"presence with a UID one character short", buildFrame("1800E0E0040150ABCDE"), presence, rsBadAnswer,
+         "Communication error: unexpected answer!"},
+        {"presence with a longer UID", buildFrame("1800E0E0040150ABCDEF0"), presence, rsOk, ""},
+        {"presence with a much longer UID", buildFrame("1800E0E0040150ABCDEF0123456789ABCDEF"), presence, rsOk, ""},
         {"block data", block, twoBytes, rsOk, ""},
         {"lower-case block data", buildFrame("E200d204"), twoBytes, rsOk, ""},
         {"block data one byte short", buildFrame("E200D2"), twoBytes, rsBadAnswer,
@@ -120,6 +124,12 @@ TEST(AnswerParsers, TakeTheirFieldsFromCharacterNine)
     const PresenceData presence = parsePresence(buildFrame("1800E0E0040150ABCDEF"));
     EXPECT_EQ(presence.tagType, "E0");
     EXPECT_EQ(presence.tagUId, "E0040150ABCDEF");
+    // Of a longer UID, the first 14 characters; the rest is ignored.
+    for (const char* longer : {"1800E0E0040150ABCDEF0", "1800E0E0040150ABCDEF0123456789ABCDEF"}) {
+        const PresenceData first14 = parsePresence(buildFrame(longer));
+        EXPECT_EQ(first14.tagType, "E0") << longer;
+        EXPECT_EQ(first14.tagUId, "E0040150ABCDEF") << longer;
+    }
     EXPECT_EQ(parseBaudDigit(buildFrame("2A007")), 7);
     EXPECT_EQ(parseCounterHex(buildFrame("E1000002591a")), "0002591A");
     EXPECT_EQ(parseBlockHex(buildFrame("E200d204")), "D204");

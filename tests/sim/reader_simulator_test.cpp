@@ -337,6 +337,21 @@ TEST(ReaderSimulatorFaults, SplitAnswerComesInTwoParts)
     EXPECT_EQ(reply.bytes(), kPresenceAnswer);
 }
 
+// The copy follows the whole answer, after its own time on the line and the chosen delay.
+TEST(ReaderSimulatorFaults, RepeatedAnswerGoesOutTwice)
+{
+    for (const int delayMs : {0, 250}) {
+        SimulatorSettings settings;
+        settings.faults = {{FaultKind::repeat, 2, delayMs}};
+        ReaderSimulator simulator(fixtureTag(), settings);
+        EXPECT_EQ(simulator.handleRequest(frames::tagPresence).parts.size(), 1u);
+        const Reply twice = simulator.handleRequest(frames::tagPresence);
+        ASSERT_EQ(twice.parts.size(), 2u);
+        EXPECT_EQ(twice.bytes(), kPresenceAnswer + kPresenceAnswer);
+        EXPECT_EQ(twice.parts[1].delay, std::chrono::milliseconds(delayMs));
+    }
+}
+
 TEST(ReaderSimulatorFaults, GarbageComesBeforeTheAnswer)
 {
     ReaderSimulator simulator = faultySimulator(FaultKind::garbage, 1);
@@ -376,6 +391,9 @@ TEST(SimulatorSettings, ParsesFaultRules)
         {"late:4", {FaultKind::late, 4, 500}},
         {"late:5:1000", {FaultKind::late, 5, 1000}},
         {"late:1:1", {FaultKind::late, 1, 1}},
+        {"repeat:7", {FaultKind::repeat, 7, 0}},
+        {"repeat:3:0", {FaultKind::repeat, 3, 0}},
+        {"repeat:3:40", {FaultKind::repeat, 3, 40}},
         {"locked:1:194:64", {FaultKind::locked, 1, FaultRule::kDefaultLateMs, 1, 194, 64}},
         {"locked:3:0:1", {FaultKind::locked, 1, FaultRule::kDefaultLateMs, 3, 0, 1}},
     };
@@ -383,7 +401,8 @@ TEST(SimulatorSettings, ParsesFaultRules)
         EXPECT_EQ(parseFaultRule(text), rule) << text;
     for (const char* wrong : {"late", "late:0", "late:-1", "late:x", "loud:2", "split:2:3", "", "late:2:0", "late:2:-5",
                               "late:2:x", "late:2:", "late::600", "late:2:600:1", "silence:2:600", "locked:1:0",
-                              "locked:1:0:0", "locked:-1:0:4", "locked:1:x:4", "locked:1:0:4:5"})
+                              "locked:1:0:0", "locked:-1:0:4", "locked:1:x:4", "locked:1:0:4:5", "repeat",
+                              "repeat:0", "repeat:2:-1", "repeat:2:x", "repeat:2:5:5"})
         EXPECT_FALSE(parseFaultRule(wrong)) << wrong;
 }
 
