@@ -19,8 +19,9 @@ enum class ReadMode {
     Blocks,       // the fewest block reads covering the values, each value then taken from them
 };
 
-// A value the running command read and showed, with the link's proof epoch it was taken in:
-// an answer nobody asked for makes the values of that epoch on untrusted.
+// A value the running command read and showed, or wrote (section and row -1), with the link's
+// proof epoch its answer was taken in: an answer nobody asked for makes the values of that
+// epoch on untrusted.
 struct TakenValue {
     QString name;
     int section = 0;

@@ -25,8 +25,9 @@ std::optional<PresenceData> presentTag(ReaderLink& link)
     return std::nullopt;
 }
 
-FieldGuard::FieldGuard(ReaderLink& link, QString uid, int framesPerConfirmation)
-    : link_(link), uid_(std::move(uid)), framesPerConfirmation_(std::max(framesPerConfirmation, 1))
+FieldGuard::FieldGuard(ReaderLink& link, QString uid, bool confirmed, int framesPerConfirmation)
+    : link_(link), uid_(std::move(uid)), framesPerConfirmation_(std::max(framesPerConfirmation, 1)),
+      framesSince_(confirmed ? 0 : -1)
 {
 }
 
@@ -61,9 +62,9 @@ void FieldGuard::stop(const std::optional<PresenceData>& present, const QString&
     stopped.valueBegun = frameSent;
     if (present && present->tagUId != uid_) {
         stopped.otherUid = present->tagUId;
-        stopped.reason = QStringLiteral("another tag (%1) came into the field while tag %2 was written").arg(present->tagUId, uid_);
+        stopped.reason = QStringLiteral("another tag (%1) came into the field in place of tag %2").arg(present->tagUId, uid_);
     } else if (!present) {
-        stopped.reason = QStringLiteral("tag %1 left the field while it was written").arg(uid_);
+        stopped.reason = QStringLiteral("tag %1 left the field").arg(uid_);
     } else {
         stopped.reason = QStringLiteral("tag %1 did not take a write frame").arg(uid_);
     }

@@ -36,7 +36,8 @@ constexpr int kFramesPerConfirmation = 4;
 // since the last confirmation.
 class FieldGuard {
 public:
-    FieldGuard(ReaderLink& link, QString uid, int framesPerConfirmation = kFramesPerConfirmation);
+    // confirmed: a presence request answered with uid just now.
+    FieldGuard(ReaderLink& link, QString uid, bool confirmed, int framesPerConfirmation = kFramesPerConfirmation);
 
     const QString& uid() const { return uid_; }
     // Before a frame of the values named: confirms the tag when one is due. Throws WriteStopped.
@@ -46,6 +47,8 @@ public:
     // The reader said that no tag took the last frame: the tag may have stored it all the same.
     // Asks who is in the field and throws WriteStopped.
     [[noreturn]] void tagLost();
+    // Time passed (an operator's answer): the tag is confirmed again before the next frame.
+    void expire() { framesSince_ = -1; }
     // Nothing was sent since the last confirmation.
     bool confirmed() const { return framesSince_ == 0; }
     // A frame of value name went out since the last confirmation.
@@ -57,7 +60,7 @@ private:
     ReaderLink& link_;
     QString uid_;
     int framesPerConfirmation_;
-    // Frames since the last confirmation; -1 before the first.
+    // Frames since the last confirmation; -1 while the tag is to be confirmed before a frame.
     int framesSince_ = -1;
     QStringList unconfirmed_;
 };

@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace korvane {
 
@@ -59,10 +60,21 @@ void reportReaderSilence(CommandContext& ctx, const ReaderSilence& silence)
 
 void dropUntrustedValues(CommandContext& ctx, std::uint64_t untrustedFrom)
 {
+    // A read-back may have been another request's answer: what it found is not known.
+    CommandResult& result = ctx.result;
+    for (const QString& name : std::exchange(result.differing, {}))
+        if (!result.notVerified.contains(name))
+            result.notVerified.append(name);
     for (const TakenValue& value : ctx.valuesTaken) {
+        if (value.epoch < untrustedFrom)
+            continue;
+        // An acknowledgement that may have been another request's proves nothing.
+        if (ctx.result.names(ValueOutcome::Written).contains(value.name)) {
+            ctx.result.record(value.name, ValueOutcome::MayBeIncomplete);
+            continue;
+        }
         // A value the command went on to write has the write's outcome; only a read one is dropped.
-        const QStringList read = ctx.result.names(ValueOutcome::Read);
-        if (value.epoch < untrustedFrom || !read.contains(value.name))
+        if (value.section < 0 || !ctx.result.names(ValueOutcome::Read).contains(value.name))
             continue;
         const int columns = value.section == snPartList ? 3 : 1;
         for (int column = 1; column <= columns; ++column)

@@ -33,7 +33,8 @@ void reportPortError(Operator& op, const PortError& error);
 void reportReaderSilence(CommandContext& ctx, const ReaderSilence& silence);
 
 // The reader sent an answer nobody asked for: the values this command read from proof epoch
-// untrustedFrom on are dropped to "not read" (cells emptied and marked failed); one box with
+// untrustedFrom on are dropped to "not read" (cells emptied and marked failed), those written
+// and acknowledged in them may be incomplete; one box with
 // the text, and the outcome in status panel 3.
 void dropUntrustedValues(CommandContext& ctx, std::uint64_t untrustedFrom);
 void reportUnclaimedAnswer(CommandContext& ctx, const UnclaimedAnswer& unclaimed);

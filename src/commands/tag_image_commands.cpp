@@ -141,6 +141,7 @@ private:
                 continue;
             if (const std::optional<ValueOutcome> outcome = outcomeFromBlocks(planned.value, tried_)) {
                 ctx_.result.record(planned.value.name, *outcome);
+                ctx_.valuesTaken.append({planned.value.name, -1, -1, ctx_.link.proofEpoch()});
                 if (ctx_.afterValueFrames)
                     ctx_.afterValueFrames(planned.value.name);
             }

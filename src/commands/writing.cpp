@@ -136,6 +136,7 @@ void writeRecorded(CommandContext& ctx, ParameterIndex index, const QString& tex
     try {
         ctx.result.record(name,
                           writeParameterBlock(ctx.link, ctx.op, ctx.fieldGuard, index, bytes, startOffset, journal, name));
+        ctx.valuesTaken.append({name, -1, -1, ctx.link.proofEpoch()});
     } catch (const PortError&) {
         stopped(true);
         throw;

@@ -125,7 +125,8 @@ bool WriteSafety::prepare(const QVector<PlannedValue>& candidates)
         planned.old = field_.heldAt(planned.value.section, planned.value.row);
     QStringList unchangedNames;
     dropUnchanged(values, unchangedNames);
-    learnUnknownBytes(values);
+    if (learnUnknownBytes(values) && !stillTheTagRead(values))
+        return false;
     if (ctx_.dryRun) {
         for (const PlannedValue& planned : values)
             ctx_.result.preview.append({planned.value.name, valueTextOf(planned.value, planned.old.hex).value_or(QString()),
@@ -166,7 +167,8 @@ bool WriteSafety::acceptFieldTag(const QVector<PlannedValue>& candidates)
     }
     ctx_.result.tagUid = present->tagUId;
     fieldType_ = present->tagType;
-    if (!valuesUid_.isEmpty() && present->tagUId != valuesUid_) {
+    const bool asked = !valuesUid_.isEmpty() && present->tagUId != valuesUid_;
+    if (asked) {
         const bool confirmed = ctx_.op.confirm(
             Question::OtherTag, MessageIcon::Warning, kProgramTitle,
             QStringLiteral("This is tag %1; the values were read from tag %2. Write anyway?").arg(present->tagUId, valuesUid_));
@@ -178,6 +180,8 @@ bool WriteSafety::acceptFieldTag(const QVector<PlannedValue>& candidates)
         }
     }
     field_ = ctx_.dashboard.tagKnowledge.uid == present->tagUId ? ctx_.dashboard.tagKnowledge : TagKnowledge{present->tagUId, {}};
+    // The operator's answer may take a while: the tag is confirmed again before a frame.
+    guard_.emplace(ctx_.link, field_.uid, !asked);
     return true;
 }
 
@@ -199,8 +203,10 @@ bool WriteSafety::erasingConfirmed(const QVector<PlannedValue>& values)
     for (const PlannedValue& planned : values)
         if (erases(planned))
             erased.append(planned.value.name);
-    return erased.isEmpty() || !ctx_.askBeforeErasing
-        || ctx_.op.confirm(Question::EraseValues, MessageIcon::Warning, kProgramTitle,
+    if (erased.isEmpty() || !ctx_.askBeforeErasing)
+        return true;
+    guard_->expire();
+    return ctx_.op.confirm(Question::EraseValues, MessageIcon::Warning, kProgramTitle,
                            QStringLiteral("The tag holds %1; this write replaces them by empty values, erasing them "
                                           "on the tag. Write anyway?")
                                .arg(erased.join(QStringLiteral(", "))));
@@ -224,7 +230,6 @@ bool WriteSafety::openRecords()
         ctx_.valuesToSend.append(planned.value.name);
     ctx_.beforeValueFrames = [this](const QString& name) { return intend(name); };
     ctx_.afterValueFrames = [this](const QString& name) { settle(name); };
-    guard_.emplace(ctx_.link, field_.uid);
     ctx_.fieldGuard = &*guard_;
     return true;
 }
@@ -357,12 +362,13 @@ bool WriteSafety::changesConfirmed(const QVector<PlannedValue>& values)
     const QString text = QStringLiteral("Write %1 changed value(s) to tag %2?\r\n%3")
                              .arg(QString::number(values.size()), field_.uid, shown.join(QStringLiteral("\r\n")));
     ctx_.op.setStatusText(spOutcome, QStringLiteral("Confirm the changes to write"));
+    guard_->expire();
     return ctx_.op.confirm(Question::ChangesToWrite, MessageIcon::Question, QStringLiteral("Changes to write"), text);
 }
 
 // A value whose bytes are known only from a write, or not at all, is read now: the backup
 // holds what the tag held, never what the tool believes it wrote.
-void WriteSafety::learnUnknownBytes(QVector<PlannedValue>& values)
+bool WriteSafety::learnUnknownBytes(QVector<PlannedValue>& values)
 {
     QVector<ByteRange> ranges;
     QVector<ParameterIndex> counters;
@@ -374,7 +380,7 @@ void WriteSafety::learnUnknownBytes(QVector<PlannedValue>& values)
         ranges += planned.value.ranges;
     }
     if (ranges.isEmpty() && counters.isEmpty())
-        return;
+        return false;
     ctx_.op.setStatusText(spOutcome, QStringLiteral("Reading the tag for the backup"));
     TagImage read;
     readIntoImage(ctx_, ranges, counters, read);
@@ -394,6 +400,20 @@ void WriteSafety::learnUnknownBytes(QVector<PlannedValue>& values)
         kept.append(planned);
     }
     values = kept;
+    return true;
+}
+
+// A tag swapped during the reads would put another tag's bytes into the backup and the preview.
+bool WriteSafety::stillTheTagRead(const QVector<PlannedValue>& values)
+{
+    try {
+        guard_->confirm();
+        return true;
+    } catch (const WriteStopped& stopped) {
+        ctx_.result.refusal = QStringLiteral("The write stopped before its first frame: %1.").arg(stopped.reason);
+        recordAll(ctx_.result, values, ValueOutcome::NotWritten);
+        return false;
+    }
 }
 
 bool WriteSafety::saveBackup()

@@ -90,7 +90,10 @@ private:
     bool openRecords();
     bool valueChanged(const PlannedValue& planned) const;
     bool changesConfirmed(const QVector<PlannedValue>& values);
-    void learnUnknownBytes(QVector<PlannedValue>& values);
+    // False when nothing had to be read.
+    bool learnUnknownBytes(QVector<PlannedValue>& values);
+    // After reads: the tag in the field is still the one read; false, nothing written, when not.
+    bool stillTheTagRead(const QVector<PlannedValue>& values);
     bool saveBackup();
     void rememberWritten();
     void recordAudit();

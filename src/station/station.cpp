@@ -139,7 +139,7 @@ StationTagReport outcomeOfWrite(StationTagReport report, CommandResult result, c
     if (result.otherTagRefused)
         return ended(report, StationTagStatus::Failed,
                      {QStringLiteral("another tag (%1) came into the field: nothing was written").arg(result.tagUid)});
-    if (result.outcome != CommandOutcome::Completed)
+    if (result.outcome != CommandOutcome::Completed && result.outcome != CommandOutcome::AnswerUnclaimed)
         return ended(report, StationTagStatus::Interrupted, failureSummary(result));
     const bool everyValueWritten = report.written.size() == names.size();
     if (result.succeeded() && result.verified && everyValueWritten)
@@ -188,6 +188,10 @@ StationSummary Station::run()
             const std::optional<QString> uid = waitForNewTag();
             if (!uid || !passTag(*uid))
                 break;
+        } catch (const UnclaimedAnswer& unclaimed) {
+            // The link is in step again: the tags in the field are asked for anew.
+            qCWarning(lcStation) << unclaimed.text();
+            arrived_.reset();
         } catch (const PortError& error) {
             summary_.portError = error.text();
             if (!reopenPort(error.text()))
@@ -467,6 +471,9 @@ std::optional<StationTagReport> Station::readWhatItHolds(CommandContext& ctx, co
         if (mayWrite())
             readIntoImage(ctx, ranges, {}, held);
     });
+    // An answer nobody asked for ends the read, not the run: the link is in step again.
+    if (ctx.result.outcome == CommandOutcome::AnswerUnclaimed)
+        return ended(report, StationTagStatus::Failed, failureSummary(ctx.result));
     if (ctx.result.outcome != CommandOutcome::Completed)
         return ended(report, StationTagStatus::Interrupted, failureSummary(ctx.result));
     if (!mayWrite())

@@ -3,6 +3,7 @@
 // Every value read is the tag's or named as not read; every value to write is on the tag as
 // written or named as not written or possibly incomplete.
 #include "commands/block_transfer.h"
+#include "support/fault_fixtures.h"
 #include "operations/reader_fixture.h"
 #include "sim/demo_tag.h"
 
@@ -155,19 +156,6 @@ TagMemory demoAsWritten()
 {
     TagMemory memory = demoTag();
     memory.setCounter(TagMemory::counterCL, 0);
-    return memory;
-}
-
-// The demo tag with every byte inverted: a write that did not happen shows in every byte.
-TagMemory invertedDemo()
-{
-    TagMemory memory = demoTag();
-    for (int bank = 1; bank <= TagMemory::kBankCount; ++bank) {
-        QByteArray bytes = memory.bank(bank);
-        for (char& byte : bytes)
-            byte = char(~byte);
-        memory.write(TagMemory::kArea, std::uint32_t(bank), 0, bytes);
-    }
     return memory;
 }
 
@@ -411,7 +399,7 @@ protected:
 
     void runWriteAll()
     {
-        const TagMemory before = invertedDemo();
+        const TagMemory before = invertedDemoTag();
         ASSERT_NO_FATAL_FAILURE(startFaultyReader(before));
         dashboard.grids = demoDashboard().grids;
         const CommandResult result = writeAllSectionsCommand(ctx());
@@ -458,8 +446,8 @@ using CounterReset = ReaderFixture;
 TEST_F(CounterReset, UnacknowledgedIsNamedIncomplete)
 {
     // Request 6, after the baud-rate query, the open bracket, the tag's presence, the read of
-    // CL for the backup and the tag's confirmation, is the reset of CL. A tag gone at the
-    // confirmation stops the write before the reset; a reset answered "TAG not present" may
+    // CL for the backup and the tag's confirmation after it, is the reset of CL. A tag gone at
+    // the confirmation stops the write before the reset; a reset answered "TAG not present" may
     // have been carried out.
     const struct {
         const char* fault;
@@ -467,7 +455,7 @@ TEST_F(CounterReset, UnacknowledgedIsNamedIncomplete)
         const char* status;
     } cases[] = {
         {"silence:6", ValueOutcome::MayBeIncomplete, "1 value may be incomplete on the tag: CL"},
-        {"tag-leaves:4", ValueOutcome::NotWritten, "1 value was not written: CL"},
+        {"tag-leaves:4", ValueOutcome::NotWritten, "The write stopped before its first frame: tag E00401508C3D27 left the field."},
         {"tag-leaves:5", ValueOutcome::MayBeIncomplete, "1 value may be incomplete on the tag: CL"},
     };
     for (const auto& c : cases) {

@@ -15,6 +15,7 @@
 #include "reader/reader_link.h"
 #include "sim/demo_tag.h"
 #include "support/in_process_reader.h"
+#include "support/fault_fixtures.h"
 #include "support/memory_line.h"
 #include "support/recording_operator.h"
 #include "tagdata/catalogue.h"
@@ -45,19 +46,6 @@ bool isWrite(Column column)
 
 // Beyond the give-up time of the markers, counted from the late request's failed wait.
 const int kBeyondGiveUpMs[] = {kDefaultMarkerGiveUpMs + 1300, kDefaultMarkerGiveUpMs + 3000, 3 * kDefaultMarkerGiveUpMs};
-
-// The demo tag with every byte inverted: a write that did not happen shows in every byte.
-TagMemory invertedDemo()
-{
-    TagMemory memory = demoTag();
-    for (int bank = 1; bank <= TagMemory::kBankCount; ++bank) {
-        QByteArray bytes = memory.bank(bank);
-        for (char& byte : bytes)
-            byte = char(~byte);
-        memory.write(TagMemory::kArea, std::uint32_t(bank), 0, bytes);
-    }
-    return memory;
-}
 
 // The fields of an "E2"/"E3" request: command, bank, offset, length.
 struct BlockRequest {
@@ -205,29 +193,12 @@ struct CellRun {
     QVector<AuditRecord> audit;
 };
 
-qint64 auditTrailSize()
-{
-    return QFile(auditFilePath()).size();
-}
-
-QVector<AuditRecord> auditRecordsFrom(qint64 offset)
-{
-    QFile file(auditFilePath());
-    QVector<AuditRecord> records;
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
-        return records;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (const std::optional<AuditRecord> record = auditRecordFromJson(line))
-            records.append(*record);
-    return records;
-}
-
 // Runs the column's command against a reader with the given faults.
 CellRun runColumn(Column column, const std::vector<FaultRule>& faults)
 {
     SimulatorSettings settings = lineSettings();
     settings.faults = faults;
-    const TagMemory before = isWrite(column) ? invertedDemo() : demoTag();
+    const TagMemory before = isWrite(column) ? invertedDemoTag() : demoTag();
     Bench bench(before, settings);
     CellRun run;
     run.before = before;

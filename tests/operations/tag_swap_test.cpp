@@ -6,15 +6,12 @@
 // for a tag that was not read back, and no serial number is on two tags.
 #include "commands/commands.h"
 #include "commands/tag_image_commands.h"
-#include "safety/audit_trail.h"
-#include "safety/data_folder.h"
 #include "sim/demo_tag.h"
 #include "station/station.h"
-#include "support/memory_line.h"
-#include "support/recording_operator.h"
+#include "support/fault_fixtures.h"
+#include "support/in_process_reader.h"
 #include "tagdata/catalogue.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -33,16 +30,10 @@ const char* commandName(Command command)
 const QByteArray kUidA = "E0040000000A0A";
 const QByteArray kUidB = "E0040000000B0B";
 
-// The demo tag with every byte inverted: a write that did not happen shows in every byte.
+// The demo tag inverted, with its own UID.
 TagMemory invertedDemo(const QByteArray& uid)
 {
-    TagMemory memory = demoTag();
-    for (int bank = 1; bank <= TagMemory::kBankCount; ++bank) {
-        QByteArray bytes = memory.bank(bank);
-        for (char& byte : bytes)
-            byte = char(~byte);
-        memory.write(TagMemory::kArea, std::uint32_t(bank), 0, bytes);
-    }
+    TagMemory memory = invertedDemoTag();
     memory.setIdentity(memory.tagType(), uid);
     return memory;
 }
@@ -70,25 +61,12 @@ QVector<TagValue> massValues()
     return values;
 }
 
-// The tool, the link and the simulated reader in one process; tag A in the field, tag B swapped
-// in before request swapAt (0: never).
-struct Field {
-    ReaderSimulator simulator;
-    VirtualLinkClock clock;
-    MemoryLine line{simulator, clock};
-    RecordingOperator op;
-    ReaderLink link{line, op, ReaderPacing::ReaderPaced, clock};
-    Dashboard dashboard = makeDashboard();
-    TagIdentity tag;
-    CommandContext ctx{link, op, dashboard, tag};
+// Tag A in the field of an in-process reader, tag B swapped in before request swapAt (0: never).
+struct Field : InProcessReader {
     std::optional<TagMemory> swappedOut;
 
-    Field(const SimulatorSettings& settings, int swapAt)
-        : simulator(invertedDemo(kUidA), settings)
+    Field(const SimulatorSettings& settings, int swapAt) : InProcessReader(invertedDemo(kUidA), settings)
     {
-        connectReader(link, op, QStringLiteral("memory"));
-        op.clear();
-        dashboard.sectionVisible.fill(true);
         line.setBeforeRequest([this, swapAt](ReaderSimulator& reader) {
             if (swapAt > 0 && reader.requestCount() + 1 == swapAt && !swappedOut)
                 swappedOut = reader.exchangeTag(blankTag(kUidB));
@@ -106,20 +84,11 @@ struct Field {
 const Dashboard& demoDashboard()
 {
     static const Dashboard read = [] {
-        SimulatorSettings settings;
-        ReaderSimulator simulator(demoTag(), settings);
-        VirtualLinkClock clock;
-        MemoryLine line(simulator, clock);
-        RecordingOperator op;
-        ReaderLink link(line, op, ReaderPacing::ReaderPaced, clock);
-        Dashboard dashboard = makeDashboard();
-        TagIdentity tag;
-        CommandContext ctx{link, op, dashboard, tag};
-        connectReader(link, op, QStringLiteral("memory"));
-        dashboard.activeSection = snMassProperties;
-        EXPECT_TRUE(readSectionCommand(ctx).succeeded());
-        dashboard.tagKnowledge = {};
-        return dashboard;
+        InProcessReader reader(demoTag(), {});
+        reader.dashboard.activeSection = snMassProperties;
+        EXPECT_TRUE(readSectionCommand(reader.ctx).succeeded());
+        reader.dashboard.tagKnowledge = {};
+        return reader.dashboard;
     }();
     return read;
 }
@@ -139,23 +108,6 @@ public:
     void tagFinished(const StationTagReport& report) override { reports.append(report); }
     QList<StationTagReport> reports;
 };
-
-qint64 auditTrailSize()
-{
-    return QFile(auditFilePath()).size();
-}
-
-QVector<AuditRecord> auditRecordsFrom(qint64 offset)
-{
-    QFile file(auditFilePath());
-    QVector<AuditRecord> records;
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
-        return records;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (const std::optional<AuditRecord> record = auditRecordFromJson(line))
-            records.append(*record);
-    return records;
-}
 
 // What one cell ran and left.
 struct CellRun {
