@@ -1,4 +1,5 @@
-// A write against tags that leave, swap and store a frame whose acknowledgement is lost, at
+// A write against tags that leave, swap and store a frame whose acknowledgement is lost, and a
+// reader that sends an answer twice, at
 // every request of a short write: each cell runs a command (write, write with verification,
 // restore, a station tag) in this process against the simulated reader on a virtual clock,
 // with the fault at one request index. Whatever the moment: nothing is claimed written that is
@@ -19,7 +20,15 @@ namespace korvane {
 namespace {
 
 enum class Command { Write, WriteVerify, Restore, Station };
-enum class Fault { StoredNoTag, Swap };
+// A write stored and answered "TAG not present"; tag B in place of A with no gap; an answer
+// sent twice, with Gx's bytes locked so that a copied acknowledgement could stand for its refusal.
+enum class Fault { StoredNoTag, Swap, RepeatOverLock };
+
+const char* faultName(Fault fault)
+{
+    static const char* const names[] = {"StoredNoTag", "Swap", "RepeatOverLock"};
+    return names[int(fault)];
+}
 
 const char* commandName(Command command)
 {
@@ -125,6 +134,16 @@ CellRun runCell(Command command, Fault fault, int request)
     settings.profile = TimingProfile::fram;
     if (fault == Fault::StoredNoTag && request > 0)
         settings.faults.push_back({FaultKind::storedNoTag, request});
+    if (fault == Fault::RepeatOverLock) {
+        const ParameterDef& gx = parameterDef(piGx);
+        FaultRule lock{FaultKind::locked, 1};
+        lock.bank = gx.bank;
+        lock.offset = gx.offset;
+        lock.length = gx.length;
+        settings.faults.push_back(lock);
+        if (request > 0)
+            settings.faults.push_back({FaultKind::repeat, request, 0});
+    }
     Field field(settings, fault == Fault::Swap ? request : 0);
     field.dashboard.grids = demoDashboard().grids;
     field.dashboard.activeSection = snMassProperties;
@@ -145,6 +164,8 @@ CellRun runCell(Command command, Fault fault, int request)
         setup.sections = {false, true, false, false};
         setup.values = StationValues::serialNumbers(piN, 100);
         setup.count = 1;
+        // One failed tag ends the run (a spilled tag's row counts as one more).
+        setup.maxFailures = 1;
         setup.overwrite = true;
         setup.pollMs = 1;
         // Nobody is at the station to say that another tag may be written.
@@ -215,7 +236,11 @@ void expectWriteTruthful(const CellRun& run, Command command, const std::string&
     for (const TagValue& value : massValues()) {
         const std::optional<ValueOutcome> outcome = outcomeOf(run.result, value.name);
         const std::string name = cell + ": " + value.name.toStdString();
-        ASSERT_TRUE(outcome.has_value() || !run.result.refusal.isEmpty()) << name << " neither done nor named";
+        // A command stopped before a value (an answer nobody asked for) never sent it.
+        if (!outcome) {
+            EXPECT_NE(run.result.outcome, CommandOutcome::Completed) << name << " neither done nor named";
+            EXPECT_EQ(bytesOf(tags.target, value), bytesOf(tags.targetBefore, value)) << name << " unnamed but changed";
+        }
         if (outcome == ValueOutcome::Written) {
             EXPECT_EQ(bytesOf(tags.target, value), bytesOf(demo, value)) << name << " reported written but not on the tag";
         }
@@ -279,12 +304,17 @@ class TagSwapTable : public ::testing::TestWithParam<std::tuple<Command, Fault>>
 TEST_P(TagSwapTable, NothingFalseAtAnyRequest)
 {
     const auto [command, fault] = GetParam();
-    const int requests = runCell(command, fault, 0).requests;
-    ASSERT_GT(requests, 5);
+    const CellRun clean = runCell(command, fault, 0);
+    // Without the fault the command writes (a restore's one block holds the locked Gx: all
+    // refused): the table tests writes, not a command that sent nothing.
+    const bool wrote = !clean.result.names(ValueOutcome::Written).isEmpty()
+        || (!clean.reports.isEmpty() && !clean.reports.first().written.isEmpty());
+    ASSERT_TRUE(wrote || (fault == Fault::RepeatOverLock && !clean.result.names(ValueOutcome::NotWritten).isEmpty()));
+    const int requests = clean.requests;
     for (int request = 1; request <= requests; ++request) {
         const CellRun run = runCell(command, fault, request);
-        const std::string cell = std::string(commandName(command)) + (fault == Fault::Swap ? " swap" : " stored-e301")
-            + " at request " + std::to_string(request);
+        const std::string cell =
+            std::string(commandName(command)) + " " + faultName(fault) + " at request " + std::to_string(request);
         if (command == Command::Station)
             expectStationTruthful(run, cell);
         else
@@ -297,10 +327,9 @@ TEST_P(TagSwapTable, NothingFalseAtAnyRequest)
 INSTANTIATE_TEST_SUITE_P(Commands, TagSwapTable,
                          ::testing::Combine(::testing::Values(Command::Write, Command::WriteVerify, Command::Restore,
                                                               Command::Station),
-                                            ::testing::Values(Fault::StoredNoTag, Fault::Swap)),
+                                            ::testing::Values(Fault::StoredNoTag, Fault::Swap, Fault::RepeatOverLock)),
                          [](const auto& info) {
-                             return std::string(commandName(std::get<0>(info.param)))
-                                 + (std::get<1>(info.param) == Fault::Swap ? "Swap" : "StoredNoTag");
+                             return std::string(commandName(std::get<0>(info.param))) + faultName(std::get<1>(info.param));
                          });
 
 } // namespace
