@@ -57,6 +57,9 @@ struct CommandContext {
     std::function<bool(const QString& name)> beforeValueFrames = {};
     // Set by a write: called after the last frame of each value it sent, its outcome recorded.
     std::function<void(const QString& name)> afterValueFrames = {};
+    // A write goes only to the tag its values were read for: another tag in the field is
+    // refused without a question (a station, which read the tag it writes).
+    bool onlyValuesTag = false;
     // Set by a write while it sends frames: the tag every frame must go to.
     FieldGuard* fieldGuard = nullptr;
     // Called when a write's verification begins (the station tells what it does now).

@@ -169,7 +169,7 @@ bool WriteSafety::acceptFieldTag(const QVector<PlannedValue>& candidates)
     fieldType_ = present->tagType;
     const bool asked = !valuesUid_.isEmpty() && present->tagUId != valuesUid_;
     if (asked) {
-        const bool confirmed = ctx_.op.confirm(
+        const bool confirmed = !ctx_.onlyValuesTag && ctx_.op.confirm(
             Question::OtherTag, MessageIcon::Warning, kProgramTitle,
             QStringLiteral("This is tag %1; the values were read from tag %2. Write anyway?").arg(present->tagUId, valuesUid_));
         if (!confirmed) {

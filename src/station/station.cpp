@@ -409,6 +409,7 @@ StationTagReport Station::writeTag(const QString& uid)
     TagIdentity tag;
     CommandContext ctx{link_, op_, dashboard, tag};
     ctx.verifyAfterWrite = true;
+    ctx.onlyValuesTag = true;
     ctx.readMode = ReadMode::Blocks;
     ctx.auditOrigin = setup_.auditOrigin;
     ctx.beforeVerification = [&] { listener_.activity(QStringLiteral("verifying tag %1").arg(uid)); };

@@ -168,8 +168,8 @@ CellRun runCell(Command command, Fault fault, int request)
         setup.maxFailures = 1;
         setup.overwrite = true;
         setup.pollMs = 1;
-        // Nobody is at the station to say that another tag may be written.
-        field.op.queueAnswers(QList<bool>(16, false));
+        // Were the station to ask, the answer would be to write another tag.
+        field.op.queueAnswers(QList<bool>(16, true));
         Collector collector;
         Station station(field.link, field.op, setup, collector);
         station.run();
