@@ -122,14 +122,14 @@ TEST(StationValues, NumbersTakeEitherDecimalSeparator)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath("values.csv");
-    ASSERT_NO_FATAL_FAILURE(writeValues(path, "N,M,Gx,ID\nPart 1.5,\"18,75\",-3.5,7\n"));
+    ASSERT_NO_FATAL_FAILURE(writeValues(path, "N,M,Gx,ID\nShaft 1.5,\"18,75\",-3.5,7\n"));
     for (const bool comma : {false, true}) {
         const test::LocaleGuard locale(comma ? test::commaLocale() : test::pointLocale());
         QString error;
         const auto rows = loadStationValues(path, &error);
         ASSERT_TRUE(rows.has_value()) << error.toStdString();
         const QString point = comma ? QStringLiteral(",") : QStringLiteral(".");
-        EXPECT_EQ(rows->at(0).at(0).text, QStringLiteral("Part 1.5"));
+        EXPECT_EQ(rows->at(0).at(0).text, QStringLiteral("Shaft 1.5"));
         EXPECT_EQ(rows->at(0).at(1).text, QStringLiteral("18") + point + QStringLiteral("75"));
         EXPECT_EQ(rows->at(0).at(2).text, QStringLiteral("-3") + point + QStringLiteral("5"));
         EXPECT_EQ(rows->at(0).at(3).text, QStringLiteral("7"));
