@@ -301,10 +301,7 @@ CommandResult restoreTagCommand(CommandContext& ctx, const TagImage& image)
     showRestoredValues(ctx, safety.toSend(), readBack);
     safety.finish();
     // A restore stopped before its end names the values it never reached.
-    QStringList toSend;
-    for (const PlannedValue& planned : safety.toSend())
-        toSend.append(planned.value.name);
-    recordUnreached(ctx.result, toSend, ValueOutcome::NotWritten);
+    recordUnreached(ctx.result, safety.toSendNames(), ValueOutcome::NotWritten);
     return finishWriteCommand(ctx, progress);
 }
 

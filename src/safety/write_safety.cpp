@@ -252,7 +252,6 @@ bool WriteSafety::sendFrames(const std::function<void()>& frames)
 // a frame the reader refused stored nothing. What was not reached is not written.
 void WriteSafety::noteStopped(const WriteStopped& stopped)
 {
-    stopReason_ = stopped.reason;
     ctx_.result.stopReason = stopped.reason;
     ctx_.op.appendConsole(QStringLiteral("WRITE STOPPED: %1").arg(stopped.reason));
     for (const QString& name : stopped.unconfirmed) {
@@ -267,16 +266,22 @@ void WriteSafety::noteStopped(const WriteStopped& stopped)
         ctx_.op.appendConsole(QStringLiteral("MAY BE ON TAG %1: %2")
                                   .arg(stopped.otherUid, ctx_.result.spilled.join(QStringLiteral(", "))));
     }
+    recordUnreached(ctx_.result, toSendNames(), ValueOutcome::NotWritten);
+}
+
+QStringList WriteSafety::toSendNames() const
+{
     QStringList names;
     for (const PlannedValue& planned : toSend_)
         names.append(planned.value.name);
-    recordUnreached(ctx_.result, names, ValueOutcome::NotWritten);
+    return names;
 }
 
 void WriteSafety::verify(const std::function<void()>& readBack)
 {
-    if (!stopReason_.isEmpty() || !guard_) {
-        leaveUnverified(stopReason_.isEmpty() ? QStringLiteral("nothing was written") : stopReason_);
+    const QString& stopReason = ctx_.result.stopReason;
+    if (!stopReason.isEmpty() || !guard_) {
+        leaveUnverified(stopReason.isEmpty() ? QStringLiteral("nothing was written") : stopReason);
         return;
     }
     try {

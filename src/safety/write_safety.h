@@ -69,8 +69,9 @@ public:
     // confirmed before and after the reads. Otherwise every value written is not verified, with
     // the reason, and a difference found is no difference.
     void verify(const std::function<void()>& readBack);
-    // The values prepare kept, in order.
+    // The values prepare kept, in order, and their names.
     const QVector<PlannedValue>& toSend() const { return toSend_; }
+    QStringList toSendNames() const;
     // After the write: what the tag now holds becomes the dashboard's knowledge when it is the
     // dashboard's tag; one outcome record per value sent, naming its intent, flushed to disk
     // (a failure is in the result); the values stored otherwise than asked and the texts
@@ -119,8 +120,6 @@ private:
     TagKnowledge field_;
     QVector<PlannedValue> toSend_;
     std::optional<FieldGuard> guard_;
-    // Why the write stopped; empty while its tag is the one in the field.
-    QString stopReason_;
     AuditLog audit_;
     // The intent record's id of each value whose frames began.
     QHash<QString, QString> intents_;
